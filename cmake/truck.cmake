@@ -1,0 +1,40 @@
+# Shared build settings for every target of the game.
+add_library(truck_options INTERFACE)
+target_compile_options(truck_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                               -Wold-style-cast -Woverloaded-virtual)
+if(TRUCK_WERROR)
+    target_compile_options(truck_options INTERFACE -Werror)
+endif()
+if(TRUCK_SANITIZE)
+    target_compile_options(truck_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined)
+    target_link_options(truck_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(TRUCK_FUZZ)
+    target_compile_options(truck_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+    target_link_options(truck_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# truck_library(<name> DEPS <targets...>): one static library from every source of the current folder.
+function(truck_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(${name} STATIC ${_src})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC truck_options ${ARG_DEPS})
+endfunction()
+
+# truck_test(<name> DEPS <targets...>): one GoogleTest executable from every test source of the current folder.
+function(truck_test name)
+    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT _src)
+        return()
+    endif()
+    add_executable(${name} ${_src})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} truck_testsupport GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${name} PRIVATE TRUCK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                               TRUCK_TEST_BINARY="$<TARGET_FILE:${name}>")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

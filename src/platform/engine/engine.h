@@ -1,0 +1,174 @@
+#pragma once
+// The engine runtime: scenes, the frame loop, time, routines and scheduled calls.
+//
+// Order within one frame (Engine::Step), the one place it is written down:
+//   1. time: read the clock; frame time = min(real delta, maximumDeltaTime) * timeScale
+//   2. input systems (front-end, fake input)
+//   3. work posted from other threads (main-thread queue), in the order posted
+//   4. Start of components that became active and enabled and have not started
+//   5. fixed steps (each 0.02 s of game time that has passed): FixedUpdate, then physics
+//      systems (step, then contacts and trigger entries), then Start of what that activated
+//   6. Start of components activated since step 4 (so every component starts before its first Update)
+//   7. Update, in order of creation
+//   8. due routines and scheduled calls: one-frame waits, then game-time waits and calls, then
+//      real-time waits, each by wake time; nothing queued in this frame is due in this frame
+//   9. LateUpdate, in order of creation
+//  10. interface systems (pointer events, OnGUI)
+//  11. render systems
+//  12. end of frame: deferred destroys, then a requested scene load, then end-of-frame systems
+//
+// Lifecycle of a component: Awake the first time its object is active in the hierarchy (an object
+// that starts inactive is not created until it is first activated), OnEnable right after it and on
+// every later change to active-and-enabled, Start once before its first Update (step 4 or 6),
+// OnDisable on every change away, OnDestroy when it or its object is destroyed or its scene
+// unloaded (only for components that were created). Awake and OnEnable run per component in the
+// order the components sit on the object, objects in hierarchy order (parent first).
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/clock.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scheduler.h"
+#include "platform/engine/time.h"
+
+namespace eng {
+
+enum class Phase { Input, Physics, Interface, Render, EndOfFrame };
+
+struct BuildScene {
+    std::string name;
+    std::string file;  // scene file to load; empty for scenes built in code
+};
+
+// Loads a scene file into a scene that is not yet live. Throws SceneError on bad data.
+using SceneFileLoader = std::function<std::unique_ptr<Scene>(const BuildScene&, int buildIndex)>;
+
+class Engine {
+public:
+    explicit Engine(Clock& clock);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    // --- frame loop
+    void Step();
+    void RunFrames(int frames);
+    TimeState& time() { return time_; }
+    const TimeState& time() const { return time_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Clock& clock() { return clock_; }
+    void AddSystem(Phase phase, std::function<void()> fn);
+
+    // --- scenes
+    void SetBuildScenes(std::vector<BuildScene> scenes, SceneFileLoader loader);
+    const std::vector<BuildScene>& buildScenes() const { return buildScenes_; }
+    int BuildIndexOf(std::string_view name) const;
+    // Takes effect at the end of the current frame; code after the request still runs.
+    // A second request in the same frame replaces the first. Unknown scenes are an error line.
+    void LoadScene(int buildIndex);
+    void LoadScene(std::string_view name);
+    bool sceneLoadPending() const { return pendingLoad_ >= 0; }
+    // Loads at once (start-up, tests). Returns false and keeps the current scene when the file is bad.
+    bool LoadSceneNow(int buildIndex);
+    // An empty scene made in code; it replaces the active scene.
+    Scene& CreateScene(std::string name, int buildIndex = -1);
+    // Makes a scene built elsewhere (loader, tests) the active one.
+    Scene& AdoptScene(std::unique_ptr<Scene> scene);
+    Scene* activeScene() const { return active_.get(); }
+    Scene& persistentScene() { return *persistent_; }
+    // Kept-alive objects first, then the active scene.
+    std::vector<Scene*> loadedScenes() const;
+    int sceneLoadCount() const { return sceneLoads_; }
+
+    // --- objects
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // Deferred to the end of the frame.
+    void Destroy(GameObject& go);
+    void Destroy(Component& c);
+    // Copies an object with all its children and components; references inside the copied tree
+    // are re-pointed to the copies. The copy is live at once (Awake and OnEnable run).
+    GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr,
+                            bool worldPositionStays = false);
+    // Keeps a root object (or the root of the given one) alive across scene loads.
+    void DontDestroyOnLoad(GameObject& go);
+
+    // --- threads
+    // Thread-safe: runs `fn` on the main thread at step 3 of the next frame.
+    void Post(std::function<void()> fn);
+    bool IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    std::thread::id mainThreadId() const { return mainThread_; }
+
+    // --- called by objects and components
+    void ApplyActiveChange(GameObject& root);
+    void OnComponentAdded(Component& c);
+    void OnComponentEnabledChanged(Component& c);
+    void DispatchGUI(const InterfaceEvent& e);
+
+private:
+    void BeginFrameTime();
+    void RunStarts();
+    void RunSystems(Phase p);
+    void DrainPosted();
+    void EndOfFrame();
+    void ProcessDestroys();
+    void Wake(Component& c);
+    void NotifyEnable(Component& c);
+    void NotifyDisable(Component& c, bool stopRoutines);
+    void DestroyObjectNow(GameObject& go, std::vector<std::unique_ptr<GameObject>>& grave);
+    void DestroyComponentNow(Component& c, std::vector<std::unique_ptr<Component>>& grave);
+    void UnloadScene(std::unique_ptr<Scene> scene);
+    void CompactLists();
+    void Activate(Scene& scene);
+    template <class F>
+    void Guard(Component& c, const char* hook, F&& f);
+
+    Clock& clock_;
+    TimeState time_;
+    double clockStart_ = 0;
+    double lastClock_ = 0;
+    Scheduler scheduler_;
+    std::thread::id mainThread_;
+
+    std::vector<BuildScene> buildScenes_;
+    SceneFileLoader loader_;
+    std::unique_ptr<Scene> persistent_;
+    std::unique_ptr<Scene> active_;
+    int pendingLoad_ = -1;
+    int sceneLoads_ = 0;
+
+    std::vector<Component*> updateList_, lateList_, fixedList_, guiList_;
+    bool listsDirty_ = false;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<GameObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
+
+    std::vector<std::function<void()>> systems_[5];
+
+    std::mutex postMutex_;
+    std::vector<std::function<void()>> posted_;
+};
+
+// Scene changes in the terms game code uses.
+struct SceneManager {
+    static void LoadScene(int buildIndex) { Engine::Current().LoadScene(buildIndex); }
+    static void LoadScene(std::string_view name) { Engine::Current().LoadScene(name); }
+    static int ActiveSceneBuildIndex();
+    static std::string ActiveSceneName();
+};
+
+// Shorthands for game code.
+void Destroy(GameObject& go);
+void Destroy(Component& c);
+GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
+void DontDestroyOnLoad(GameObject& go);
+
+}  // namespace eng

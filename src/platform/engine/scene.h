@@ -1,0 +1,53 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/game_object.h"
+
+namespace eng {
+
+class Engine;
+
+// Owns its objects. A scene that is not live (being built by the loader, or a copy being made)
+// gives its objects no lifecycle calls until the engine adopts it.
+class Scene {
+public:
+    Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    int buildIndex() const { return buildIndex_; }
+    bool live() const { return live_; }
+
+    // A new active object at the root, or under `parent` (which must be in this scene).
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    const std::vector<GameObject*>& rootObjects() const { return roots_; }
+    size_t objectCount() const { return objects_.size(); }
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    // A root object by name, then down a '/'-joined path of child names.
+    GameObject* FindPath(std::string_view path) const;
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    friend class Transform;
+    friend class SceneLoader;
+
+    void AddRoot(GameObject* go) { roots_.push_back(go); }
+    void RemoveRoot(GameObject* go);
+    // Moves an object and its children into another scene, keeping their order.
+    void MoveSubtree(GameObject& root, Scene& to);
+
+    std::string name_;
+    int buildIndex_;
+    bool live_ = false;
+    Engine* engine_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+};
+
+}  // namespace eng

@@ -1,0 +1,374 @@
+#include "platform/engine/scene_file.h"
+
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+namespace eng {
+
+namespace {
+
+constexpr size_t kMaxFileBytes = 64u << 20;
+
+struct Namespace {
+    std::string file;
+    std::unordered_map<std::string, Object*> ids;
+    std::unordered_map<std::string, Namespace*> instances;
+};
+
+struct PendingFields {
+    Component* component;
+    const Json* fields;
+    const Namespace* ns;
+    std::string file;
+};
+
+class NamespaceContext final : public ReadContext {
+public:
+    explicit NamespaceContext(const Namespace& ns) : ns_(ns) {}
+    Object& Resolve(const std::string& id) const override {
+        const Namespace* ns = &ns_;
+        std::string_view rest = id;
+        for (;;) {
+            size_t slash = rest.find('/');
+            if (slash == std::string_view::npos) break;
+            std::string inst(rest.substr(0, slash));
+            auto it = ns->instances.find(inst);
+            if (it == ns->instances.end()) throw DataError("unknown prefab instance '" + inst + "' in reference '" + id + "'");
+            ns = it->second;
+            rest.remove_prefix(slash + 1);
+        }
+        auto it = ns->ids.find(std::string(rest));
+        if (it == ns->ids.end()) throw DataError("unknown id '" + id + "'");
+        return *it->second;
+    }
+
+private:
+    const Namespace& ns_;
+};
+
+bool SafeRelativePath(const std::string& p) {
+    if (p.empty() || p.size() > 4096 || p.find('\0') != std::string::npos) return false;
+    std::filesystem::path path(p);
+    if (path.is_absolute() || path.has_root_name() || path.has_root_directory()) return false;
+    for (const auto& part : path)
+        if (part == "..") return false;
+    return true;
+}
+
+class Builder {
+public:
+    Builder(const SceneLoader& loader, Scene& scene) : loader_(loader), scene_(scene) {}
+
+    void BuildScene(const Json& doc, const std::string& file) {
+        if (!doc.is_object()) Fail(file, "", "", "a scene file is a JSON object with \"objects\"");
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            if (it.key() != "scene" && it.key() != "objects")
+                Fail(file, "", it.key(), "unknown key (a scene file has \"scene\" and \"objects\")");
+        }
+        if (doc.contains("scene") && !doc["scene"].is_string()) Fail(file, "", "scene", "expected text");
+        auto obj = doc.find("objects");
+        if (obj == doc.end() || !obj->is_array()) Fail(file, "", "objects", "expected an array of objects");
+        Namespace& ns = NewNamespace(file);
+        for (size_t i = 0; i < obj->size(); ++i) BuildObject((*obj)[i], nullptr, ns, "[" + std::to_string(i) + "]", 0);
+        ApplyFields();
+    }
+
+private:
+    [[noreturn]] static void Fail(const std::string& file, const std::string& objectPath, const std::string& field,
+                                  const std::string& what) {
+        std::string msg = file + ": " + (objectPath.empty() ? "(top level)" : objectPath);
+        if (!field.empty()) msg += ": " + field;
+        throw SceneError(msg + ": " + what);
+    }
+
+    Namespace& NewNamespace(const std::string& file) {
+        namespaces_.emplace_back();
+        namespaces_.back().file = file;
+        return namespaces_.back();
+    }
+
+    const Json& Doc(const std::string& file, const std::string& from, const std::string& at) {
+        auto it = docs_.find(file);
+        if (it != docs_.end()) return *it->second;
+        if (!SafeRelativePath(file)) Fail(from, at, "prefab", "'" + file + "' must be a path inside the data folder");
+        std::filesystem::path full = loader_.root() / file;
+        std::error_code ec;
+        auto size = std::filesystem::file_size(full, ec);
+        if (ec) Fail(from, at, "prefab", "cannot read '" + file + "'");
+        if (size > kMaxFileBytes) Fail(file, "", "", "file too large");
+        std::ifstream in(full, std::ios::binary);
+        if (!in) Fail(from, at, "prefab", "cannot read '" + file + "'");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return Parse(ss.str(), file);
+    }
+
+public:
+    const Json& Parse(const std::string& text, const std::string& file) {
+        auto doc = std::make_unique<Json>();
+        try {
+            *doc = Json::parse(text);
+        } catch (const Json::exception& e) {
+            Fail(file, "", "", std::string("not valid JSON: ") + e.what());
+        }
+        const Json& ref = *doc;
+        docs_[file] = std::move(doc);
+        return ref;
+    }
+
+private:
+    static std::string ChildPath(Transform* parent, const std::string& name) {
+        return parent ? parent->gameObject().path() + "/" + name : name;
+    }
+
+    void CountObject(const std::string& file, const std::string& at) {
+        if (++objects_ > SceneLoader::kMaxObjects) Fail(file, at, "", "too many objects");
+    }
+
+    void ReadPose(GameObject& go, const Json& j, const std::string& file) {
+        static const Namespace kNoIds;
+        static const NamespaceContext none{kNoIds};
+        const std::string at = go.path();
+        try {
+            if (auto p = j.find("position"); p != j.end()) {
+                Vector3 v;
+                ValueTraits<Vector3>::FromJson(v, *p, none);
+                go.transform().SetLocalPosition(v);
+            }
+        } catch (const DataError& e) {
+            Fail(file, at, "position", e.what());
+        }
+        try {
+            if (auto r = j.find("rotation"); r != j.end()) {
+                Quaternion q;
+                ValueTraits<Quaternion>::FromJson(q, *r, none);
+                go.transform().SetLocalRotation(q);
+            }
+        } catch (const DataError& e) {
+            Fail(file, at, "rotation", e.what());
+        }
+        try {
+            if (auto s = j.find("scale"); s != j.end()) {
+                Vector3 v;
+                ValueTraits<Vector3>::FromJson(v, *s, none);
+                go.transform().SetLocalScale(v);
+            }
+        } catch (const DataError& e) {
+            Fail(file, at, "scale", e.what());
+        }
+        if (auto t = j.find("tag"); t != j.end()) {
+            if (!t->is_string()) Fail(file, at, "tag", "expected text, got " + detail::JsonKind(*t));
+            go.SetTag(t->get<std::string>());
+        }
+        if (auto a = j.find("active"); a != j.end()) {
+            if (!a->is_boolean()) Fail(file, at, "active", "expected bool, got " + detail::JsonKind(*a));
+            go.SetActive(a->get<bool>());
+        }
+    }
+
+    void RegisterId(Namespace& ns, const Json& j, Object& target, const std::string& file, const std::string& at) {
+        auto id = j.find("id");
+        if (id == j.end()) return;
+        if (!id->is_string() || id->get<std::string>().empty())
+            Fail(file, at, "id", "expected non-empty text");
+        std::string s = id->get<std::string>();
+        if (s.find('/') != std::string::npos) Fail(file, at, "id", "ids cannot contain '/'");
+        if (!ns.ids.emplace(s, &target).second) Fail(file, at, "id", "id '" + s + "' is used twice");
+    }
+
+    GameObject& BuildObject(const Json& j, Transform* parent, Namespace& ns, const std::string& where, int depth) {
+        const std::string& file = ns.file;
+        std::string at = ChildPath(parent, where);
+        if (!j.is_object()) Fail(file, at, "", "expected an object, got " + detail::JsonKind(j));
+        if (depth > SceneLoader::kMaxDepth) Fail(file, at, "", "objects nested too deep");
+        if (j.contains("prefab")) return BuildInstance(j, parent, ns, at, depth);
+        static const char* kKeys[] = {"name", "id", "tag", "active", "position", "rotation", "scale", "components",
+                                      "children"};
+        CheckKeys(j, kKeys, file, at);
+        auto name = j.find("name");
+        if (name == j.end() || !name->is_string()) Fail(file, at, "name", "every object needs a name (text)");
+        CountObject(file, at);
+        GameObject& go = scene_.CreateObject(name->get<std::string>(), parent);
+        at = go.path();
+        RegisterId(ns, j, go, file, at);
+        ReadPose(go, j, file);
+
+        if (auto comps = j.find("components"); comps != j.end()) {
+            if (!comps->is_array()) Fail(file, at, "components", "expected an array");
+            for (size_t i = 0; i < comps->size(); ++i) BuildComponent((*comps)[i], go, ns, i);
+        }
+        BuildChildren(j, go, ns, depth);
+        return go;
+    }
+
+    void BuildChildren(const Json& j, GameObject& go, Namespace& ns, int depth) {
+        auto kids = j.find("children");
+        if (kids == j.end()) return;
+        if (!kids->is_array()) Fail(ns.file, go.path(), "children", "expected an array");
+        for (size_t i = 0; i < kids->size(); ++i)
+            BuildObject((*kids)[i], &go.transform(), ns, "[" + std::to_string(i) + "]", depth + 1);
+    }
+
+    template <size_t N>
+    static void CheckKeys(const Json& j, const char* (&keys)[N], const std::string& file, const std::string& at) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool known = false;
+            for (const char* k : keys) known = known || it.key() == k;
+            if (!known) Fail(file, at, it.key(), "unknown key");
+        }
+    }
+
+    void BuildComponent(const Json& c, GameObject& go, Namespace& ns, size_t index) {
+        const std::string& file = ns.file;
+        const std::string at = go.path();
+        std::string label = "components[" + std::to_string(index) + "]";
+        if (!c.is_object()) Fail(file, at, label, "expected an object");
+        static const char* kKeys[] = {"type", "id", "enabled", "fields"};
+        CheckKeys(c, kKeys, file, at + " " + label);
+        auto type = c.find("type");
+        if (type == c.end() || !type->is_string()) Fail(file, at, label + ".type", "expected the component type name");
+        const TypeInfo* info = TypeRegistry::Get().Find(type->get<std::string>());
+        if (!info || !info->isComponent || !info->create)
+            Fail(file, at, label + ".type", "unknown component type '" + type->get<std::string>() + "'");
+        Component& comp = go.AddComponent(*info);
+        label = info->name;
+        RegisterId(ns, c, comp, file, at + " " + label);
+        if (auto en = c.find("enabled"); en != c.end()) {
+            if (!en->is_boolean()) Fail(file, at, label + ".enabled", "expected bool");
+            comp.SetEnabled(en->get<bool>());
+        }
+        if (auto f = c.find("fields"); f != c.end()) {
+            if (!f->is_object()) Fail(file, at, label + ".fields", "expected an object of field values");
+            pending_.push_back({&comp, &*f, &ns, file});
+        }
+    }
+
+    GameObject& BuildInstance(const Json& j, Transform* parent, Namespace& ns, const std::string& at, int depth) {
+        const std::string& file = ns.file;
+        static const char* kKeys[] = {"prefab", "id", "name", "tag", "active", "position", "rotation", "scale",
+                                      "overrides", "children"};
+        CheckKeys(j, kKeys, file, at);
+        const Json& pf = j["prefab"];
+        if (!pf.is_string()) Fail(file, at, "prefab", "expected the prefab file path");
+        std::string path = pf.get<std::string>();
+        for (const std::string& open : prefabStack_)
+            if (open == path) Fail(file, at, "prefab", "'" + path + "' contains itself");
+        if (static_cast<int>(prefabStack_.size()) >= SceneLoader::kMaxPrefabNesting)
+            Fail(file, at, "prefab", "prefabs nested too deep");
+        const Json& doc = Doc(path, file, at);
+        if (!doc.is_object() || !doc.contains("root") || doc.size() != 1)
+            Fail(path, "", "root", "a prefab file is a JSON object with one \"root\" object");
+
+        Namespace& inner = NewNamespace(path);
+        prefabStack_.push_back(path);
+        GameObject& root = BuildObject(doc["root"], parent, inner, "root", depth);
+        prefabStack_.pop_back();
+
+        if (auto id = j.find("id"); id != j.end()) {
+            RegisterId(ns, j, root, file, root.path());
+            ns.instances[id->get<std::string>()] = &inner;
+        }
+        if (auto n = j.find("name"); n != j.end()) {
+            if (!n->is_string()) Fail(file, root.path(), "name", "expected text");
+            root.SetName(n->get<std::string>());
+        }
+        ReadPose(root, j, file);
+        if (auto ov = j.find("overrides"); ov != j.end()) {
+            if (!ov->is_array()) Fail(file, root.path(), "overrides", "expected an array");
+            for (size_t i = 0; i < ov->size(); ++i) ApplyOverride((*ov)[i], root, ns, i);
+        }
+        BuildChildren(j, root, ns, depth);
+        return root;
+    }
+
+    void ApplyOverride(const Json& o, GameObject& root, Namespace& ns, size_t index) {
+        const std::string& file = ns.file;
+        std::string label = "overrides[" + std::to_string(index) + "]";
+        if (!o.is_object()) Fail(file, root.path(), label, "expected an object");
+        static const char* kKeys[] = {"path", "name", "tag", "active", "position", "rotation", "scale", "fields"};
+        CheckKeys(o, kKeys, file, root.path() + " " + label);
+        GameObject* target = &root;
+        if (auto p = o.find("path"); p != o.end()) {
+            if (!p->is_string()) Fail(file, root.path(), label + ".path", "expected text");
+            std::string path = p->get<std::string>();
+            if (!path.empty()) {
+                Transform* t = root.transform().Find(path);
+                if (!t) Fail(file, root.path(), label + ".path", "no object '" + path + "' in the prefab");
+                target = &t->gameObject();
+            }
+        }
+        if (auto n = o.find("name"); n != o.end()) {
+            if (!n->is_string()) Fail(file, target->path(), "name", "expected text");
+            target->SetName(n->get<std::string>());
+        }
+        ReadPose(*target, o, file);
+        if (auto f = o.find("fields"); f != o.end()) {
+            if (!f->is_object()) Fail(file, target->path(), label + ".fields", "expected {\"Type\": {fields}}");
+            for (auto it = f->begin(); it != f->end(); ++it) {
+                const TypeInfo* info = TypeRegistry::Get().Find(it.key());
+                Component* comp = info ? target->GetComponent(*info) : nullptr;
+                if (!comp) Fail(file, target->path(), it.key(), "the object has no component of that type");
+                if (!it.value().is_object()) Fail(file, target->path(), it.key(), "expected an object of field values");
+                pending_.push_back({comp, &it.value(), &ns, file});
+            }
+        }
+    }
+
+    void ApplyFields() {
+        for (const PendingFields& p : pending_) {
+            const TypeInfo& info = p.component->type();
+            NamespaceContext ctx(*p.ns);
+            void* self = info.self(p.component);
+            for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
+                const FieldInfo* f = info.Field(it.key());
+                if (!f) Fail(p.file, p.component->gameObject().path(), info.name + "." + it.key(), "no such field");
+                try {
+                    f->read(self, it.value(), ctx);
+                } catch (const DataError& e) {
+                    DataError full = e.Within(it.key());
+                    Fail(p.file, p.component->gameObject().path(), info.name + "." + full.where(), e.what());
+                } catch (const Json::exception& e) {
+                    Fail(p.file, p.component->gameObject().path(), info.name + "." + it.key(), e.what());
+                }
+            }
+        }
+    }
+
+    const SceneLoader& loader_;
+    Scene& scene_;
+    std::deque<Namespace> namespaces_;
+    std::map<std::string, std::unique_ptr<Json>> docs_;
+    std::vector<PendingFields> pending_;
+    std::vector<std::string> prefabStack_;
+    size_t objects_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Scene> SceneLoader::Load(const std::string& file, std::string sceneName, int buildIndex) const {
+    if (!SafeRelativePath(file)) throw SceneError(file + ": scene files are paths inside the data folder");
+    std::filesystem::path full = root_ / file;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(full, ec);
+    if (ec) throw SceneError(file + ": cannot read the file (" + full.string() + ")");
+    if (size > kMaxFileBytes) throw SceneError(file + ": file too large");
+    std::ifstream in(full, std::ios::binary);
+    if (!in) throw SceneError(file + ": cannot read the file (" + full.string() + ")");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return LoadText(ss.str(), file, std::move(sceneName), buildIndex);
+}
+
+std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std::string& file, std::string sceneName,
+                                             int buildIndex) const {
+    auto scene = std::make_unique<Scene>(std::move(sceneName), buildIndex);
+    Builder builder(*this, *scene);
+    const Json& doc = builder.Parse(text, file);
+    builder.BuildScene(doc, file);
+    return scene;
+}
+
+}  // namespace eng

@@ -1,0 +1,61 @@
+#pragma once
+// Scene files: JSON under the data directory, checked in full before anything goes live.
+//
+// A scene file:
+//   {"scene": "Menu", "objects": [OBJECT, ...]}
+// A prefab file (one object tree, instantiated in several places):
+//   {"root": OBJECT}
+// OBJECT:
+//   {"name": "Truck", "id": "truck", "tag": "Untagged", "active": true,
+//    "position": [x, y, z], "rotation": [pitch, yaw, roll], "scale": [x, y, z],   (all local)
+//    "components": [{"type": "Lamp", "id": "lamp", "enabled": true, "fields": {"brightness": 0.5}}],
+//    "children": [OBJECT, ...]}
+// or an instance of a prefab, which may override the root's name, tag, active flag and pose:
+//   {"prefab": "prefabs/truck.json", "id": "truck1", "name": "Truck_1", "position": [...],
+//    "overrides": [{"path": "Trailer/Lamp", "active": false, "tag": "...", "position": [...],
+//                   "fields": {"Lamp": {"brightness": 2}}}],
+//    "children": [OBJECT, ...]}                       (added under the instance root)
+// Field values: bool, int, float, text, [x, y, z], colours "#RRGGBB", arrays, records as objects,
+// references {"ref": "id"} (or null). An id is local to its file; "truck1/lamp" reaches id "lamp"
+// inside the prefab instance "truck1". A reference to an object where a component is wanted takes
+// that object's first component of the wanted type. Prefab fields resolve inside the prefab;
+// override fields resolve in the file that makes the instance.
+//
+// Any error stops the load with one message "FILE: OBJECT/PATH: FIELD: what is wrong".
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/engine/scene.h"
+
+namespace eng {
+
+class SceneError : public std::runtime_error {
+public:
+    explicit SceneError(const std::string& what) : std::runtime_error(what) {}
+};
+
+class SceneLoader {
+public:
+    // Paths in files (prefabs) and given to Load are relative to `dataRoot`.
+    explicit SceneLoader(std::filesystem::path dataRoot) : root_(std::move(dataRoot)) {}
+
+    // Builds the scene without making it live. Throws SceneError.
+    std::unique_ptr<Scene> Load(const std::string& file, std::string sceneName, int buildIndex) const;
+    // Same, from JSON text; `file` only names it in messages and anchors nothing.
+    std::unique_ptr<Scene> LoadText(const std::string& text, const std::string& file, std::string sceneName,
+                                    int buildIndex) const;
+
+    const std::filesystem::path& root() const { return root_; }
+
+    // Limits that keep hostile files from exhausting the machine.
+    static constexpr int kMaxDepth = 64;
+    static constexpr int kMaxPrefabNesting = 16;
+    static constexpr size_t kMaxObjects = 200000;
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace eng

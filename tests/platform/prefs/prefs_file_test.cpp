@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "platform/prefs/prefs_store.h"
+#include "prefs_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using eng::PrefsStore;
+using prefs_test::ErrorLines;
+using prefs_test::FolderEntries;
+using PrefsFileTest = prefs_test::PrefsTest;
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+unsigned Mode(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+}
+
+struct FileId {
+    ino_t inode;
+    timespec mtime;
+    bool operator==(const FileId& o) const {
+        return inode == o.inode && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+FileId IdOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return {st.st_ino, st.st_mtim};
+}
+
+std::vector<fs::path> AsideFiles(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("prefs.json.unreadable-", 0) == 0) found.push_back(e.path());
+    return found;
+}
+
+TEST_F(PrefsFileTest, SaveFolderAndFileAreOwnerOnly) {
+    const fs::path nested = dir_ / "data" / "truck" / "prefs.json";
+    {
+        PrefsStore store(nested);
+        store.SetInt("Points", 10);
+        store.Save();
+    }
+    EXPECT_EQ(Mode(nested), 0600u);
+    EXPECT_EQ(Mode(dir_ / "data" / "truck"), 0700u);
+    EXPECT_EQ(Mode(dir_ / "data"), 0700u);
+
+    // A file left readable by others is replaced by an owner-only one on the next save.
+    ::chmod(nested.c_str(), 0644);
+    PrefsStore store(nested);
+    store.SetInt("Points", 11);
+    store.Save();
+    EXPECT_EQ(Mode(nested), 0600u);
+    EXPECT_EQ(PrefsStore(nested).GetInt("Points"), 11);
+}
+
+TEST_F(PrefsFileTest, SaveWithoutChangesDoesNotRewriteTheFile) {
+    PrefsStore store(file_);
+    store.SetInt("Mode1", 1);
+    store.SetFloat("Background_Pref", 1.0f);
+    store.Save();
+    const FileId first = IdOf(file_);
+
+    store.Save();
+    EXPECT_EQ(IdOf(file_), first) << "second save";
+    store.SetInt("Mode1", 1);
+    store.SetFloat("Background_Pref", 1.0f);
+    EXPECT_FALSE(store.HasPendingChanges()) << "writing the stored value again is no change";
+    store.Save();
+    store.OnQuit();
+    EXPECT_EQ(IdOf(file_), first) << "same values written again";
+    {
+        PrefsStore reopened(file_);
+        reopened.Save();
+        reopened.Tick(0.0);
+        reopened.Tick(5.0);
+    }
+    EXPECT_EQ(IdOf(file_), first) << "load and quit";
+
+    store.SetInt("Mode1", 2);
+    store.Save();
+    EXPECT_FALSE(IdOf(file_) == first) << "a real change is written";
+}
+
+TEST_F(PrefsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"garbage", std::string("\x00\x01\xfftruck\x00", 9)},
+        {"empty", ""},
+        {"truncated", R"({"format":1,"values":{"level":{"int":3},"Points":{"int":12)"},
+        {"not an object", R"([1,2,3])"},
+        {"no values", R"({"format":1})"},
+        {"unknown format", R"({"format":2,"values":{}})"},
+        {"int as text", R"({"format":1,"values":{"level":{"int":"3"}}})"},
+        {"int too large", R"({"format":1,"values":{"Points":{"int":2147483648}}})"},
+        {"int with fraction", R"({"format":1,"values":{"Points":{"int":1.5}}})"},
+        {"float as bool", R"({"format":1,"values":{"Background_Pref":{"float":true}}})"},
+        {"float beyond range", R"({"format":1,"values":{"Background_Pref":{"float":1e300}}})"},
+        {"text as number", R"({"format":1,"values":{"Name":{"text":5}}})"},
+        {"untyped value", R"({"format":1,"values":{"level":3}})"},
+        {"unknown type", R"({"format":1,"values":{"level":{"long":3}}})"},
+        {"two types", R"({"format":1,"values":{"level":{"int":3,"text":"3"}}})"},
+        {"bad utf-8", "{\"format\":1,\"values\":{\"Name\":{\"text\":\"\xff\"}}}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const fs::path file = dir / "prefs.json";
+        WriteBytes(file, c.bytes);
+        eng::Log::Get().Clear();
+
+        PrefsStore store(file);
+        EXPECT_TRUE(store.Keys().empty());
+        EXPECT_FALSE(fs::exists(file));
+        const auto aside = AsideFiles(dir.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadBytes(aside[0]), c.bytes);
+        ASSERT_EQ(ErrorLines(), 1u);
+        EXPECT_TRUE(eng::Log::Get().Contains(file.string()));
+        EXPECT_TRUE(eng::Log::Get().Contains(aside[0].string()));
+
+        // The game goes on with a new file; the kept one is left alone.
+        store.SetInt("level", 1);
+        store.Save();
+        EXPECT_EQ(PrefsStore(file).GetInt("level"), 1);
+        EXPECT_EQ(ReadBytes(aside[0]), c.bytes);
+        EXPECT_EQ(ErrorLines(), 1u);
+    }
+}
+
+TEST_F(PrefsFileTest, RepeatedUnreadableFilesAreAllKept) {
+    const std::set<std::string> broken = {"first broken save", "second broken save", "third broken save"};
+    for (const auto& bytes : broken) {
+        WriteBytes(file_, bytes);
+        PrefsStore store(file_);
+    }
+    std::set<std::string> kept;
+    for (const auto& p : AsideFiles(dir_.path()))
+        kept.insert(ReadBytes(p));
+    EXPECT_EQ(kept, broken);
+    EXPECT_EQ(ErrorLines(), 3u);
+}
+
+TEST_F(PrefsFileTest, MissingFileIsAFreshInstall) {
+    PrefsStore store(file_);
+    EXPECT_TRUE(store.Keys().empty());
+    EXPECT_EQ(ErrorLines(), 0u);
+    EXPECT_TRUE(FolderEntries(dir_.path()).empty());
+}
+
+}  // namespace
