@@ -184,6 +184,7 @@ private:
         std::string at = ChildPath(parent, where);
         if (!j.is_object()) Fail(file, at, "", "expected an object, got " + detail::JsonKind(j));
         if (depth > SceneLoader::kMaxDepth) Fail(file, at, "", "objects nested too deep");
+        if (auto n = j.find("name"); n != j.end() && n->is_string()) at = ChildPath(parent, n->get<std::string>());
         if (j.contains("prefab")) return BuildInstance(j, parent, ns, at, depth);
         static const char* kKeys[] = {"name", "id", "tag", "active", "position", "rotation", "scale", "components",
                                       "children"};

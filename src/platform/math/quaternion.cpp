@@ -34,8 +34,10 @@ Vector3 Quaternion::operator*(const Vector3& v) const {
 }
 
 float Quaternion::Angle(const Quaternion& a, const Quaternion& b) {
-    float d = std::min(std::fabs(Dot(a.normalized(), b.normalized())), 1.0f);
-    return 2.0f * std::acos(d) * kRad2Deg;
+    // acos of the dot loses all precision near 1; atan2 of the relative rotation keeps it.
+    Quaternion d = Inverse(a.normalized()) * b.normalized();
+    float s = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return 2.0f * std::atan2(s, std::fabs(d.w)) * kRad2Deg;
 }
 
 Quaternion Quaternion::Slerp(const Quaternion& a, const Quaternion& bIn, float t) {
@@ -104,15 +106,16 @@ Vector3 Quaternion::eulerAngles() const {
     // Inverse of q = Ry(yaw) * Rx(pitch) * Rz(roll).
     Quaternion q = normalized();
     float sinPitch = 2.0f * (q.w * q.x - q.y * q.z);
-    sinPitch = std::clamp(sinPitch, -1.0f, 1.0f);
+    float m10 = 2.0f * (q.x * q.y + q.w * q.z), m11 = 1.0f - 2.0f * (q.x * q.x + q.z * q.z);
+    float cosPitch = std::sqrt(m10 * m10 + m11 * m11);
     float pitch, yaw, roll;
-    if (std::fabs(sinPitch) > 0.99999f) {
+    if (cosPitch < 1e-6f) {
         // Gimbal lock: fold roll into yaw.
         pitch = std::copysign(90.0f, sinPitch);
         yaw = std::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z)) * kRad2Deg;
         roll = 0;
     } else {
-        pitch = std::asin(sinPitch) * kRad2Deg;
+        pitch = std::atan2(sinPitch, cosPitch) * kRad2Deg;
         yaw = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y)) * kRad2Deg;
         roll = std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z)) * kRad2Deg;
     }
