@@ -1,0 +1,93 @@
+#include "app/runtime.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/device/log.h"
+
+#ifndef TRUCK_DATA_DIR
+#define TRUCK_DATA_DIR "data"
+#endif
+
+namespace app {
+
+std::filesystem::path DefaultGameData() {
+    if (const char* env = std::getenv("TRUCKGAME_DATA"); env && *env) return env;
+    return TRUCK_DATA_DIR;
+}
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "truckgame";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "truckgame";
+    return std::filesystem::current_path() / "truckgame-data";
+}
+
+std::vector<eng::BuildScene> ReadBuildScenes(const std::filesystem::path& gameData) {
+    auto file = gameData / "build.json";
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(file.string() + ": cannot read the build's scene list");
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(file.string() + ": not valid JSON: " + e.what());
+    }
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+        throw std::runtime_error(file.string() + ": expected {\"scenes\": [{\"name\", \"file\"}, ...]}");
+    std::vector<eng::BuildScene> out;
+    for (size_t i = 0; i < j["scenes"].size(); ++i) {
+        const auto& s = j["scenes"][i];
+        if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
+            !s["file"].is_string())
+            throw std::runtime_error(file.string() + ": scenes[" + std::to_string(i) + "]: needs a name and a file");
+        out.push_back({s["name"].get<std::string>(), s["file"].get<std::string>()});
+    }
+    return out;
+}
+
+GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) {
+    if (options_.fps <= 0) options_.fps = 60;
+    prefs_ = std::make_unique<eng::PrefsStore>(options_.dataDir / "prefs.json");
+    eng::PlayerPrefs::Use(prefs_.get());
+    loader_ = std::make_unique<eng::SceneLoader>(options_.gameData);
+    engine_ = std::make_unique<eng::Engine>(clock_);
+    engine_->SetBuildScenes(ReadBuildScenes(options_.gameData), [this](const eng::BuildScene& b, int index) {
+        return loader_->Load(b.file, b.name, index);
+    });
+    // The store writes what changed about a second after the last change, on the session's clock.
+    engine_->AddSystem(eng::Phase::EndOfFrame, [this] { prefs_->Tick(engine_->time().realtimeSinceStartup); });
+}
+
+GameRuntime::~GameRuntime() {
+    Quit();
+    engine_.reset();
+    eng::PlayerPrefs::Use(nullptr);
+}
+
+bool GameRuntime::Boot() { return engine_->LoadSceneNow(0); }
+
+void GameRuntime::Frame() {
+    clock_.Advance(1.0 / options_.fps);
+    engine_->Step();
+}
+
+void GameRuntime::RunFrames(int frames) {
+    for (int i = 0; i < frames; ++i) Frame();
+}
+
+void GameRuntime::Advance(double seconds) {
+    double end = clock_.Now() + seconds - 1e-9;
+    while (clock_.Now() < end) Frame();
+}
+
+void GameRuntime::Background() { prefs_->OnBackground(); }
+void GameRuntime::Foreground() {}
+
+void GameRuntime::Quit() {
+    if (prefs_) prefs_->OnQuit();
+}
+
+}  // namespace app

@@ -1,0 +1,62 @@
+#pragma once
+// One running game: the player's data folder, the preferences store, the engine with the
+// build's scenes, and a frame clock. The window front-end and the headless runs share it.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_file.h"
+#include "platform/prefs/prefs_store.h"
+
+namespace app {
+
+struct RuntimeOptions {
+    std::filesystem::path gameData;  // scenes, prefabs, levels (the repository's data/)
+    std::filesystem::path dataDir;   // the player's preferences and records
+    double fps = 60;                 // headless frame rate
+};
+
+// The game's data folder next to the sources, unless TRUCKGAME_DATA says otherwise.
+std::filesystem::path DefaultGameData();
+// $XDG_DATA_HOME/truckgame, or ~/.local/share/truckgame.
+std::filesystem::path DefaultDataDir();
+
+// The build's scene list, read from build.json in the game data.
+std::vector<eng::BuildScene> ReadBuildScenes(const std::filesystem::path& gameData);
+
+class GameRuntime {
+public:
+    explicit GameRuntime(RuntimeOptions options);
+    ~GameRuntime();
+    GameRuntime(const GameRuntime&) = delete;
+    GameRuntime& operator=(const GameRuntime&) = delete;
+
+    eng::Engine& engine() { return *engine_; }
+    eng::ManualClock& clock() { return clock_; }
+    eng::PrefsStore& prefs() { return *prefs_; }
+    const RuntimeOptions& options() const { return options_; }
+
+    // A cold start: the scene with build index 0.
+    bool Boot();
+    // One headless frame of 1/fps seconds.
+    void Frame();
+    void RunFrames(int frames);
+    // Frames until `seconds` of the session's real time have passed.
+    void Advance(double seconds);
+
+    void Background();
+    void Foreground();
+    // Writes pending preferences, as the app does when it quits.
+    void Quit();
+
+private:
+    RuntimeOptions options_;
+    eng::ManualClock clock_;
+    std::unique_ptr<eng::PrefsStore> prefs_;
+    std::unique_ptr<eng::SceneLoader> loader_;
+    std::unique_ptr<eng::Engine> engine_;
+};
+
+}  // namespace app
