@@ -5,7 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/register_types.h"
+#include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
+#include "platform/device/platform.h"
+#include "platform/engine/random.h"
+#include "platform/physics/physics_world.h"
 
 #ifndef TRUCK_DATA_DIR
 #define TRUCK_DATA_DIR "data"
@@ -50,6 +55,9 @@ std::vector<eng::BuildScene> ReadBuildScenes(const std::filesystem::path& gameDa
 
 GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) {
     if (options_.fps <= 0) options_.fps = 60;
+    RegisterAllTypes();
+    eng::Random::InitState(options_.seed);
+    eng::AnalyticsService::Get().Configure(options_.dataDir);
     prefs_ = std::make_unique<eng::PrefsStore>(options_.dataDir / "prefs.json");
     eng::PlayerPrefs::Use(prefs_.get());
     loader_ = std::make_unique<eng::SceneLoader>(options_.gameData);
@@ -57,6 +65,12 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     engine_->SetBuildScenes(ReadBuildScenes(options_.gameData), [this](const eng::BuildScene& b, int index) {
         return loader_->Load(b.file, b.name, index);
     });
+    eng::PhysicsWorld::Install(*engine_);
+    // Interface events of the frame go to every OnGUI; the input's per-frame flags roll over at the end.
+    engine_->AddSystem(eng::Phase::Interface, [this] {
+        for (const auto& e : eng::Platform::Input().InterfaceEvents()) engine_->DispatchGUI(e);
+    });
+    engine_->AddSystem(eng::Phase::EndOfFrame, [] { eng::Platform::Input().BeginFrame(); });
     // The store writes what changed about a second after the last change, on the session's clock.
     engine_->AddSystem(eng::Phase::EndOfFrame, [this] { prefs_->Tick(engine_->time().realtimeSinceStartup); });
 }

@@ -16,6 +16,7 @@ struct RuntimeOptions {
     std::filesystem::path gameData;  // scenes, prefabs, levels (the repository's data/)
     std::filesystem::path dataDir;   // the player's preferences and records
     double fps = 60;                 // headless frame rate
+    uint64_t seed = 1;               // everything random
 };
 
 // The game's data folder next to the sources, unless TRUCKGAME_DATA says otherwise.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "platform/device/log.h"
 
@@ -84,14 +83,16 @@ void Engine::Step() {
     DrainPosted();
     RunStarts();
 
+    // The hook loops re-check the list size: a scene replaced at once from inside a hook frees its
+    // objects and shrinks the lists under them.
     const double fixed = time_.fixedDeltaTime;
     while (fixed > 0 && time_.fixedTime + fixed <= time_.time + 1e-9) {
         time_.fixedTime += fixed;
         time_.inFixedStep = true;
         const size_t n = fixedList_.size();
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n && i < fixedList_.size(); ++i) {
             Component* c = fixedList_[i];
-            if (c->started_ && c->isActiveAndEnabled()) Guard(*c, "FixedUpdate", [c] { c->FixedUpdate(); });
+            if (c->started_ && c->enabledNotified_) Guard(*c, "FixedUpdate", [c] { c->FixedUpdate(); });
         }
         RunSystems(Phase::Physics);
         time_.inFixedStep = false;
@@ -101,18 +102,18 @@ void Engine::Step() {
 
     {
         const size_t n = updateList_.size();
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n && i < updateList_.size(); ++i) {
             Component* c = updateList_[i];
-            if (c->started_ && c->enabled_ && !c->destroyed_ && c->gameObject_->activeInHierarchy_)
-                Guard(*c, "Update", [c] { c->Update(); });
+            // OnEnable ran and OnDisable did not: active and enabled, without touching the object.
+            if (c->started_ && c->enabledNotified_) Guard(*c, "Update", [c] { c->Update(); });
         }
     }
     scheduler_.RunDue();
     {
         const size_t n = lateList_.size();
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n && i < lateList_.size(); ++i) {
             Component* c = lateList_[i];
-            if (c->started_ && c->isActiveAndEnabled()) Guard(*c, "LateUpdate", [c] { c->LateUpdate(); });
+            if (c->started_ && c->enabledNotified_) Guard(*c, "LateUpdate", [c] { c->LateUpdate(); });
         }
     }
     RunSystems(Phase::Interface);
@@ -126,9 +127,9 @@ void Engine::RunFrames(int frames) {
 
 void Engine::DispatchGUI(const InterfaceEvent& e) {
     const size_t n = guiList_.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && i < guiList_.size(); ++i) {
         Component* c = guiList_[i];
-        if (c->started_ && c->isActiveAndEnabled()) Guard(*c, "OnGUI", [c, &e] { c->OnGUI(e); });
+        if (c->started_ && c->enabledNotified_) Guard(*c, "OnGUI", [c, &e] { c->OnGUI(e); });
     }
 }
 
@@ -173,6 +174,8 @@ void Engine::EndOfFrame() {
         int idx = pendingLoad_;
         pendingLoad_ = -1;
         LoadSceneNow(idx);
+        // A second copy of a kept object that removes itself in Awake goes before the new scene's first frame.
+        ProcessDestroys();
     }
     RunSystems(Phase::EndOfFrame);
 }
@@ -275,7 +278,7 @@ void Engine::Destroy(Component& c) {
     destroyComponents_.emplace_back(&c);
 }
 
-void Engine::DestroyObjectNow(GameObject& root, std::vector<std::unique_ptr<GameObject>>& grave) {
+void Engine::DestroyObjectNow(GameObject& root) {
     std::vector<GameObject*> all;
     CollectSubtree(root, all);
     for (GameObject* go : all) {
@@ -302,12 +305,19 @@ void Engine::DestroyObjectNow(GameObject& root, std::vector<std::unique_ptr<Game
         scene->RemoveRoot(&root);
     }
     if (!scene) return;
-    auto& objs = scene->objects_;
-    auto mid = std::stable_partition(objs.begin(), objs.end(), [&](const std::unique_ptr<GameObject>& g) {
-        return std::find(all.begin(), all.end(), g.get()) == all.end();
-    });
+    // Children moved under another parent by an OnDestroy are still in `all`; they die with the tree.
+    for (GameObject* go : all) go->marked_ = true;
+    scene->objectsDirty_ = true;
+}
+
+void Engine::BuryMarked(Scene& scene, std::vector<std::unique_ptr<GameObject>>& grave) {
+    if (!scene.objectsDirty_) return;
+    auto& objs = scene.objects_;
+    auto mid = std::stable_partition(objs.begin(), objs.end(),
+                                     [](const std::unique_ptr<GameObject>& g) { return !g->marked_; });
     for (auto it = mid; it != objs.end(); ++it) grave.push_back(std::move(*it));
     objs.erase(mid, objs.end());
+    scene.objectsDirty_ = false;
 }
 
 void Engine::DestroyComponentNow(Component& c, std::vector<std::unique_ptr<Component>>& grave) {
@@ -330,7 +340,6 @@ void Engine::DestroyComponentNow(Component& c, std::vector<std::unique_ptr<Compo
 void Engine::ProcessDestroys() {
     std::vector<std::unique_ptr<GameObject>> objectGrave;
     std::vector<std::unique_ptr<Component>> componentGrave;
-    std::unordered_set<const GameObject*> buried;
     while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
         std::vector<Ref<GameObject>> objs;
         objs.swap(destroyObjects_);
@@ -340,13 +349,12 @@ void Engine::ProcessDestroys() {
             if (Component* c = r.get()) DestroyComponentNow(*c, componentGrave);
         for (auto& r : objs) {
             GameObject* go = r.get();
-            // Children of an object destroyed in the same batch are already in the grave.
-            if (!go || buried.count(go)) continue;
-            size_t before = objectGrave.size();
-            DestroyObjectNow(*go, objectGrave);
-            for (size_t i = before; i < objectGrave.size(); ++i) buried.insert(objectGrave[i].get());
+            // Children of an object destroyed in the same batch are already marked.
+            if (!go || go->marked_) continue;
+            DestroyObjectNow(*go);
         }
     }
+    for (Scene* sc : loadedScenes()) BuryMarked(*sc, objectGrave);
     if (listsDirty_) CompactLists();
     // The graves free the objects here, after no list points at them any more.
 }
@@ -363,7 +371,8 @@ void Engine::CompactLists() {
 void Engine::UnloadScene(std::unique_ptr<Scene> scene) {
     std::vector<std::unique_ptr<GameObject>> grave;
     std::vector<GameObject*> roots = scene->roots_;
-    for (GameObject* r : roots) DestroyObjectNow(*r, grave);
+    for (GameObject* r : roots) DestroyObjectNow(*r);
+    BuryMarked(*scene, grave);
     if (listsDirty_) CompactLists();
     scene->live_ = false;
     grave.clear();

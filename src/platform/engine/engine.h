@@ -123,9 +123,10 @@ private:
     void Wake(Component& c);
     void NotifyEnable(Component& c);
     void NotifyDisable(Component& c, bool stopRoutines);
-    void DestroyObjectNow(GameObject& go, std::vector<std::unique_ptr<GameObject>>& grave);
+    void DestroyObjectNow(GameObject& go);
     void DestroyComponentNow(Component& c, std::vector<std::unique_ptr<Component>>& grave);
     void UnloadScene(std::unique_ptr<Scene> scene);
+    void BuryMarked(Scene& scene, std::vector<std::unique_ptr<GameObject>>& grave);
     void CompactLists();
     void Activate(Scene& scene);
     template <class F>

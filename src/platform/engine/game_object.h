@@ -78,6 +78,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyQueued_ = false;
+    bool marked_ = false;  // scratch flag for batch work on many objects
     Scene* scene_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -43,11 +43,12 @@ void Scene::MoveSubtree(GameObject& root, Scene& to) {
     bool wasRoot = std::find(roots_.begin(), roots_.end(), &root) != roots_.end();
     if (wasRoot) RemoveRoot(&root);
     // Keep the relative order of the moved objects.
-    auto mid = std::stable_partition(objects_.begin(), objects_.end(), [&](const std::unique_ptr<GameObject>& g) {
-        return std::find(moving.begin(), moving.end(), g.get()) == moving.end();
-    });
+    for (GameObject* g : moving) g->marked_ = true;
+    auto mid = std::stable_partition(objects_.begin(), objects_.end(),
+                                     [](const std::unique_ptr<GameObject>& g) { return !g->marked_; });
     for (auto it = mid; it != objects_.end(); ++it) {
         (*it)->scene_ = &to;
+        (*it)->marked_ = false;
         to.objects_.push_back(std::move(*it));
     }
     objects_.erase(mid, objects_.end());

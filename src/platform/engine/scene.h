@@ -45,6 +45,7 @@ private:
     std::string name_;
     int buildIndex_;
     bool live_ = false;
+    bool objectsDirty_ = false;  // some objects are marked for removal
     Engine* engine_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;

@@ -49,6 +49,22 @@ private:
     const Namespace& ns_;
 };
 
+Json ParseJson(const std::string& text, const std::string& file) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception& e) {
+        throw SceneError(file + ": (top level): not valid JSON: " + e.what());
+    }
+}
+
+std::string ReadAll(const std::filesystem::path& full, const std::string& file) {
+    std::ifstream in(full, std::ios::binary);
+    if (!in) throw SceneError(file + ": cannot read the file (" + full.string() + ")");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 bool SafeRelativePath(const std::string& p) {
     if (p.empty() || p.size() > 4096 || p.find('\0') != std::string::npos) return false;
     std::filesystem::path path(p);
@@ -94,30 +110,25 @@ private:
         auto it = docs_.find(file);
         if (it != docs_.end()) return *it->second;
         if (!SafeRelativePath(file)) Fail(from, at, "prefab", "'" + file + "' must be a path inside the data folder");
-        std::filesystem::path full = loader_.root() / file;
-        std::error_code ec;
-        auto size = std::filesystem::file_size(full, ec);
-        if (ec) Fail(from, at, "prefab", "cannot read '" + file + "'");
-        if (size > kMaxFileBytes) Fail(file, "", "", "file too large");
-        std::ifstream in(full, std::ios::binary);
-        if (!in) Fail(from, at, "prefab", "cannot read '" + file + "'");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return Parse(ss.str(), file);
-    }
-
-public:
-    const Json& Parse(const std::string& text, const std::string& file) {
-        auto doc = std::make_unique<Json>();
+        std::shared_ptr<const Json> doc;
         try {
-            *doc = Json::parse(text);
-        } catch (const Json::exception& e) {
-            Fail(file, "", "", std::string("not valid JSON: ") + e.what());
+            doc = loader_.ReadFile(file);
+        } catch (const SceneError& e) {
+            Fail(from, at, "prefab", e.what());
         }
         const Json& ref = *doc;
         docs_[file] = std::move(doc);
         return ref;
     }
+
+public:
+    const Json& Parse(const std::string& text, const std::string& file) {
+        auto doc = std::make_shared<const Json>(ParseJson(text, file));
+        const Json& ref = *doc;
+        docs_[file] = std::move(doc);
+        return ref;
+    }
+    void Adopt(const std::string& file, std::shared_ptr<const Json> doc) { docs_[file] = std::move(doc); }
 
 private:
     static std::string ChildPath(Transform* parent, const std::string& name) {
@@ -341,7 +352,7 @@ private:
     const SceneLoader& loader_;
     Scene& scene_;
     std::deque<Namespace> namespaces_;
-    std::map<std::string, std::unique_ptr<Json>> docs_;
+    std::map<std::string, std::shared_ptr<const Json>> docs_;
     std::vector<PendingFields> pending_;
     std::vector<std::string> prefabStack_;
     size_t objects_ = 0;
@@ -349,18 +360,28 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Scene> SceneLoader::Load(const std::string& file, std::string sceneName, int buildIndex) const {
+std::shared_ptr<const Json> SceneLoader::ReadFile(const std::string& file) const {
     if (!SafeRelativePath(file)) throw SceneError(file + ": scene files are paths inside the data folder");
     std::filesystem::path full = root_ / file;
     std::error_code ec;
     auto size = std::filesystem::file_size(full, ec);
     if (ec) throw SceneError(file + ": cannot read the file (" + full.string() + ")");
     if (size > kMaxFileBytes) throw SceneError(file + ": file too large");
-    std::ifstream in(full, std::ios::binary);
-    if (!in) throw SceneError(file + ": cannot read the file (" + full.string() + ")");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return LoadText(ss.str(), file, std::move(sceneName), buildIndex);
+    auto mtime = std::filesystem::last_write_time(full, ec);
+    auto it = cache_.find(file);
+    if (it != cache_.end() && !ec && it->second.mtime == mtime && it->second.size == size) return it->second.doc;
+    auto doc = std::make_shared<const Json>(ParseJson(ReadAll(full, file), file));
+    if (!ec) cache_[file] = Cached{mtime, size, doc};
+    return doc;
+}
+
+std::unique_ptr<Scene> SceneLoader::Load(const std::string& file, std::string sceneName, int buildIndex) const {
+    std::shared_ptr<const Json> doc = ReadFile(file);
+    auto scene = std::make_unique<Scene>(std::move(sceneName), buildIndex);
+    Builder builder(*this, *scene);
+    builder.Adopt(file, doc);
+    builder.BuildScene(*doc, file);
+    return scene;
 }
 
 std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std::string& file, std::string sceneName,

@@ -23,10 +23,12 @@
 //
 // Any error stops the load with one message "FILE: OBJECT/PATH: FIELD: what is wrong".
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "platform/engine/registry.h"
 #include "platform/engine/scene.h"
 
 namespace eng {
@@ -54,8 +56,18 @@ public:
     static constexpr int kMaxPrefabNesting = 16;
     static constexpr size_t kMaxObjects = 200000;
 
+    // Parsed files are kept between loads (a scene is loaded again on every restart); a file that
+    // changed on disk since is read again.
+    std::shared_ptr<const Json> ReadFile(const std::string& file) const;
+
 private:
+    struct Cached {
+        std::filesystem::file_time_type mtime;
+        uintmax_t size = 0;
+        std::shared_ptr<const Json> doc;
+    };
     std::filesystem::path root_;
+    mutable std::map<std::string, Cached> cache_;
 };
 
 }  // namespace eng

@@ -148,7 +148,18 @@ int Transform::GetSiblingIndex() const {
 }
 
 void Transform::SetSiblingIndex(int index) {
-    if (!parent_) return;
+    if (!parent_) {
+        // A root's index is its place among the scene's roots, as GetSiblingIndex reads it.
+        Scene* s = gameObject_.scene();
+        if (!s) return;
+        auto& roots = s->roots_;
+        auto it = std::find(roots.begin(), roots.end(), &gameObject_);
+        if (it == roots.end()) return;
+        roots.erase(it);
+        index = std::clamp(index, 0, static_cast<int>(roots.size()));
+        roots.insert(roots.begin() + index, &gameObject_);
+        return;
+    }
     auto& sib = parent_->children_;
     sib.erase(std::find(sib.begin(), sib.end(), this));
     index = std::clamp(index, 0, static_cast<int>(sib.size()));

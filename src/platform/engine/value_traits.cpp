@@ -42,11 +42,10 @@ bool ParseInt(std::string_view t, int& out) {
 }
 
 bool ParseFloat(std::string_view t, float& out) {
-    if (t.empty()) return false;
-    std::string s(t);
-    char* end = nullptr;
-    float v = std::strtof(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+    // Same rules as ints: the whole text, no blanks, and the same in every locale (strtof is neither).
+    float v = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || p != t.data() + t.size() || t.empty() || !std::isfinite(v)) return false;
     out = v;
     return true;
 }

@@ -1,0 +1,5 @@
+#pragma once
+namespace app {
+// Every component and record type the scene files may name.
+void RegisterAllTypes();
+}  // namespace app

@@ -1,0 +1,71 @@
+#include "platform/media/material.h"
+
+#include <algorithm>
+
+namespace eng {
+
+void Material::Describe(TypeBuilder<Material>& t) {
+    t.field("name", &Material::name)
+        .field("color", &Material::color)
+        .field("mainTexture", &Material::mainTexture)
+        .field("mainTextureOffset", &Material::mainTextureOffset);
+}
+
+MaterialLibrary& MaterialLibrary::Instance() {
+    static MaterialLibrary library;
+    return library;
+}
+
+std::shared_ptr<Material> MaterialLibrary::Get(const std::string& name) {
+    const std::string key = name.empty() ? kDefaultName : name;
+    MaterialLibrary& lib = Instance();
+    std::lock_guard lock(lib.mutex_);
+    auto& slot = lib.materials_[key];
+    if (!slot) {
+        slot = std::make_shared<Material>();
+        slot->name = key;
+    }
+    return slot;
+}
+
+std::shared_ptr<Material> MaterialLibrary::Find(const std::string& name) {
+    const std::string key = name.empty() ? kDefaultName : name;
+    MaterialLibrary& lib = Instance();
+    std::lock_guard lock(lib.mutex_);
+    auto it = lib.materials_.find(key);
+    return it == lib.materials_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> MaterialLibrary::Names() {
+    MaterialLibrary& lib = Instance();
+    std::lock_guard lock(lib.mutex_);
+    std::vector<std::string> out;
+    for (const auto& [n, m] : lib.materials_)
+        out.push_back(n);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void MaterialLibrary::Clear() {
+    MaterialLibrary& lib = Instance();
+    std::lock_guard lock(lib.mutex_);
+    lib.materials_.clear();
+}
+
+void MaterialDefinition::Describe(TypeBuilder<MaterialDefinition>& t) {
+    t.field("name", &MaterialDefinition::name)
+        .field("color", &MaterialDefinition::color)
+        .field("texture", &MaterialDefinition::texture);
+}
+
+void MaterialDefinition::Awake() {
+    Apply();
+}
+
+void MaterialDefinition::Apply() const {
+    std::shared_ptr<Material> m = MaterialLibrary::Get(name);
+    m->color = color;
+    m->mainTexture = texture;
+}
+
+}  // namespace eng

@@ -1,0 +1,60 @@
+#include "support/game_fixture.h"
+
+#include "ads/admob_manager.h"
+#include "ads/ads_controller.h"
+#include "core/keys.h"
+#include "platform/analytics_sdk/analytics_service.h"
+#include "platform/device/log.h"
+#include "platform/device/platform.h"
+#include "platform/media/audio.h"
+#include "platform/media/material.h"
+#include "platform/vehicle/vehicle_input.h"
+
+namespace testing_support {
+
+void GameFixture::SetUp() {
+    eng::Platform::ResetToFakes();
+    eng::Log::Get().Clear();
+    eng::Log::Get().SetEnabled(true);
+    eng::AnalyticsService::Get().Clear();
+    eng::AudioLog::Get().Clear();
+    eng::MaterialLibrary::Clear();
+    eng::VehicleInput::Reset();
+}
+
+void GameFixture::TearDown() { game_.reset(); }
+
+app::GameRuntime& GameFixture::Start() {
+    game_.reset();
+    app::RuntimeOptions o;
+    o.gameData = std::filesystem::path(TRUCK_SOURCE_DIR) / "data";
+    o.dataDir = dir_.path();
+    game_ = std::make_unique<app::GameRuntime>(o);
+    return *game_;
+}
+
+app::GameRuntime& GameFixture::EnterLevel(int level, int vehicle) {
+    if (!game_) Start();
+    eng::PlayerPrefs::SetInt(keys::kLevel, level);
+    eng::PlayerPrefs::SetInt(keys::kVehicleNo, vehicle);
+    EXPECT_TRUE(engine().LoadSceneNow(2)) << eng::Log::Get().Lines().back().text;
+    Frames(1);
+    return *game_;
+}
+
+void GameFixture::AddAdsFacade() {
+    if (!game_) Start();
+    eng::GameObject& go = engine().persistentScene().CreateObject("Ads");
+    auto& manager = go.AddComponent<AdmobManager>();
+    auto& facade = go.AddComponent<AdsController>();
+    facade._admobManager = &manager;
+}
+
+eng::GameObject& GameFixture::Find(const std::string& path) {
+    for (eng::Scene* s : engine().loadedScenes()) {
+        if (eng::GameObject* go = s->FindPath(path)) return *go;
+    }
+    throw std::runtime_error("no object at " + path);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,36 @@
+#pragma once
+// A whole game session for tests: the shipped data, a temporary player data folder, fake
+// platform services and a manual clock. Frames run at 60 per second of the session's clock.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/runtime.h"
+#include "support/temp_dir.h"
+
+namespace testing_support {
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A fresh session (the previous one quits first).
+    app::GameRuntime& Start();
+    // Starts a session and enters the gameplay scene for a level and vehicle, as the menu would.
+    app::GameRuntime& EnterLevel(int level, int vehicle = 0);
+    // An ads facade kept alive across loads, as the start-up scene provides it.
+    void AddAdsFacade();
+
+    app::GameRuntime& game() { return *game_; }
+    eng::Engine& engine() { return game_->engine(); }
+    void Frames(int n) { game_->RunFrames(n); }
+    // Frames until `seconds` of game time have passed (time scale 1).
+    void Seconds(double seconds) { game_->Advance(seconds); }
+    eng::GameObject& Find(const std::string& pathFromRoot);
+
+    TempDir dir_;
+    std::unique_ptr<app::GameRuntime> game_;
+};
+
+}  // namespace testing_support
