@@ -1,0 +1,206 @@
+// Levels played through the shipped gameplay scene and the physics world: the truck is put in
+// front of a prop or a zone, given speed, and the world is stepped.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "ads/admob_manager.h"
+#include "ads/ads_controller.h"
+#include "core/keys.h"
+#include "level/game_manager.h"
+#include "level/gp_manager.h"
+#include "level/vehicle_collision.h"
+#include "platform/analytics_sdk/analytics_service.h"
+#include "platform/engine/engine.h"
+#include "platform/media/renderer.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/prefs/prefs_store.h"
+#include "platform/ui/widgets.h"
+#include "support/game_fixture.h"
+
+using namespace eng;
+
+namespace {
+
+class Gameplay : public testing_support::GameFixture {
+protected:
+    GameObject& Vehicle() { return *Game_Manager::_Instance->Vehicle_Selected; }
+    Vehicle_collision& Lives() { return *Vehicle().GetComponent<Vehicle_collision>(); }
+    GP_Manager& Outcome() { return *GP_Manager::_Instance; }
+    GameObject& Level(int n, const std::string& path) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Level_%02d", n);
+        return Find(std::string("Levels/") + name + "/" + path);
+    }
+
+    // Puts the truck `gap` units short of `target`, facing it, rolling toward it at `speed`.
+    void Approach(const Vector3& target, float gap = 5, float speed = 6) {
+        Vector3 from = Vehicle().transform().position();
+        Vector3 dir = Vector3(target.x - from.x, 0, target.z - from.z).normalized();
+        if (dir.sqrMagnitude() == 0) dir = Vector3::forward();
+        Vector3 start = Vector3(target.x, from.y, target.z) - dir * gap;
+        Vehicle().transform().SetPosition(start);
+        Vehicle().transform().SetRotation(Quaternion::LookRotation(dir));
+        Vehicle().GetComponent<Rigidbody>()->SetVelocity(dir * speed);
+    }
+    // Frames until `done` holds (at most `limit` seconds); returns the game seconds it took.
+    template <class F>
+    double Until(F done, double limit = 5) {
+        double t0 = engine().time().time;
+        while (!done()) {
+            if (engine().time().time - t0 > limit) {
+                ADD_FAILURE() << "gave up after " << limit << " s";
+                break;
+            }
+            Frames(1);
+        }
+        return engine().time().time - t0;
+    }
+    int PrefOnDisk(const std::string& key) {
+        std::ifstream in(game().prefs().File());
+        nlohmann::json j = nlohmann::json::parse(in);
+        return j["values"].contains(key) ? j["values"][key]["int"].get<int>() : 0;
+    }
+    bool EventLogged(const std::string& name) {
+        for (const auto& e : AnalyticsService::Get().Events())
+            if (e.name == name) return true;
+        return false;
+    }
+};
+
+TEST_F(Gameplay, PropHitCostsALifeAFifthOfASecondLaterAndTurnsItRedAndStill) {
+    EnterLevel(0);
+    GameObject& barrel = Level(0, "Props/Barrel_0");
+    ASSERT_EQ(barrel.tag(), "Prob");
+    EXPECT_EQ(Lives().currentLives, 5);
+    Approach(barrel.transform().position());
+    double contact = Until([&] { return barrel.tag() == "Untagged"; });
+    EXPECT_LT(contact, 2.0);
+    EXPECT_EQ(Lives().currentLives, 5) << "the life goes 0.3 s after the contact, not at once";
+    auto* renderer = barrel.GetComponent<MeshRenderer>();
+    EXPECT_EQ(renderer->displayedMaterial().color, Color(1, 0, 0, 1));
+    // Another barrel shares the material and keeps its colour.
+    EXPECT_NE(Level(0, "Props/Barrel_3").GetComponent<MeshRenderer>()->displayedMaterial().color, Color(1, 0, 0, 1));
+    EXPECT_FALSE(barrel.GetComponent<Rigidbody>()->isKinematic);
+    double lifeGone = Until([&] { return Lives().currentLives == 4; });
+    EXPECT_NEAR(lifeGone, 0.3, 1.5 / 60);
+    EXPECT_TRUE(barrel.GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_EQ(Game_Manager::_Instance->lifeText->text, "Lives: 4");
+}
+
+TEST_F(Gameplay, FiveHitsFailTheLevel) {
+    EnterLevel(0);
+    const char* props[] = {"Props/Barrel_0", "Props/Cone_2", "Props/Barrel_3", "Props/Cone_5", "Props/Barrel_6"};
+    int expected = 5;
+    for (const char* p : props) {
+        GameObject& prop = Level(0, p);
+        Approach(prop.transform().position(), 4);
+        Until([&] { return prop.tag() == "Untagged"; });
+        --expected;
+        Until([&] { return Lives().currentLives == expected; });
+    }
+    EXPECT_EQ(Lives().currentLives, 0);
+    EXPECT_TRUE(Outcome().Failed_Panel->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_TRUE(EventLogged("LEVEL FAILED FUNCTION CALLED"));
+}
+
+TEST_F(Gameplay, HitchingInLevelTwoGivesTrailerThreeAndAnInterstitial) {
+    AddAdsFacade();
+    EnterLevel(2);
+    GameObject& zone = Level(2, "StandingTrailer/ConnectZone");
+    Approach(zone.transform().position(), 6);
+    Until([&] { return !Vehicle().activeSelf(); });
+    EXPECT_TRUE(Game_Manager::_Instance->cut_scene_lvl3->activeSelf());
+    EXPECT_FALSE(Game_Manager::_Instance->rovo_camera->activeSelf());
+    double back = Until([&] { return Vehicle().activeSelf(); }, 8);
+    EXPECT_NEAR(back, 6.1, 1.5 / 60);
+    Transform& trailer = *Vehicle().transform().Find("Trailer");
+    for (int i = 0; i < trailer.childCount(); ++i)
+        EXPECT_EQ(trailer.GetChild(i)->gameObject().activeSelf(), i == 3) << "trailer child " << i;
+    EXPECT_FALSE(Game_Manager::_Instance->cut_scene_lvl3->activeSelf());
+    EXPECT_TRUE(Outcome().LoadingADS->activeSelf());
+    auto& requests = AdsController::Instance->_admobManager->requests;
+    auto interstitials = [&] { return std::count(requests.begin(), requests.end(), "interstitial 0"); };
+    EXPECT_EQ(interstitials(), 0);
+    Seconds(1.6);
+    EXPECT_EQ(interstitials(), 1);
+    Seconds(1.5);
+    EXPECT_FALSE(Outcome().LoadingADS->activeSelf());
+}
+
+TEST_F(Gameplay, WoodZoneInLevelOneLoadsTheWood) {
+    EnterLevel(1);
+    GameObject& zone = Level(1, "WoodYard/WoodZone");
+    GameObject& woods = Vehicle().transform().Find("Woods")->gameObject();
+    Approach(zone.transform().position(), 6);
+    Until([&] { return !zone.activeSelf(); });
+    EXPECT_TRUE(Vehicle().GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_TRUE(Game_Manager::_Instance->cut_scene_lvl2_woods->activeSelf());
+    double loaded = Until([&] { return woods.activeSelf(); }, 20);
+    EXPECT_NEAR(loaded, 15.1, 1.5 / 60);
+    EXPECT_FALSE(Vehicle().GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_TRUE(Game_Manager::_Instance->rovo_camera->activeSelf());
+}
+
+TEST_F(Gameplay, LiftCarriesTheTruckForTwoSeconds) {
+    EnterLevel(4);
+    GameObject& lift = Level(4, "LiftPlatform");
+    Approach(lift.transform().position(), 6, 4);
+    Until([&] { return Vehicle().transform().parent() == &lift.transform(); });
+    Vector3 boarded = Vehicle().transform().position();
+    double carried = Until([&] { return Vehicle().transform().parent() == nullptr; }, 4);
+    EXPECT_NEAR(carried, 2.0, 1.5 / 60);
+    EXPECT_GT(Vector3::Distance(Vehicle().transform().position(), boarded), 8.0f) << "the platform moved it along";
+}
+
+TEST_F(Gameplay, FinishWithEndSequenceCompletesAfterElevenSecondsAndSavesProgress) {
+    Start();
+    PlayerPrefs::SetInt(keys::kMode1, 1);
+    PlayerPrefs::SetInt(keys::kPoints, 40);
+    PlayerPrefs::Save();
+    EnterLevel(0);
+    GameObject& finish = Level(0, "FinishZone");
+    Approach(finish.transform().position(), 6);
+    Until([&] { return finish.tag() == "Untagged"; });
+    EXPECT_TRUE(Vehicle().GetComponent<Rigidbody>()->isKinematic);
+    double done = Until([&] { return Outcome().Complete_Panel->activeSelf(); }, 13);
+    EXPECT_NEAR(done, 11.1, 1.5 / 60);
+    EXPECT_TRUE(Level(0, "EndSequence").activeSelf());
+    // Written and flushed by the completion itself.
+    EXPECT_EQ(PrefOnDisk("Level1"), 1);
+    EXPECT_EQ(PrefOnDisk("Points"), 140);
+    EXPECT_EQ(PrefOnDisk("Mode1"), 2);
+    EXPECT_EQ(Outcome().points_text->text, "100");
+    EXPECT_EQ(Outcome().Total_Points_text->text, "140");
+    EXPECT_TRUE(EventLogged("LEVEL COMPLETE FUNCTION CALLED"));
+}
+
+TEST_F(Gameplay, NextButtonWritesNextLevelAndLoadsTheMenu) {
+    EnterLevel(0);
+    Outcome().Complete();
+    Frames(1);
+    Find("HUD/Complete_Panel/Next").GetComponent<Button>()->Press();
+    EXPECT_EQ(engine().activeScene()->buildIndex(), 2) << "the load waits for the end of the frame";
+    EXPECT_EQ(PrefOnDisk(keys::kNextLevel), 1);
+    Frames(1);
+    EXPECT_EQ(engine().activeScene()->buildIndex(), 1);
+    EXPECT_TRUE(EventLogged("USER CLICKED NEXT BUTTON"));
+}
+
+TEST_F(Gameplay, HomeFromPauseLoadsTheMenuAfterOneAndAHalfRealSeconds) {
+    EnterLevel(0);
+    Find("HUD/PauseButton").GetComponent<Button>()->Press();
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    Find("HUD/Pause_Panel/Home").GetComponent<Button>()->Press();
+    EXPECT_FALSE(Game_Manager::_Instance->rovo_camera->activeSelf());
+    Seconds(1.4);
+    EXPECT_EQ(engine().activeScene()->buildIndex(), 2);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    Seconds(0.15);
+    EXPECT_EQ(engine().activeScene()->buildIndex(), 1);
+}
+
+}  // namespace
