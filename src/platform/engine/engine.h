@@ -78,6 +78,7 @@ public:
     void LoadScene(std::string_view name);
     bool sceneLoadPending() const { return pendingLoad_ >= 0; }
     // Loads at once (start-up, tests). Returns false and keeps the current scene when the file is bad.
+    // Never from inside a component hook: the old scene's objects are freed at once; hooks use LoadScene.
     bool LoadSceneNow(int buildIndex);
     // An empty scene made in code; it replaces the active scene.
     Scene& CreateScene(std::string name, int buildIndex = -1);
