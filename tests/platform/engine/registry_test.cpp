@@ -247,6 +247,7 @@ TEST_F(RegistryTest, PlainFieldsAreSetFromTextOnlyWhenTheTextFits) {
 }
 
 TEST_F(RegistryTest, ComponentIsAddedByItsTypeInfo) {
+    TypeRegistry::Get().Ensure<RgNeedle>();
     const TypeInfo* type = TypeRegistry::Get().Find("RgNeedle");
     ASSERT_NE(type, nullptr);
     GameObject& go = Make("Dial");
