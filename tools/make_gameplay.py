@@ -255,19 +255,23 @@ def level_file(n):
         a, b = route[p - 1], route[p]
         lx, lz = (a[0] * 0.5 + b[0] * 0.5, a[1] * 0.5 + b[1] * 0.5)
         yaw = heading(a, b)
-        # A carrier platform: it takes the truck 12 units along the road over 2 s.
+        # A carrier platform: it takes the truck 12 units along the road over 2 s. Motions move the
+        # local position in the level's frame, so the offset follows the road's heading.
+        along = (math.sin(math.radians(yaw)) * 12, 1.5, math.cos(math.radians(yaw)) * 12)
         children.append(obj("LiftPlatform", tag="UpLift", pos=(lx, 0.2, lz), rot=(0, yaw, 0),
                             comps=[comp("BoxCollider", {"isTrigger": True, "size": [9, 1, 8]}),
                                    mesh("platform", [9, 0.4, 8], "lift"),
-                                   comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": 2},
-                                        enabled=False)]))
+                                   comp("Animator", {"motion": "Rise", "motionOffset": [round(v, 3) for v in along],
+                                                     "motionPeriod": 2}, enabled=False)]))
     if "enemy" in feat:
         p = feat["enemy"]
         a, b = route[p - 1], route[p]
         ex, ez = (a[0] * 0.5 + b[0] * 0.5, a[1] * 0.5 + b[1] * 0.5)
         yaw = heading(a, b)
+        across = (math.cos(math.radians(yaw)) * 12, 0, -math.sin(math.radians(yaw)) * 12)
         children.append(obj("SwingingHazard", pos=(ex, 0, ez), rot=(0, yaw, 0),
-                            comps=[comp("Animator", {"motion": "PingPong", "motionOffset": [12, 0, 0], "motionPeriod": 4})],
+                            comps=[comp("Animator", {"motion": "PingPong", "motionOffset": [round(v, 3) for v in across],
+                                                     "motionPeriod": 4})],
                             children=[obj("Hammer", tag="Enemy", pos=(-6, 1, 0),
                                           comps=[comp("BoxCollider", {"isTrigger": True, "size": [2, 2, 2]}),
                                                  mesh("hammer", [2, 2, 2], "hazard")])]))
@@ -343,7 +347,7 @@ def truck_prefab():
                 children=[obj("GripLeft", oid="wheel_l", pos=(-0.2, 0, 0)),
                           obj("GripRight", oid="wheel_r", pos=(0.2, 0, 0))])
     return {"root": obj("Truck", active=False, comps=[
-        comp("Rigidbody", {"mass": 1500, "drag": 0.05, "angularDrag": 0.1}),
+        comp("Rigidbody", {"mass": 1000, "drag": 0.05, "angularDrag": 0.1}),
         comp("BoxCollider", {"size": [2.8, 3, 6.4]}),
         comp("VehicleController"),
         comp("Vehicle_collision", {"Trailer": ref("trailer"), "woods_lvl2": ref("woods"), "maxLives": 5,

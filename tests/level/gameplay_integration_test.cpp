@@ -12,6 +12,7 @@
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "level/vehicle_collision.h"
+#include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/engine/engine.h"
 #include "platform/media/renderer.h"
@@ -46,11 +47,13 @@ protected:
         Vehicle().GetComponent<Rigidbody>()->SetVelocity(dir * speed);
     }
     // Frames until `done` holds (at most `limit` seconds); returns the game seconds it took.
+    // Limited in real seconds of the session clock, so a paused game cannot hang the test.
     template <class F>
     double Until(F done, double limit = 5) {
         double t0 = engine().time().time;
+        double r0 = engine().time().realtimeSinceStartup;
         while (!done()) {
-            if (engine().time().time - t0 > limit) {
+            if (engine().time().realtimeSinceStartup - r0 > limit) {
                 ADD_FAILURE() << "gave up after " << limit << " s";
                 break;
             }
@@ -122,8 +125,9 @@ TEST_F(Gameplay, HitchingInLevelTwoGivesTrailerThreeAndAnInterstitial) {
         EXPECT_EQ(trailer.GetChild(i)->gameObject().activeSelf(), i == 3) << "trailer child " << i;
     EXPECT_FALSE(Game_Manager::_Instance->cut_scene_lvl3->activeSelf());
     EXPECT_TRUE(Outcome().LoadingADS->activeSelf());
-    auto& requests = AdsController::Instance->_admobManager->requests;
-    auto interstitials = [&] { return std::count(requests.begin(), requests.end(), "interstitial 0"); };
+    // The ads SDK stand-in has had time to load one in the background; it goes on screen 1.5 s in.
+    ASSERT_TRUE(AdsController::Instance->_admobManager->InterstitialReady(0));
+    auto interstitials = [] { return eng::ads::AdNetwork::Get().ShowCount(eng::ads::AdFormat::Interstitial); };
     EXPECT_EQ(interstitials(), 0);
     Seconds(1.6);
     EXPECT_EQ(interstitials(), 1);

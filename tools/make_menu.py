@@ -1,0 +1,381 @@
+#!/usr/bin/env python3
+"""Writes the menu scene (build index 1): the profile steps, the main panel, the vehicle browser,
+the modes with their level buttons, settings, the exit prompt, the loading overlays and the alert
+dialog, with every button bound.
+
+Menu panels, by index in Main_Menu.MainMenuPanels:
+  0 privacy policy   1 data permission   2 player name   3 avatar   4 company name
+  5 company logo     6 country flag      7 summary       8 main     9 vehicle browser
+  10 modes           11 first mode's levels (0-9)        12 second mode's levels (10-19)
+Settings, the exit prompt, the not-enough-points notice and the loading overlays sit above the
+panels and are shown and hidden on their own.
+
+The ad loading panel carries the ads layer's ADS_ADP_REC trigger once src/ads defines it; run the
+script again after that lands. Run from anywhere: python3 tools/make_menu.py
+"""
+import json
+import os
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "data")
+ADS_SRC = os.path.join(HERE, "..", "src", "ads")
+
+# The gameplay scene's vehicles: same object names (they form the ownership keys), same prices.
+VEHICLES = [  # name, price, engine torque, top speed
+    ("Rover", 0, 250, 16),
+    ("Bison", 400, 280, 17),
+    ("Titan", 900, 300, 18),
+    ("Atlas", 1500, 320, 19),
+    ("Goliath", 2200, 340, 20),
+]
+FLAGS = ["us", "gb", "de", "fr", "in", "pk", "br", "tr"]
+AVATARS = 6
+LOGOS = 6
+
+PRIVACY_URL = "https://truckgame.example/privacy-policy"
+MORE_GAMES_URL = "https://truckgame.example/more-games"
+
+P_PRIVACY, P_DATA, P_NAME, P_AVATAR, P_COMPANY_NAME, P_LOGO, P_FLAG, P_SUMMARY, P_MAIN = range(9)
+P_GARAGE, P_MODES, P_MODE1, P_MODE2 = 9, 10, 11, 12
+
+
+def ads_panel_trigger_available():
+    """True when the ads layer defines the ad loading panel's trigger component."""
+    if not os.path.isdir(ADS_SRC):
+        return False
+    for name in os.listdir(ADS_SRC):
+        if name.endswith(".h"):
+            with open(os.path.join(ADS_SRC, name)) as f:
+                if re.search(r"\bclass\s+ADS_ADP_REC\b", f.read()):
+                    return True
+    return False
+
+
+def ref(i):
+    return {"ref": i}
+
+
+def comp(t, fields=None, cid=None):
+    c = {"type": t}
+    if cid:
+        c["id"] = cid
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def obj(name, comps=None, children=None, oid=None, active=None):
+    o = {"name": name}
+    if oid:
+        o["id"] = oid
+    if active is not None:
+        o["active"] = active
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    return o
+
+
+def call(target, method, **arg):
+    c = {"target": ref(target), "method": method}
+    c.update(arg)
+    return c
+
+
+def show(target, on):
+    """A binding that shows or hides an object."""
+    return {"target": ref(target), "type": "GameObject", "method": "SetActive", "bool": on}
+
+
+def menu_button(name):
+    return call("menu", "Main_Menu_Buttons", text=name)
+
+
+def panel_switch(index):
+    return call("menu", "ActivateMainMenuPanelsFun", int=index)
+
+
+def rect(x, y, w, h, anchor=(0.5, 0.5), stretch=False):
+    lo, hi = ((0, 0), (1, 1)) if stretch else (anchor, anchor)
+    return comp("RectTransform", {"anchoredPosition": [x, y, 0], "sizeDelta": [w, h, 0],
+                                  "anchorMin": [lo[0], lo[1], 0], "anchorMax": [hi[0], hi[1], 0]})
+
+
+def label(name, x, y, w, h, text, oid=None, size=32, align="MiddleCenter", extra=None, active=None, cid=None):
+    return obj(name, oid=oid, active=active,
+               comps=[rect(x, y, w, h), comp("Text", {"text": text, "fontSize": size, "alignment": align},
+                                             cid=cid)] + (extra or []))
+
+
+def image(name, x, y, w, h, sprite, oid=None, active=None, children=None):
+    return obj(name, oid=oid, active=active, children=children,
+               comps=[rect(x, y, w, h), comp("Image", {"sprite": sprite})])
+
+
+def button(name, x, y, w, h, text, calls, oid=None, active=None, interactable=True, sprite="button",
+           children=None, extra=None):
+    fields = {"onClick": calls}
+    if not interactable:
+        fields["interactable"] = False
+    kids = [label("Label", 0, 0, w, h, text, size=30)] if text else []
+    return obj(name, oid=oid, active=active, children=kids + (children or []),
+               comps=[rect(x, y, w, h), comp("Image", {"sprite": sprite}), comp("Button", fields)] + (extra or []))
+
+
+def panel(name, oid, title, children, extra=None):
+    kids = [label("Title", 0, 420, 1400, 100, title, size=60)] + children
+    return obj(name, oid=oid, active=False, children=kids,
+               comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "menu_background"})] + (extra or []))
+
+
+def text_input(name, oid, placeholder):
+    """A box the player types into; the typed text is the label's text."""
+    return obj(name, comps=[rect(0, 40, 900, 110), comp("Image", {"sprite": "input_field"})], children=[
+        label("Placeholder", 0, 0, 860, 100, placeholder, size=30),
+        label("Text", 0, 0, 860, 100, "", oid=oid, size=40)])
+
+
+def choice_grid(prefix, sprites, select_op, marker_prefix, columns):
+    """Buttons for one choice group; each has a 'Selected' marker child, which the wizard shows."""
+    items, markers = [], []
+    for i, sprite in enumerate(sprites):
+        col, row = i % columns, i // columns
+        x = (col - (columns - 1) / 2) * 260
+        y = 200 - row * 260
+        mid = f"{marker_prefix}{i}"
+        markers.append(ref(mid))
+        items.append(button(f"{prefix}_{i}", x, y, 220, 220, None, [call("profile", select_op, int=i)],
+                            sprite=sprite, children=[image("Selected", 0, 0, 240, 240, "selected_frame", oid=mid)]))
+    return items, markers
+
+
+def control_sound():
+    """Puts the stored volumes on the menu's sources when the panel is first shown (after the sound
+    settings stored their defaults on a first run)."""
+    return comp("Control_Sound", {"BAckground_Audio": [ref("music")], "Sound_Effect_Audio": [ref("click")]})
+
+
+def profile_panels():
+    avatars, avatar_markers = choice_grid("Avatar", [f"avatar_{i + 1}" for i in range(AVATARS)], "PlayerSelect",
+                                          "avatar_mark_", 3)
+    logos, logo_markers = choice_grid("Logo", [f"logo_{i + 1}" for i in range(LOGOS)], "CompanySelect",
+                                      "logo_mark_", 3)
+    flags, flag_markers = choice_grid("Flag", [f"flag_{c}" for c in FLAGS], "CountrySelect", "flag_mark_", 4)
+    next_btn = lambda op: button("Next", 300, -400, 320, 110, "Next", [call("profile", op)])
+    back_btn = lambda op: button("Back", -300, -400, 320, 110, "Back", [call("profile", op)])
+    panels = [
+        panel("PrivacyPolicy", "p0", "Privacy Policy", [
+            label("Welcome", 0, 300, 1200, 80, "Welcome, driver!", size=48, extra=[comp("AutoTypeText")]),
+            label("Body", 0, 60, 1300, 300,
+                  "We keep your progress on this device. Ads and analytics help us keep the game free. "
+                  "Read how we handle your data before you go on.", size=34, align="UpperLeft"),
+            button("PrivacyPolicyLink", -300, -250, 420, 100, "Read the policy", [call("menu", "OpenUrl",
+                                                                                        text=PRIVACY_URL)]),
+            button("Accept", 300, -250, 420, 100, "Accept", [call("profile", "AcceptedPrivacy")]),
+        ], extra=[control_sound()]),
+        panel("DataPermission", "p1", "Your Data", [
+            label("Body", 0, 60, 1300, 300,
+                  "Allow the game to use your data for personalised ads and to improve the game?",
+                  size=34, align="UpperLeft"),
+            button("Accept", 0, -250, 420, 100, "Allow", [call("profile", "AcceptedData")]),
+        ]),
+        panel("PlayerName", "p2", "Your Name", [text_input("NameInput", "player_name", "Type your name"),
+                                                 next_btn("AcceptedPlayerName")]),
+        panel("Avatar", "p3", "Choose Your Avatar", avatars + [next_btn("AcceptedAvatar")]),
+        panel("CompanyName", "p4", "Your Company", [text_input("CompanyInput", "company_name", "Type a company name"),
+                                                    back_btn("Back_Avatar"), next_btn("AcceptedCompanyName")]),
+        panel("CompanyLogo", "p5", "Choose a Company Logo", logos + [next_btn("AcceptedCompany")]),
+        panel("Flag", "p6", "Choose Your Country", flags + [back_btn("Back_flag"), next_btn("acceptedflag")]),
+        panel("Summary", "p7", "Your Profile", [
+            image("Country", -400, 80, 260, 180, "flag_us", oid="sum_country"),
+            image("Avatar", 0, 80, 260, 260, "avatar_1", oid="sum_player"),
+            image("Company", 400, 80, 260, 260, "logo_1", oid="sum_company"),
+            back_btn("Back_Company"),
+            button("Save", 300, -400, 320, 110, "Save", [call("profile", "SaveProfile")]),
+        ]),
+    ]
+    return panels, flag_markers, avatar_markers, logo_markers
+
+
+def main_panel():
+    return panel("MainPanel", "p8", "Truck Driver", [
+        obj("Profile", comps=[rect(-620, 300, 560, 300), comp("Image", {"sprite": "profile_card"})], children=[
+            image("Avatar", -180, 40, 160, 160, "avatar_1", oid="main_avatar"),
+            image("Country", -180, -100, 120, 80, "flag_us", oid="main_country"),
+            image("Company", 180, -100, 120, 120, "logo_1", oid="main_company"),
+            label("PlayerName", 80, 80, 320, 60, "Driver", oid="main_name", size=34),
+            label("CompanyName", 80, 10, 320, 60, "Company", oid="main_company_name", size=28),
+        ]),
+        button("Play", 0, 60, 480, 140, "PLAY", [menu_button("PLAY"), panel_switch(P_GARAGE)]),
+        button("Settings", -560, -380, 300, 110, "Settings", [show("settings", True),
+                                                                call("menu", "SHOWPANELWITHOUTINTER")]),
+        button("Privacy", -200, -380, 300, 110, "Privacy", [call("menu", "OpenUrl", text=PRIVACY_URL)]),
+        button("MoreGames", 160, -380, 300, 110, "More Games", [call("menu", "Links", text=MORE_GAMES_URL)]),
+        button("Exit", 560, -380, 300, 110, "Exit", [menu_button("EXIT"), show("exit_prompt", True)]),
+    ], extra=[control_sound()])
+
+
+def garage_panel():
+    vehicles, specs = [], []
+    for i, (name, price, torque, speed) in enumerate(VEHICLES):
+        vehicles.append(obj(name, oid=f"veh{i}", active=(i == 0),
+                            comps=[rect(-150, 80, 700, 450), comp("Image", {"sprite": f"vehicle_{name.lower()}"}),
+                                   comp("VehicleProperty", {"Price": price})]))
+        specs.append(obj(f"{name}_Spec", oid=f"spec{i}", active=(i == 0), comps=[rect(640, 80, 440, 400)], children=[
+            label("Name", 0, 140, 440, 70, name, size=44),
+            label("Torque", 0, 40, 440, 60, f"Torque {torque}", size=32),
+            label("Speed", 0, -40, 440, 60, f"Top speed {speed}", size=32),
+        ]))
+    return panel("Garage", "p9", "Choose Your Truck", [
+        obj("Vehicles", children=vehicles),
+        obj("Specs", children=specs),
+        label("TotalPoints", -700, 420, 360, 70, "0", oid="total_points", size=40),
+        label("Price", 0, -200, 400, 70, "0", oid="price", size=40),
+        label("Owned", 0, -200, 400, 70, "OWNED", oid="owned", size=40, active=False),
+        button("Previous", -620, 80, 140, 140, "<", [call("menu", "Vehicle_Selection", int=-1)]),
+        button("Next", 320, 80, 140, 140, ">", [call("menu", "Vehicle_Selection", int=1)]),
+        button("Buy", 0, -340, 360, 110, "Buy", [call("menu", "BuyFun")], oid="buy"),
+        button("BuyAd", 420, -340, 360, 110, "Unlock (ad)", [call("menu", "Rewaded_Show_Vehicles")], oid="buy_ad"),
+        button("Select", 0, -340, 360, 110, "Select", [call("menu", "SelectFun"), menu_button("SELECT"),
+                                                       panel_switch(P_MODES)], oid="select", active=False),
+        button("Back", -620, -400, 300, 110, "Back", [menu_button("BACK"), panel_switch(P_MAIN)]),
+    ])
+
+
+def modes_panel():
+    return panel("Modes", "p10", "Choose a Mode", [
+        button("Mode1", -320, 40, 520, 300, "Deliveries", [menu_button("MODE1"), panel_switch(P_MODE1)],
+               sprite="mode_1"),
+        button("Mode2", 320, 40, 520, 300, "Heavy Haul", [menu_button("MODE2"), panel_switch(P_MODE2)],
+               sprite="mode_2"),
+        button("Back", -620, -400, 300, 110, "Back", [menu_button("BACK"), panel_switch(P_GARAGE)]),
+    ])
+
+
+def level_panel(name, oid, title, first, back_to):
+    buttons = []
+    for j in range(10):
+        n = first + j
+        col, row = j % 5, j // 5
+        buttons.append(button(f"Level_{j + 1}", (col - 2) * 300, 150 - row * 300, 240, 240, str(j + 1),
+                              [call("menu", "LevelSelect", int=n)], oid=f"lvl{n}", interactable=False,
+                              sprite="level_locked", children=[
+                                  obj("RewardLock", comps=[rect(0, 0, 240, 240), comp("Image", {"sprite": "ad_lock"}),
+                                                           comp("Button"),
+                                                           comp("Reward_Button_Lvls", {"Btn_Num": n})])]))
+    return panel(name, oid, title, buttons + [
+        button("Back", -620, -400, 300, 110, "Back", [menu_button("BACK"), panel_switch(back_to)])])
+
+
+def overlays(with_ad_trigger):
+    ads_comps = [rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"})]
+    if with_ad_trigger:
+        ads_comps.append(comp("ADS_ADP_REC", cid="ads_trigger"))
+    slider = lambda name, y, oid: obj(name, comps=[rect(100, y, 700, 60), comp("Slider", {
+        "value": 1, "onValueChanged": [call("sound", "Update_Sound")]}, cid=oid)], children=[
+        label("Label", -560, 0, 300, 60, name, size=34)])
+    return [
+        obj("Settings", oid="settings", active=False,
+            comps=[rect(0, 0, 1100, 700), comp("Image", {"sprite": "panel"})], children=[
+                label("Title", 0, 260, 800, 90, "Settings", size=56),
+                slider("Music", 80, "music_slider"),
+                slider("Effects", -60, "effects_slider"),
+                button("Close", 0, -260, 300, 110, "Close", [show("settings", False), call("menu", "SHOWPANEL")]),
+            ]),
+        obj("ExitPrompt", oid="exit_prompt", active=False,
+            comps=[rect(0, 0, 1000, 600), comp("Image", {"sprite": "panel"})], children=[
+                label("Question", 0, 120, 800, 120, "Leave the game?", size=48),
+                button("Yes", -220, -160, 300, 110, "Yes", [menu_button("Yes")]),
+                button("No", 220, -160, 300, 110, "No", [menu_button("NO"), show("exit_prompt", False)]),
+            ]),
+        obj("NotEnoughPoints", oid="not_enough", active=False,
+            comps=[rect(0, 0, 1000, 500), comp("Image", {"sprite": "panel"})], children=[
+                label("Message", 0, 80, 800, 160, "Not enough points. Finish more levels!", size=40),
+                button("Okay", 0, -150, 300, 110, "OK", [show("not_enough", False)]),
+            ]),
+        obj("LevelLoading", oid="level_loading", active=False,
+            comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading_screen"})],
+            children=[label("Text", 0, 0, 800, 100, "Loading level...", size=48)]),
+        obj("AdsLoading", oid="ads_loading", active=False, comps=ads_comps,
+            children=[label("Text", 0, 0, 800, 100, "Loading ad...", size=48)]),
+        obj("LoadingPanel", oid="loading", active=False,
+            comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"})],
+            children=[label("Text", 0, 0, 800, 100, "Loading...", size=48)]),
+        obj("AlertDialog", comps=[rect(0, 0, 1920, 1080), comp("AlertMessage", {
+            "alertPanel": ref("alert_panel"), "titleText": ref("alert_title"), "messageText": ref("alert_message"),
+            "dialogueBoxRect": ref("alert_box"), "canvasRect": ref("canvas"),
+            "yesButton": ref("alert_yes"), "noButton": ref("alert_no"), "okayButton": ref("alert_okay")})],
+            children=[obj("AlertPanel", oid="alert_panel", active=False,
+                          comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "dim", "color": "#00000080"})],
+                          children=[
+                              obj("TitleRow", comps=[rect(0, 200, 1400, 90)],
+                                  children=[label("Title", 0, 0, 1400, 90, "", oid="alert_title", size=48)]),
+                              obj("DialogueBox", oid="alert_box",
+                                  comps=[rect(0, 20, 1536, 200), comp("Image", {"sprite": "panel"})],
+                                  children=[obj("Message", oid="alert_message",
+                                                comps=[rect(0, 0, 0, 0, stretch=True),
+                                                       comp("Text", {"text": "", "fontSize": 36,
+                                                                     "alignment": "MiddleCenter"})])]),
+                              button("Yes", -240, -220, 280, 100, "Yes", [], oid="alert_yes"),
+                              button("No", 240, -220, 280, 100, "No", [], oid="alert_no"),
+                              button("Okay", 0, -220, 280, 100, "OK", [], oid="alert_okay"),
+                          ])]),
+    ]
+
+
+def menu_scene():
+    with_ad_trigger = ads_panel_trigger_available()
+    profile, flag_markers, avatar_markers, logo_markers = profile_panels()
+    panels = profile + [main_panel(), garage_panel(), modes_panel(),
+                        level_panel("Mode1Levels", "p11", "Deliveries", 0, P_MODES),
+                        level_panel("Mode2Levels", "p12", "Heavy Haul", 10, P_MODES)]
+    canvas = obj("Canvas", comps=[comp("Canvas", {"referenceWidth": 1920, "referenceHeight": 1080}),
+                                  comp("RectTransform", cid="canvas")],
+                 children=[obj("Panels", comps=[rect(0, 0, 0, 0, stretch=True)], children=panels)] +
+                 overlays(with_ad_trigger))
+    audio = obj("Audio", comps=[comp("AudioManager_BG", {
+        "Bg_Slider": ref("music_slider"), "Sound_Effect_Slider": ref("effects_slider"),
+        "BAckground_Audio": [ref("music")], "Sound_Effect_Audio": [ref("click")]}, cid="sound")], children=[
+        obj("MenuMusic", comps=[comp("AudioSource", {"clip": "menu_music", "loop": True, "playOnAwake": True},
+                                     cid="music")]),
+        obj("ButtonClick", comps=[comp("AudioSource", {"clip": "button_click"}, cid="click")]),
+    ])
+    manager = obj("MainMenu", comps=[
+        comp("Main_Menu", {
+            "Is_Level_locked": True, "Is_Vehilces_Locked": True,
+            "LoadingPanel": ref("loading"),
+            "MainMenuPanels": [ref(f"p{i}") for i in range(13)],
+            "Vehicles": [ref(f"veh{i}") for i in range(len(VEHICLES))],
+            "Vehicle_Spec": [ref(f"spec{i}") for i in range(len(VEHICLES))],
+            "levelbuttons": [ref(f"lvl{n}") for n in range(20)],
+            "Selected_Car_No_Int": 0,
+            "Not_Enough_Cashh_Panel": ref("not_enough"), "Loading_Panel": ref("level_loading"),
+            "Ads_Loading_Panel": ref("ads_loading"), "Buy_Btn_AD": ref("buy_ad"),
+            "Total_Points_Text": ref("total_points"), "Cars_Points_Text": ref("price"), "OWNED_Text": ref("owned"),
+            "buy_btn": ref("buy"), "select_btn": ref("select"),
+            "lvls_sprite": [f"level_new_{j + 1}" for j in range(10)],
+            "CountryMain": ref("main_country"), "AvatarMain": ref("main_avatar"), "CompanyMain": ref("main_company"),
+            "NameOfPlayer": ref("main_name"), "NameOfCompany": ref("main_company_name")}, cid="menu"),
+        comp("Player_Profile_Selection", {
+            "CountryFlag": flag_markers, "PlayerAvatar": avatar_markers, "CompanyLogo": logo_markers,
+            "PlayerName": ref("player_name"), "ComplanyName": ref("company_name"),
+            "country": ref("sum_country"), "player": ref("sum_player"), "company": ref("sum_company")},
+             cid="profile"),
+    ])
+    # The sound settings come first: on a first run they store the default volumes before the menu
+    # entry opens a panel whose Control_Sound reads them.
+    return {"scene": "Menu", "objects": [audio, manager, canvas]}
+
+
+def write(rel, doc):
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    write("scenes/menu.json", menu_scene())
