@@ -50,6 +50,13 @@ MeshRenderer* RendererOf(GameObject& go) {
 void TurnRed(GameObject& go) {
     if (MeshRenderer* r = RendererOf(go)) r->material().color = Color(1, 0, 0, 1);
 }
+
+// The object whose collider was hit: tags sit on that part, even when it belongs to a bigger body
+// and the report names the body's object.
+GameObject* HitObject(const Collision& c) {
+    if (Collider* col = c.collider.get()) return &col->gameObject();
+    return c.gameObject.get();
+}
 }  // namespace
 
 int Vehicle_collision::TrailerVariant(int level) {
@@ -86,7 +93,7 @@ void Vehicle_collision::PlayFailSound() { PlayOneShot(FailSound); }
 void Vehicle_collision::PlaycOMPLETESound() { PlayOneShot(CompleteSound); }
 
 void Vehicle_collision::OnCollisionEnter(const Collision& collision) {
-    GameObject* other = collision.gameObject.get();
+    GameObject* other = HitObject(collision);
     if (!other) return;
     if (other->CompareTag("Failed")) {
         if (GP_Manager* gp = Outcome()) gp->Faild();
@@ -100,7 +107,7 @@ void Vehicle_collision::OnCollisionEnter(const Collision& collision) {
 }
 
 Routine Vehicle_collision::HitRoutine(Collision collision) {
-    Ref<GameObject> other = collision.gameObject;
+    Ref<GameObject> other = HitObject(collision);
     if (!other) co_return;
     Ref<Rigidbody> body = other->GetComponent<Rigidbody>();
     Transform* parent = other->transform().parent();
