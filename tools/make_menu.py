@@ -8,18 +8,16 @@ Menu panels, by index in Main_Menu.MainMenuPanels:
   5 company logo     6 country flag      7 summary       8 main     9 vehicle browser
   10 modes           11 first mode's levels (0-9)        12 second mode's levels (10-19)
 Settings, the exit prompt, the not-enough-points notice and the loading overlays sit above the
-panels and are shown and hidden on their own.
+panels and are shown and hidden on their own; the ad loading overlay carries the ads layer's
+ADS_ADP_REC trigger.
 
-The ad loading panel carries the ads layer's ADS_ADP_REC trigger once src/ads defines it; run the
-script again after that lands. Run from anywhere: python3 tools/make_menu.py
+Run from anywhere: python3 tools/make_menu.py
 """
 import json
 import os
-import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "data")
-ADS_SRC = os.path.join(HERE, "..", "src", "ads")
 
 # The gameplay scene's vehicles: same object names (they form the ownership keys), same prices.
 VEHICLES = [  # name, price, engine torque, top speed
@@ -38,18 +36,6 @@ MORE_GAMES_URL = "https://truckgame.example/more-games"
 
 P_PRIVACY, P_DATA, P_NAME, P_AVATAR, P_COMPANY_NAME, P_LOGO, P_FLAG, P_SUMMARY, P_MAIN = range(9)
 P_GARAGE, P_MODES, P_MODE1, P_MODE2 = 9, 10, 11, 12
-
-
-def ads_panel_trigger_available():
-    """True when the ads layer defines the ad loading panel's trigger component."""
-    if not os.path.isdir(ADS_SRC):
-        return False
-    for name in os.listdir(ADS_SRC):
-        if name.endswith(".h"):
-            with open(os.path.join(ADS_SRC, name)) as f:
-                if re.search(r"\bclass\s+ADS_ADP_REC\b", f.read()):
-                    return True
-    return False
 
 
 def ref(i):
@@ -269,10 +255,9 @@ def level_panel(name, oid, title, first, back_to):
         button("Back", -620, -400, 300, 110, "Back", [menu_button("BACK"), panel_switch(back_to)])])
 
 
-def overlays(with_ad_trigger):
-    ads_comps = [rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"})]
-    if with_ad_trigger:
-        ads_comps.append(comp("ADS_ADP_REC", cid="ads_trigger"))
+def overlays():
+    ads_comps = [rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"}),
+                 comp("ADS_ADP_REC", cid="ads_trigger")]
     slider = lambda name, y, oid: obj(name, comps=[rect(100, y, 700, 60), comp("Slider", {
         "value": 1, "onValueChanged": [call("sound", "Update_Sound")]}, cid=oid)], children=[
         label("Label", -560, 0, 300, 60, name, size=34)])
@@ -326,7 +311,6 @@ def overlays(with_ad_trigger):
 
 
 def menu_scene():
-    with_ad_trigger = ads_panel_trigger_available()
     profile, flag_markers, avatar_markers, logo_markers = profile_panels()
     panels = profile + [main_panel(), garage_panel(), modes_panel(),
                         level_panel("Mode1Levels", "p11", "Deliveries", 0, P_MODES),
@@ -334,7 +318,7 @@ def menu_scene():
     canvas = obj("Canvas", comps=[comp("Canvas", {"referenceWidth": 1920, "referenceHeight": 1080}),
                                   comp("RectTransform", cid="canvas")],
                  children=[obj("Panels", comps=[rect(0, 0, 0, 0, stretch=True)], children=panels)] +
-                 overlays(with_ad_trigger))
+                 overlays())
     audio = obj("Audio", comps=[comp("AudioManager_BG", {
         "Bg_Slider": ref("music_slider"), "Sound_Effect_Slider": ref("effects_slider"),
         "BAckground_Audio": [ref("music")], "Sound_Effect_Audio": [ref("click")]}, cid="sound")], children=[

@@ -8,8 +8,6 @@
 
 using namespace eng;
 
-bool Reward_Button_Lvls::IsFrom_Rewaded = false;
-
 void Reward_Button_Lvls::Describe(TypeBuilder<Reward_Button_Lvls>& t) {
     t.field("Btn_Num", &Reward_Button_Lvls::Btn_Num)
         .op("Reward_Lvl_Show", &Reward_Button_Lvls::Reward_Lvl_Show)

@@ -6,7 +6,8 @@
 class Reward_Button_Lvls : public eng::Component {
     ENG_COMPONENT(Reward_Button_Lvls)
 public:
-    static bool IsFrom_Rewaded;
+    // Inline, so level play reads the flag from this header alone without linking the menu.
+    inline static bool IsFrom_Rewaded = false;
 
     int Btn_Num = 0;
 

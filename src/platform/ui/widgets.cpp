@@ -1,13 +1,50 @@
 #include "platform/ui/widgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/engine/game_object.h"
+#include "platform/ui/text_metrics.h"
+
 namespace eng {
 
+bool RectTransform::ParentSize(float& width, float& height) const {
+    const Transform* parent = transform().parent();
+    const RectTransform* p = parent ? parent->gameObject().GetComponent<RectTransform>() : nullptr;
+    if (!p) return false;
+    const Rect r = p->rect();
+    width = r.width;
+    height = r.height;
+    return true;
+}
+
 Rect RectTransform::rect() const {
-    const float w = sizeDelta.x, h = sizeDelta.y;
+    float w = sizeDelta.x, h = sizeDelta.y;
+    float pw = 0, ph = 0;
+    if (ParentSize(pw, ph)) {
+        w += pw * (anchorMax.x - anchorMin.x);
+        h += ph * (anchorMax.y - anchorMin.y);
+    } else if (const Canvas* canvas = GetComponent<Canvas>()) {
+        // A root canvas is as large as the size it lays its widgets out in.
+        w = canvas->width();
+        h = canvas->height();
+    }
     return {-pivot.x * w, -pivot.y * h, w, h};
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+    float pw = 0, ph = 0;
+    ParentSize(pw, ph);
+    if (axis == Axis::Horizontal)
+        sizeDelta.x = size - pw * (anchorMax.x - anchorMin.x);
+    else
+        sizeDelta.y = size - ph * (anchorMax.y - anchorMin.y);
+}
+
+void RectTransform::SetSize(float width, float height) {
+    SetSizeWithCurrentAnchors(Axis::Horizontal, width);
+    SetSizeWithCurrentAnchors(Axis::Vertical, height);
 }
 
 void RectTransform::Describe(TypeBuilder<RectTransform>& t) {
@@ -39,7 +76,46 @@ void Text::Describe(TypeBuilder<Text>& t) {
         .field("fontSize", &Text::fontSize)
         .field("color", &Text::color)
         .field("alignment", &Text::alignment)
-        .field("wrap", &Text::wrap);
+        .field("wrap", &Text::wrap)
+        .field("overflow", &Text::overflow)
+        .field("lineSpacing", &Text::lineSpacing);
+}
+
+float Text::BoxWidth() const {
+    const RectTransform* r = GetComponent<RectTransform>();
+    return r ? r->rect().width : 0.0f;
+}
+
+float Text::LineStep() const {
+    return TextMetrics::Get().LineHeight(fontSize) * lineSpacing;
+}
+
+std::vector<std::string> Text::Lines() const {
+    return WrapText(text, wrap ? BoxWidth() : 0.0f, fontSize, TextMetrics::Get());
+}
+
+std::vector<std::string> Text::VisibleLines() const {
+    std::vector<std::string> lines = Lines();
+    if (overflow) return lines;
+    const RectTransform* r = GetComponent<RectTransform>();
+    if (!r) return lines;
+    const float step = LineStep();
+    if (step <= 0) return lines;
+    // A line shows when it fits whole; the tiny slack keeps an exact fit from being cut by rounding.
+    const auto fit = static_cast<size_t>(std::floor(r->rect().height / step + 1e-4f));
+    if (lines.size() > fit) lines.resize(fit);
+    return lines;
+}
+
+float Text::preferredHeight() const {
+    return static_cast<float>(Lines().size()) * LineStep();
+}
+
+float Text::preferredWidth() const {
+    float widest = 0;
+    for (const std::string& line : WrapText(text, 0, fontSize, TextMetrics::Get()))
+        widest = std::fmax(widest, TextMetrics::Get().Width(line, fontSize));
+    return widest;
 }
 
 void Image::Describe(TypeBuilder<Image>& t) {
@@ -103,13 +179,52 @@ void EventTrigger::Describe(TypeBuilder<EventTrigger>& t) {
 }
 
 void EventTrigger::PointerDown() {
-    if (isActiveAndEnabled()) onPointerDown.Invoke();
+    Dispatch(EventTriggerType::PointerDown, {});
 }
 void EventTrigger::PointerUp() {
-    if (isActiveAndEnabled()) onPointerUp.Invoke();
+    Dispatch(EventTriggerType::PointerUp, {});
 }
 void EventTrigger::PointerClick() {
-    if (isActiveAndEnabled()) onPointerClick.Invoke();
+    Dispatch(EventTriggerType::PointerClick, {});
+}
+
+void EventTrigger::Dispatch(EventTriggerType type, const PointerEventData& data) {
+    if (!isActiveAndEnabled()) return;
+    switch (type) {
+        case EventTriggerType::PointerDown:
+            onPointerDown.Invoke();
+            break;
+        case EventTriggerType::PointerUp:
+            onPointerUp.Invoke();
+            break;
+        case EventTriggerType::PointerClick:
+            onPointerClick.Invoke();
+            break;
+    }
+    // Work on a copy: an entry may remove entries or destroy this listener.
+    const std::vector<EventTriggerEntry> current = entries_;
+    for (const EventTriggerEntry& e : current) {
+        if (e.eventID != type || !e.callback) continue;
+        try {
+            e.callback(data);
+        } catch (const std::exception& ex) {
+            detail::ReportListenerFailure(ex);
+        }
+    }
+}
+
+int EventTrigger::AddEntry(EventTriggerType type, std::function<void(const PointerEventData&)> callback) {
+    entries_.push_back({nextEntryId_, type, std::move(callback)});
+    return nextEntryId_++;
+}
+
+void EventTrigger::RemoveEntry(int id) {
+    std::erase_if(entries_, [id](const EventTriggerEntry& e) { return e.id == id; });
+}
+
+size_t EventTrigger::EntryCount(EventTriggerType type) const {
+    return static_cast<size_t>(std::count_if(
+        entries_.begin(), entries_.end(), [type](const EventTriggerEntry& e) { return e.eventID == type; }));
 }
 
 void Canvas::Describe(TypeBuilder<Canvas>& t) {

@@ -2,7 +2,9 @@
 // The interface widgets scene data places on a canvas. They hold what the window front-end needs
 // to lay out and draw the panels; pressing, sliding and pointer events are methods here so the
 // front-end, tests and scripted sessions all drive them the same way.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/registry.h"
 #include "platform/math/color.h"
@@ -17,19 +19,34 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+enum class Axis { Horizontal, Vertical };
+
 // Placement of a widget inside its parent's rectangle. Vectors use x and y only (z is ignored):
 // anchors and pivot are fractions of the parent (0.5 = centre), the size is in canvas pixels.
+// With the anchors apart on an axis the widget stretches with its parent: its size on that axis
+// is the parent's share between the anchors plus sizeDelta. A root canvas's rectangle is the
+// canvas size.
 class RectTransform : public Component {
     ENG_COMPONENT(RectTransform)
   public:
     Vector3 anchoredPosition;
-    Vector3 sizeDelta{100, 100, 0};  // width, height
+    Vector3 sizeDelta{100, 100, 0};  // width, height (added to the anchors' share when stretched)
     Vector3 anchorMin{0.5f, 0.5f, 0};
     Vector3 anchorMax{0.5f, 0.5f, 0};
     Vector3 pivot{0.5f, 0.5f, 0};
 
     // The widget's own rectangle, relative to its pivot.
     Rect rect() const;
+    float width() const { return rect().width; }
+    float height() const { return rect().height; }
+    // Makes the rectangle that wide or tall on one axis, keeping the anchors.
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+    // Both axes.
+    void SetSize(float width, float height);
+
+  private:
+    // The parent's rectangle size, or nothing when the parent is not laid out on a canvas.
+    bool ParentSize(float& width, float& height) const;
 };
 
 // The kept-to-0..1 value behind Image::fillAmount: scene data and text both clamp, NaN is 0.
@@ -49,6 +66,9 @@ struct ValueTraits<UnitInterval> : PlainTraits<UnitInterval> {
     static bool FromText(UnitInterval& v, std::string_view t);
 };
 
+// A text label. It lays its text out in the rectangle of its RectTransform: with `wrap` on, lines
+// break at the rectangle's width (word wrap); lines past its bottom are cut unless `overflow` is on.
+// Measured with TextMetrics (DejaVu Sans, or the fixed fallback).
 class Text : public Component {
     ENG_COMPONENT(Text)
   public:
@@ -57,6 +77,23 @@ class Text : public Component {
     Color color{0.196f, 0.196f, 0.196f, 1};  // dark grey, as a new label starts
     std::string alignment = "UpperLeft";     // UpperLeft .. LowerRight, as the front-end knows them
     bool wrap = true;
+    bool overflow = false;  // lines below the rectangle still show (otherwise they are cut)
+    float lineSpacing = 1;  // multiple of the font's line height
+
+    // The lines as laid out now: wrapped at the rectangle's width when `wrap` is on.
+    std::vector<std::string> Lines() const;
+    // Lines() without the ones cut at the rectangle's bottom (all of them with `overflow`).
+    std::vector<std::string> VisibleLines() const;
+    // Height the text needs at the rectangle's current width: lines x line height x lineSpacing.
+    // An empty text needs 0.
+    float preferredHeight() const;
+    // Width of the widest line without wrapping.
+    float preferredWidth() const;
+
+  private:
+    float LineStep() const;
+    // The rectangle's width (0 when the label has no RectTransform: no width limit).
+    float BoxWidth() const;
 };
 
 class Image : public Component {
@@ -103,7 +140,24 @@ class Slider : public Component {
     float value_ = 0;
 };
 
-// Pointer events on a widget, each with its own bound calls (a brake pedal acts on down and up).
+enum class EventTriggerType { PointerDown, PointerUp, PointerClick };
+
+// Where a pointer event happened, in canvas pixels.
+struct PointerEventData {
+    float x = 0, y = 0;
+    int pointerId = 0;
+};
+
+// A pointer-event listener added by code: which event it listens for and what it calls.
+struct EventTriggerEntry {
+    int id = 0;
+    EventTriggerType eventID = EventTriggerType::PointerClick;
+    std::function<void(const PointerEventData&)> callback;
+};
+
+// Pointer events on a widget. Each event has its bound calls from scene data (a brake pedal acts
+// on down and up) and the entries code adds at run time (a dialog's tap-to-close). Entries are
+// not scene data and are not copied with the object.
 class EventTrigger : public Component {
     ENG_COMPONENT(EventTrigger)
   public:
@@ -111,10 +165,24 @@ class EventTrigger : public Component {
     Event onPointerUp;
     Event onPointerClick;
 
-    // Each runs its event while the trigger is active and enabled; otherwise nothing.
+    // Each runs its event's bound calls, then its entries in the order added, while the trigger is
+    // active and enabled; otherwise nothing. An entry that throws is logged and the rest still run;
+    // entries added or removed meanwhile take part from the next event.
     void PointerDown();
     void PointerUp();
     void PointerClick();
+    void Dispatch(EventTriggerType type, const PointerEventData& data);
+
+    // Returns the id RemoveEntry takes.
+    int AddEntry(EventTriggerType type, std::function<void(const PointerEventData&)> callback);
+    void RemoveEntry(int id);
+    void RemoveAllEntries() { entries_.clear(); }
+    const std::vector<EventTriggerEntry>& entries() const { return entries_; }
+    size_t EntryCount(EventTriggerType type) const;
+
+  private:
+    std::vector<EventTriggerEntry> entries_;
+    int nextEntryId_ = 1;
 };
 
 // The root of a panel; widgets are laid out against the reference size and scaled to the window.
@@ -124,6 +192,10 @@ class Canvas : public Component {
     int sortingOrder = 0;  // canvases draw in rising order
     int referenceWidth = 1920;
     int referenceHeight = 1080;
+
+    // The size widgets are laid out in (the reference size); a root canvas's rectangle.
+    float width() const { return static_cast<float>(referenceWidth); }
+    float height() const { return static_cast<float>(referenceHeight); }
 };
 
 }  // namespace eng

@@ -162,8 +162,8 @@ TEST_F(UiFixture, FillAmountFromASceneFileIsClamped) {
     EXPECT_EQ(img.color, Color::red());
 }
 
-TEST(RectTransformRect, IsTheSizePlacedAroundThePivot) {
-    RectTransform r;
+TEST_F(UiFixture, RectIsTheSizePlacedAroundThePivot) {
+    auto& r = engine_.CreateObject("Box").AddComponent<RectTransform>();
     r.sizeDelta = {200, 50, 0};
     EXPECT_EQ(r.rect(), (Rect{-100, -25, 200, 50}));
     r.pivot = {0, 1, 0};
