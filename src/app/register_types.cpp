@@ -1,6 +1,7 @@
 #include "app/register_types.h"
 
 #include "ads/register.h"
+#include "core/startup.h"
 #include "level/register.h"
 #include "menu/register.h"
 #include "platform/media/media_types.h"
@@ -8,6 +9,7 @@
 #include "platform/sky/sky_time_of_day.h"
 #include "platform/ui/ui_types.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "services/register.h"
 
 namespace app {
 
@@ -18,8 +20,10 @@ void RegisterAllTypes() {
     eng::RegisterSkyTypes();
     eng::RegisterVehicleTypes();
     RegisterAdsTypes();
+    RegisterCoreTypes();
     RegisterMenuTypes();
     RegisterLevelTypes();
+    RegisterServicesTypes();
 }
 
 }  // namespace app

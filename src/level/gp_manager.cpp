@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/vehicle/vehicle_input.h"
+#include "services/analytics_events.h"
 
 using namespace eng;
 
@@ -67,7 +68,7 @@ void GP_Manager::Awake() {
 
 void GP_Manager::Start() {
     if (!_Instance) _Instance = this;
-    Track("User_Entered_GamePlay");
+    Track(analytics_events::kUserEnteredGamePlay);
     if (AdsController::Instance) {
         AdsController::Instance->HideAllBanners_Admob();
         AdsController::Instance->ShowBannerAd_Admob(0);
@@ -104,19 +105,19 @@ void GP_Manager::Complete() {
         }
     }
     Activate(Complete_Panel, true);
-    Track("LEVEL COMPLETE FUNCTION CALLED");
+    Track(analytics_events::kLevelComplete);
 }
 
 void GP_Manager::Faild() {
     Activate(Failed_Panel, true);
     Time::setTimeScale(0);
-    Track("LEVEL FAILED FUNCTION CALLED");
+    Track(analytics_events::kLevelFailed);
 }
 
 void GP_Manager::Paused() {
     Activate(Pause_Panel, true);
     Time::setTimeScale(0);
-    Track("LEVEL PAUSED FUNCTION CALLED");
+    Track(analytics_events::kLevelPaused);
 }
 
 void GP_Manager::GP_Buttons_Fun(std::string BTN) {
@@ -124,19 +125,19 @@ void GP_Manager::GP_Buttons_Fun(std::string BTN) {
         if (Game_Manager* gm = Game_Manager::_Instance.get()) Activate(gm->rovo_camera, false);
         if (AdsController::Instance) AdsController::Instance->ShowInterstitialAd_Admob();
         StartCoroutine(HomeRoutine(), "HomeRoutine");
-        Track("USER CLICKED HOME BUTTON");
+        Track(analytics_events::kClickedHome);
     } else if (BTN == "Restart") {
         SceneManager::LoadScene(2);
-        Track("USER CLICKED RESTART BUTTON");
+        Track(analytics_events::kClickedRestart);
     } else if (BTN == "Resume") {
         Time::setTimeScale(1);
         Activate(Pause_Panel, false);
-        Track("USER CLICKED RESUME BUTTON");
+        Track(analytics_events::kClickedResume);
     } else if (BTN == "Next") {
         SceneManager::LoadScene(1);
         PlayerPrefs::SetInt(keys::kNextLevel, 1);
         PlayerPrefs::Save();
-        Track("USER CLICKED NEXT BUTTON");
+        Track(analytics_events::kClickedNext);
     }
 }
 
@@ -152,7 +153,7 @@ void GP_Manager::control_change_GP() {
         Controler_GP = kNext[c];
         VehicleControls::SetMobileControlScheme(c);
     }
-    Track("USER CLICKED CONTROL CHANGE BUTTON");
+    Track(analytics_events::kClickedControlChange);
 }
 
 void GP_Manager::AskReward(void (GP_Manager::*given)()) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/device/log.h"
+#include "platform/engine/engine.h"
 
 namespace eng {
 
@@ -43,7 +44,58 @@ bool EndsTorn(int fd) {
     return pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
 }
 
+// Why a live service would turn `text` away as an event or parameter name; empty when it would not.
+std::string NameProblem(std::string_view text) {
+    if (text.empty()) return "is empty";
+    if (text.size() > AnalyticsService::kMaxNameLength)
+        return "is longer than " + std::to_string(AnalyticsService::kMaxNameLength) + " characters";
+    if (text.find(' ') != std::string_view::npos) return "has spaces";
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (char c : text) {
+        if (!letter(c) && !digit(c) && c != '_') return "has characters other than letters, digits and '_'";
+    }
+    if (!letter(text.front())) return "does not start with a letter";
+    return {};
+}
+
 }  // namespace
+
+std::string_view DependencyStatusName(DependencyStatus status) {
+    const auto i = static_cast<size_t>(status);
+    constexpr auto& names = EnumNames<DependencyStatus>::names;
+    return i < std::size(names) ? names[i] : std::string_view("Unknown");
+}
+
+std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name) {
+    constexpr auto& names = EnumNames<DependencyStatus>::names;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        if (names[i] == name) return static_cast<DependencyStatus>(i);
+    }
+    return std::nullopt;
+}
+
+// Shared by the handle, its worker and the posted continuation.
+struct DependencyCheck::State {
+    std::mutex mutex;
+    bool cancelled = false;
+    bool answered = false;
+};
+
+DependencyCheck::~DependencyCheck() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->cancelled = true;
+    }
+    // After this the worker has either posted (to an engine that is still alive, since its owner
+    // is being dropped before it) or seen the cancel and posted nothing.
+    if (worker_.joinable()) worker_.join();
+}
+
+bool DependencyCheck::answered() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->answered;
+}
 
 AnalyticsService& AnalyticsService::Get() {
     static AnalyticsService service;
@@ -95,9 +147,35 @@ void AnalyticsService::LogEvent(const std::string& name, const std::string& para
 void AnalyticsService::LogEvent(const std::string& name, const AnalyticsParams& params) {
     std::lock_guard lock(mutex_);
     AnalyticsEvent e{name, params, now_ ? now_() : WallSeconds(), collection_};
+    CheckNames(e);
     Append(e);
     if (events_.size() >= kMaxEventsInMemory) events_.pop_front();
     events_.push_back(std::move(e));
+}
+
+void AnalyticsService::CheckNames(const AnalyticsEvent& e) {
+    if (auto problem = NameProblem(e.name); !problem.empty()) Warn("event name", e.name, problem);
+    for (const auto& [key, value] : e.params) {
+        if (auto problem = NameProblem(key); !problem.empty()) Warn("parameter name", key, problem);
+        if (value.size() > kMaxValueLength)
+            Warn("parameter value", value,
+                 "is longer than " + std::to_string(kMaxValueLength) + " characters");
+    }
+}
+
+void AnalyticsService::Warn(const std::string& what, const std::string& text, const std::string& problem) {
+    ++nameWarningTotal_;
+    auto it = nameWarnings_.find(text);
+    if (it != nameWarnings_.end()) {
+        ++it->second;
+        return;
+    }
+    // Paid events put the ad value into a parameter name, so new texts keep coming: past the cap
+    // they are only counted.
+    if (nameWarnings_.size() >= kMaxReportedTexts) return;
+    nameWarnings_.emplace(text, 1);
+    Log::Get().Info("Analytics warning " + std::to_string(nameWarningTotal_) + ": " + what + " \"" + text +
+                    "\" " + std::string(problem) + "; a live service would reject it; recorded as sent");
 }
 
 void AnalyticsService::Append(const AnalyticsEvent& e) {
@@ -132,6 +210,127 @@ std::vector<AnalyticsEvent> AnalyticsService::Events() const {
 void AnalyticsService::Clear() {
     std::lock_guard lock(mutex_);
     events_.clear();
+    nameWarnings_.clear();
+    nameWarningTotal_ = 0;
+}
+
+size_t AnalyticsService::NameWarnings() const {
+    std::lock_guard lock(mutex_);
+    return nameWarningTotal_;
+}
+
+size_t AnalyticsService::NameWarnings(const std::string& text) const {
+    std::lock_guard lock(mutex_);
+    auto it = nameWarnings_.find(text);
+    return it == nameWarnings_.end() ? 0 : it->second;
+}
+
+void AnalyticsService::SetUserProperty(const std::string& name, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    userProperties_[name] = value;
+}
+
+std::optional<std::string> AnalyticsService::UserProperty(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto it = userProperties_.find(name);
+    if (it == userProperties_.end()) return std::nullopt;
+    return it->second;
+}
+
+void AnalyticsService::SetSessionTimeoutDuration(std::chrono::milliseconds timeout) {
+    std::lock_guard lock(mutex_);
+    sessionTimeout_ = timeout;
+}
+
+std::chrono::milliseconds AnalyticsService::SessionTimeoutDuration() const {
+    std::lock_guard lock(mutex_);
+    return sessionTimeout_;
+}
+
+std::unique_ptr<DependencyCheck> AnalyticsService::CheckAndFixDependenciesAsync(
+    Engine& mainThread, std::function<void(DependencyStatus)> continuation) {
+    std::unique_ptr<DependencyCheck> check(new DependencyCheck());
+    auto state = std::make_shared<DependencyCheck::State>();
+    check->state_ = state;
+    {
+        std::lock_guard lock(checkMutex_);
+        ++checksStarted_;
+        ++checksInFlight_;
+    }
+    Engine* engine = &mainThread;
+    check->worker_ = std::thread([this, engine, state, fn = std::move(continuation)]() mutable {
+        DependencyStatus status = DependencyStatus::UnavailableOther;
+        {
+            std::lock_guard lock(checkMutex_);
+            status = checkResult_;
+            lastCheckThread_ = std::this_thread::get_id();
+        }
+        {
+            std::lock_guard lock(state->mutex);
+            if (!state->cancelled) {
+                engine->Post([state, status, fn = std::move(fn)] {
+                    {
+                        std::lock_guard inner(state->mutex);
+                        if (state->cancelled) return;
+                        state->answered = true;
+                    }
+                    if (fn) fn(status);
+                });
+            }
+        }
+        CheckFinished();
+    });
+    return check;
+}
+
+void AnalyticsService::CheckFinished() {
+    {
+        std::lock_guard lock(checkMutex_);
+        --checksInFlight_;
+    }
+    checkDone_.notify_all();
+}
+
+void AnalyticsService::WaitForDependencyChecks() {
+    std::unique_lock lock(checkMutex_);
+    checkDone_.wait(lock, [this] { return checksInFlight_ == 0; });
+}
+
+void AnalyticsService::SetDependencyCheckResult(DependencyStatus status) {
+    std::lock_guard lock(checkMutex_);
+    checkResult_ = status;
+}
+
+DependencyStatus AnalyticsService::DependencyCheckResult() const {
+    std::lock_guard lock(checkMutex_);
+    return checkResult_;
+}
+
+int AnalyticsService::DependencyChecksStarted() const {
+    std::lock_guard lock(checkMutex_);
+    return checksStarted_;
+}
+
+std::thread::id AnalyticsService::LastDependencyCheckThread() const {
+    std::lock_guard lock(checkMutex_);
+    return lastCheckThread_;
+}
+
+void AnalyticsService::Reset() {
+    {
+        std::lock_guard lock(mutex_);
+        events_.clear();
+        nameWarnings_.clear();
+        nameWarningTotal_ = 0;
+        userProperties_.clear();
+        collection_ = true;
+        sessionTimeout_ = kDefaultSessionTimeout;
+        now_ = nullptr;
+    }
+    std::lock_guard lock(checkMutex_);
+    checkResult_ = DependencyStatus::Available;
+    checksStarted_ = 0;
+    lastCheckThread_ = {};
 }
 
 void AnalyticsService::SetCollectionEnabled(bool on) {
