@@ -204,19 +204,19 @@ def main_panel():
 
 
 def garage_panel():
-    vehicles, specs = [], []
+    vehicles, details = [], []
     for i, (name, price, torque, speed) in enumerate(VEHICLES):
         vehicles.append(obj(name, oid=f"veh{i}", active=(i == 0),
                             comps=[rect(-150, 80, 700, 450), comp("Image", {"sprite": f"vehicle_{name.lower()}"}),
                                    comp("VehicleProperty", {"Price": price})]))
-        specs.append(obj(f"{name}_Spec", oid=f"spec{i}", active=(i == 0), comps=[rect(640, 80, 440, 400)], children=[
+        details.append(obj(f"{name}_Spec", oid=f"spec{i}", active=(i == 0), comps=[rect(640, 80, 440, 400)], children=[
             label("Name", 0, 140, 440, 70, name, size=44),
             label("Torque", 0, 40, 440, 60, f"Torque {torque}", size=32),
             label("Speed", 0, -40, 440, 60, f"Top speed {speed}", size=32),
         ]))
     return panel("Garage", "p9", "Choose Your Truck", [
         obj("Vehicles", children=vehicles),
-        obj("Specs", children=specs),
+        obj("VehicleDetails", children=details),
         label("TotalPoints", -700, 420, 360, 70, "0", oid="total_points", size=40),
         label("Price", 0, -200, 400, 70, "0", oid="price", size=40),
         label("Owned", 0, -200, 400, 70, "OWNED", oid="owned", size=40, active=False),

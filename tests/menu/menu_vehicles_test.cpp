@@ -28,7 +28,7 @@ class MenuVehicles : public menu_test::MenuSession {
         while (menu.Selected_Car_No_Int != index)
             menu.Vehicle_Selection(1);
     }
-    // Index of the one active vehicle and the one active specification display (-1 none, -2 several).
+    // Index of the one active vehicle and the one active details display (-1 none, -2 several).
     static int ActiveOf(const std::vector<Ref<GameObject>>& list) {
         int found = -1;
         for (size_t i = 0; i < list.size(); ++i) {

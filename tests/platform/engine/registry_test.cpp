@@ -10,13 +10,13 @@ using eng::testing_engine::SameRotation;
 
 namespace {
 
-struct RgSpec {
-    ENG_RECORD(RgSpec)
+struct RgReading {
+    ENG_RECORD(RgReading)
     std::string id;
     Ref<GameObject> holder;
 };
-void RgSpec::Describe(TypeBuilder<RgSpec>& t) {
-    t.field("id", &RgSpec::id).field("holder", &RgSpec::holder);
+void RgReading::Describe(TypeBuilder<RgReading>& t) {
+    t.field("id", &RgReading::id).field("holder", &RgReading::holder);
 }
 
 class RgNeedle;
@@ -35,7 +35,7 @@ class RgGauge : public Component {
     Ref<Transform> anchor;
     Ref<RgNeedle> needle;
     std::vector<Ref<GameObject>> list;
-    RgSpec spec;
+    RgReading reading;
 
     // What the hooks saw, to show a copy is complete before its first hook.
     int countAtAwake = -1;
@@ -73,7 +73,7 @@ void RgGauge::Describe(TypeBuilder<RgGauge>& t) {
         .field("anchor", &RgGauge::anchor)
         .field("needle", &RgGauge::needle)
         .field("list", &RgGauge::list)
-        .field("spec", &RgGauge::spec)
+        .field("reading", &RgGauge::reading)
         .op("Reset", &RgGauge::Reset)
         .op("SetCount", &RgGauge::SetCount)
         .op("SetSpeed", &RgGauge::SetSpeed)
@@ -121,7 +121,7 @@ TEST_F(RegistryTest, TypeListsItsFieldsOperationsAndHooks) {
         {"anchor", "Ref<Transform>", true},
         {"needle", "Ref<RgNeedle>", true},
         {"list", "array<Ref<GameObject>>", false},
-        {"spec", "RgSpec", false},
+        {"reading", "RgReading", false},
     };
     ASSERT_EQ(type.fields.size(), std::size(fields));
     for (size_t i = 0; i < std::size(fields); ++i) {
@@ -129,8 +129,8 @@ TEST_F(RegistryTest, TypeListsItsFieldsOperationsAndHooks) {
         EXPECT_EQ(type.fields[i].typeName, fields[i].typeName) << fields[i].name;
         EXPECT_EQ(type.fields[i].isRef, fields[i].isRef) << fields[i].name;
     }
-    ASSERT_NE(type.Field("spec"), nullptr);
-    EXPECT_EQ(type.Field("spec")->record, TypeRegistry::Get().FindType<RgSpec>());
+    ASSERT_NE(type.Field("reading"), nullptr);
+    EXPECT_EQ(type.Field("reading")->record, TypeRegistry::Get().FindType<RgReading>());
     EXPECT_EQ(type.Field("Count"), nullptr);
 
     struct OpCase {
@@ -287,7 +287,7 @@ class InstantiateTest : public EngineTest {
         gauge.anchor = needleGo.transform();
         gauge.needle = needle;
         gauge.list = {root, dashboard, needleGo, nullptr};
-        gauge.spec = {"main", needleGo};
+        gauge.reading = {"main", needleGo};
         gauge.SetEnabled(false);
         needle.angle = 45;
         needle.owner = gauge;
@@ -336,8 +336,8 @@ TEST_F(InstantiateTest, CopiesEveryFieldAndRepointsReferencesInsideTheCopy) {
     EXPECT_EQ(g->list[1].get(), &dashboard);
     EXPECT_EQ(g->list[2].get(), &needleCopy);
     EXPECT_EQ(g->list[3].get(), nullptr);
-    EXPECT_EQ(g->spec.id, "main");
-    EXPECT_EQ(g->spec.holder.get(), &needleCopy);
+    EXPECT_EQ(g->reading.id, "main");
+    EXPECT_EQ(g->reading.holder.get(), &needleCopy);
     EXPECT_EQ(n->owner.get(), g);
 
     // The original is left as it was.
