@@ -2,7 +2,9 @@
 
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
+#include "ads/consent_controller.h"
 #include "core/keys.h"
+#include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
 #include "platform/device/platform.h"
@@ -17,6 +19,7 @@ void GameFixture::SetUp() {
     eng::Log::Get().Clear();
     eng::Log::Get().SetEnabled(true);
     eng::AnalyticsService::Get().Clear();
+    eng::ads::AdNetwork::Get().Reset();
     eng::AudioLog::Get().Clear();
     eng::MaterialLibrary::Clear();
     eng::VehicleInput::Reset();
@@ -44,10 +47,17 @@ app::GameRuntime& GameFixture::EnterLevel(int level, int vehicle) {
 
 void GameFixture::AddAdsFacade() {
     if (!game_) Start();
+    // A new session is a new process: the SDK has not been started in it yet.
+    AdmobManager::_isInitialized.reset();
     eng::GameObject& go = engine().persistentScene().CreateObject("Ads");
+    go.SetActive(false);
+    auto& consent = go.AddComponent<GoogleMobileAdsConsentController>();
     auto& manager = go.AddComponent<AdmobManager>();
+    manager._consentController = &consent;
     auto& facade = go.AddComponent<AdsController>();
     facade._admobManager = &manager;
+    facade.adPriority = {AdNetwork::AdMob};
+    go.SetActive(true);
 }
 
 eng::GameObject& GameFixture::Find(const std::string& path) {

@@ -1,0 +1,187 @@
+// The shipped scene data: the ads facade in the start-up scene, its start-up sequence in a headless
+// session, and the ad test scene with a button for every handler.
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ads/admob_manager.h"
+#include "ads/ads_controller.h"
+#include "ads/scene_ad_triggers.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/device/log.h"
+#include "platform/engine/scene_file.h"
+#include "platform/ui/widgets.h"
+#include "support/game_fixture.h"
+
+using namespace eng;
+
+namespace {
+
+class ShippedAds : public testing_support::GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        AdmobManager::_isInitialized.reset();  // every session is a fresh process
+    }
+    static std::filesystem::path Data() { return std::filesystem::path(TRUCK_SOURCE_DIR) / "data"; }
+
+    // The start-up scene as shipped, with the facade's DebugMode switched on when `debug`. The
+    // scene's frame settings switch the logger off as they wake; a session that reads the log
+    // switches it back on.
+    void Boot(bool debug) {
+        Start();
+        std::ifstream in(Data() / "scenes" / "startup.json");
+        nlohmann::json scene = nlohmann::json::parse(in);
+        bool found = false;
+        for (auto& o : scene["objects"]) {
+            if (o.value("prefab", "") != "prefabs/ads.json") continue;
+            if (debug)
+                o["overrides"] = nlohmann::json::array(
+                    {{{"path", ""}, {"fields", {{"AdsController", {{"DebugMode", true}}}}}}});
+            found = true;
+        }
+        ASSERT_TRUE(found) << "the start-up scene holds the ads facade";
+        SceneLoader loader(Data());
+        engine().AdoptScene(loader.LoadText(scene.dump(), "scenes/startup.json", "Startup", 0));
+        Log::Get().SetEnabled(true);
+    }
+
+    static std::vector<std::string> Info() {
+        std::vector<std::string> out;
+        for (const auto& l : Log::Get().Lines())
+            if (l.level == LogLevel::Info) out.push_back(l.text);
+        return out;
+    }
+    // `expected` appears in `lines` in this order, other lines in between allowed.
+    static ::testing::AssertionResult InOrder(const std::vector<std::string>& lines,
+                                              const std::vector<std::string>& expected) {
+        size_t at = 0;
+        for (const auto& e : expected) {
+            while (at < lines.size() && lines[at] != e)
+                ++at;
+            if (at == lines.size()) {
+                std::string all;
+                for (const auto& l : lines)
+                    all += "\n  " + l;
+                return ::testing::AssertionFailure()
+                       << "missing, or out of order: \"" << e << "\" in:" << all;
+            }
+            ++at;
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(ShippedAds, AHeadlessStartShowsTheStartUpSequenceInTheDebugLog) {
+    Boot(true);
+    ASSERT_TRUE(AdsController::Instance);
+    Seconds(6);
+    EXPECT_TRUE(InOrder(Info(), {
+                                    "Loading app open ad.",
+                                    "Google Mobile Ads gathering consent.",
+                                    "Gathering consent.",
+                                    "Consent information updated.",
+                                    "Google Mobile Ads consent updated.",
+                                    "Google Mobile Ads Initializing.",
+                                    "App open ad loaded ",
+                                    "Showing app open ad.",
+                                    "App open ad full screen content opened.",
+                                    "Google Mobile Ads initialization complete.",
+                                    "Loading app open ad.",
+                                    "App open ad loaded ",
+                                    "App open ad full screen content closed.",
+                                }));
+    EXPECT_EQ(ads::AdNetwork::Get().ShowCount(ads::AdFormat::AppOpen), 1)
+        << "the first ad on screen, at the splash";
+    AdmobManager& m = *AdsController::Instance->_admobManager;
+    EXPECT_TRUE(m.InterstitialReady(0));
+    EXPECT_TRUE(m.RewardedReady(0));
+    EXPECT_TRUE(m.RewardedInterstitialReady(0));
+}
+
+TEST_F(ShippedAds, TheFacadeShipsInTestModeWithItsRecordsAndOutlivesSceneLoads) {
+    Start();
+    ASSERT_TRUE(engine().LoadSceneNow(0));
+    ASSERT_TRUE(AdsController::Instance);
+    AdsController& f = *AdsController::Instance;
+    EXPECT_TRUE(f.TestMode);
+    EXPECT_FALSE(f.DebugMode);
+    EXPECT_EQ(f.adPriority, std::vector<AdNetwork>{AdNetwork::AdMob});
+    ASSERT_TRUE(f._admobManager);
+    AdmobManager& m = *f._admobManager;
+    EXPECT_TRUE(m._consentController);
+    ASSERT_EQ(m._BannerAdUnit.size(), 4u);
+    EXPECT_EQ(m._BannerAdUnit[0]._AdPosition, ads::AdPosition::Top);
+    EXPECT_EQ(m._BannerAdUnit[1]._AdPosition, ads::AdPosition::Bottom);
+    int collapsible = 0;
+    for (const auto& u : m._BannerAdUnit) {
+        collapsible += u.adSize == BannerAdSize::collapsible;
+        EXPECT_FALSE(u.ANDROID.empty());
+    }
+    EXPECT_EQ(collapsible, 1);
+    EXPECT_EQ(m._InterstitialAdUnit.size(), 1u);
+    EXPECT_EQ(m._RewardedAdUnit.size(), 1u);
+    EXPECT_EQ(m._RewardedInterstitalAdUnit.size(), 1u);
+    EXPECT_FALSE(m._AppOpenAdUnit.ANDROID.empty());
+    EXPECT_EQ(m._BannerAdId[0], ads::kTestBannerUnitId) << "test ids in the shipped data";
+    ASSERT_TRUE(f.BlackBackgroundImage);
+    EXPECT_FALSE(f.BlackBackgroundImage->activeSelf());
+    ASSERT_TRUE(f._LoadingAdStuff._Timer_Panel && f._LoadingAdStuff._BackGround &&
+                f._LoadingAdStuff._CountdownDisplay);
+    Frames(1);
+    EXPECT_FALSE(f._LoadingAdStuff._Timer_Panel->activeSelf());
+    EXPECT_EQ(f.gameObject().scene(), &engine().persistentScene());
+
+    const int inits = ads::AdNetwork::Get().InitializeCalls();
+    ASSERT_TRUE(engine().LoadSceneNow(engine().BuildIndexOf("Ads_Test")));
+    ASSERT_TRUE(engine().LoadSceneNow(0));  // a second copy of the facade arrives and goes
+    Frames(2);
+    EXPECT_EQ(AdsController::Instance.get(), &f);
+    EXPECT_EQ(ads::AdNetwork::Get().InitializeCalls(), inits);
+}
+
+TEST_F(ShippedAds, WithDebugOffTheStartWritesNoAdsDebugLine) {
+    Boot(false);
+    Seconds(6);
+    ASSERT_TRUE(Log::Get().Contains("Consent information updated.")) << "the log is on";
+    for (const std::string& line : Info()) {
+        EXPECT_EQ(line.find("Google Mobile Ads"), std::string::npos) << line;
+        EXPECT_EQ(line.find("app open"), std::string::npos) << line;
+    }
+    EXPECT_EQ(ads::AdNetwork::Get().ShowCount(ads::AdFormat::AppOpen), 1) << "the ads themselves still run";
+}
+
+TEST_F(ShippedAds, TheAdTestSceneHasAButtonForEveryHandlerAndItsRewardedButtonPays) {
+    Boot(false);
+    Seconds(6);
+    const int index = engine().BuildIndexOf("Ads_Test");
+    EXPECT_EQ(index, 3);
+    ASSERT_TRUE(engine().LoadSceneNow(index));
+
+    std::set<std::string> bound;
+    Button* rewarded = nullptr;
+    for (const auto& go : engine().activeScene()->objects()) {
+        auto* b = go->GetComponent<Button>();
+        if (!b) continue;
+        for (const auto& call : b->onClick.calls) {
+            if (call.typeName != "Testingads") continue;
+            bound.insert(call.method);
+            if (call.method == "ShowRewarded_Admob") rewarded = b;
+        }
+    }
+    std::set<std::string> handlers;
+    for (const auto& op : TypeRegistry::Get().Find("Testingads")->ops)
+        handlers.insert(op.name);
+    EXPECT_EQ(bound, handlers);
+
+    ASSERT_NE(rewarded, nullptr);
+    Log::Get().Clear();
+    rewarded->Press();
+    Seconds(16);
+    EXPECT_EQ(Log::Get().Count("REWARDED"), 1u);
+}
+
+}  // namespace
