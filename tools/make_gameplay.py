@@ -6,11 +6,10 @@ start point, checkpoints with markers and guide arrows, props and obstacles besi
 zones (trailer hitching, wood loading, lifts, hazards), the finish zone and an end sequence.
 Run it from the repository root after changing a layout: python3 tools/make_gameplay.py
 """
-import json
 import math
-import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+from scene_json import call, ref, write
+
 
 VEHICLES = [  # name, colour, price, controller tuning
     ("Rover", "#2F7FD8", 0, {"maxEngineTorque": 250, "maxSpeed": 16}),
@@ -20,9 +19,6 @@ VEHICLES = [  # name, colour, price, controller tuning
     ("Goliath", "#C8C83A", 2200, {"maxEngineTorque": 340, "maxSpeed": 20}),
 ]
 
-
-def ref(i):
-    return {"ref": i}
 
 
 def comp(t, fields=None, cid=None, enabled=None):
@@ -60,11 +56,6 @@ def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, oid=Non
 def mesh(shape, size, material):
     return comp("MeshRenderer", {"mesh": shape, "size": size, "sharedMaterial": material})
 
-
-def call(target, method, **arg):
-    c = {"target": ref(target), "method": method}
-    c.update(arg)
-    return c
 
 
 # --- level layouts --------------------------------------------------------------------------
@@ -511,13 +502,6 @@ def gameplay_scene():
     ]
     return {"scene": "Game_Play", "objects": objects}
 
-
-def write(rel, doc):
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
 
 
 if __name__ == "__main__":

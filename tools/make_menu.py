@@ -13,11 +13,7 @@ ADS_ADP_REC trigger.
 
 Run from anywhere: python3 tools/make_menu.py
 """
-import json
-import os
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.join(HERE, "..", "data")
+from scene_json import call, ref, write
 
 # The gameplay scene's vehicles: same object names (they form the ownership keys), same prices.
 VEHICLES = [  # name, price, engine torque, top speed
@@ -37,9 +33,6 @@ MORE_GAMES_URL = "https://truckgame.example/more-games"
 P_PRIVACY, P_DATA, P_NAME, P_AVATAR, P_COMPANY_NAME, P_LOGO, P_FLAG, P_SUMMARY, P_MAIN = range(9)
 P_GARAGE, P_MODES, P_MODE1, P_MODE2 = 9, 10, 11, 12
 
-
-def ref(i):
-    return {"ref": i}
 
 
 def comp(t, fields=None, cid=None):
@@ -63,11 +56,6 @@ def obj(name, comps=None, children=None, oid=None, active=None):
         o["children"] = children
     return o
 
-
-def call(target, method, **arg):
-    c = {"target": ref(target), "method": method}
-    c.update(arg)
-    return c
 
 
 def show(target, on):
@@ -352,13 +340,6 @@ def menu_scene():
     # entry opens a panel whose Control_Sound reads them.
     return {"scene": "Menu", "objects": [audio, manager, canvas]}
 
-
-def write(rel, doc):
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
 
 
 if __name__ == "__main__":
