@@ -4,41 +4,85 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/autoplay.h"
 #include "app/runtime.h"
+#include "app/script_runner.h"
+#include "app/session_options.h"
 #include "platform/device/log.h"
+
+namespace {
+
+int Autoplay(const app::RuntimeOptions& options, const app::AutoplayOptions& autoplay) {
+    app::GameRuntime game(options);
+    app::Autoplay player(game, std::cout);
+    int status = player.Run(autoplay);
+    game.Quit();
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"truckgame: a truck-driving game"};
-    cli.require_subcommand(0, 1);
+    cli.require_subcommand(1);
     cli.fallthrough();
     app::RuntimeOptions options;
     options.gameData = app::DefaultGameData();
     options.dataDir = app::DefaultDataDir();
-    cli.add_option("--data-dir", options.dataDir, "where preferences and records are kept");
+    std::string ads, device;
+    cli.add_option("--data-dir", options.dataDir, "where preferences, analytics and ads records are kept");
     cli.add_option("--game-data", options.gameData, "the game's scene data folder");
+    cli.add_option("--seed", options.seed, "seed of the ad network and everything random");
     cli.add_option("--fps", options.fps, "frames per second of a headless run")->check(CLI::PositiveNumber);
-    int frames = 600;
-    auto* play = cli.add_subcommand("play", "play the game");
-    play->add_option("--frames", frames, "frames to run headless")->check(CLI::NonNegativeNumber);
+    cli.add_option("--ads", ads,
+                   "ad network settings, KEY=VALUE,... (fill, latency, load_error, show_error, "
+                   "watch, reward, paid_micros, currency, consent_required, form_error)");
+    cli.add_option("--device", device, "device values: ram=MB,refresh=HZ,mobile=0|1");
+
+    app::AutoplayOptions autoplay;
+    std::string levels = "0-19", screenshots;
+    auto* play = cli.add_subcommand("play", "play the game (headless autoplay until the window exists)");
+    auto* autoplayCmd =
+        cli.add_subcommand("autoplay", "cold start, then drive each level with the autopilot");
+    autoplayCmd->add_option("--levels", levels, "levels to play, e.g. 0-19 or 0,3,5-7")
+        ->capture_default_str();
+    autoplayCmd->add_option("--vehicle", autoplay.vehicle, "vehicle index in the garage")
+        ->check(CLI::NonNegativeNumber);
+    autoplayCmd->add_option("--screenshots", screenshots, "folder for a screenshot per level (window build)");
+    std::string scriptFile;
+    auto* script = cli.add_subcommand("script", "run a scripted session");
+    script->add_option("FILE", scriptFile, "the script, one command a line")->required();
     CLI11_PARSE(cli, argc, argv);
 
-    eng::Log::Get().SetEcho(true);
+    std::string error;
+    if (!app::ApplySettingList(device, app::ApplyDeviceSetting, error)) {
+        std::fprintf(stderr, "truckgame: --device: %s\n", error.c_str());
+        return 2;
+    }
     try {
-        app::GameRuntime game(options);
-        std::printf("truckgame: no window yet; running %d frames headless from %s\n", frames,
-                    options.gameData.string().c_str());
-        if (!game.Boot()) return 1;
-        game.RunFrames(frames);
-        auto& engine = game.engine();
-        std::printf("truckgame: scene %d \"%s\", %lld frames, %.2f s of game time; data in %s\n",
-                    engine.activeScene() ? engine.activeScene()->buildIndex() : -1,
-                    engine.activeScene() ? engine.activeScene()->name().c_str() : "",
-                    static_cast<long long>(engine.time().frameCount), engine.time().time,
-                    options.dataDir.string().c_str());
-        game.Quit();
+        if (*script) {
+            // Settings of the command line first; the script's own lines come after them.
+            if (!ads.empty() && !app::ApplySettingList(ads, app::ApplyAdsSetting, error)) {
+                std::fprintf(stderr, "truckgame: --ads: %s\n", error.c_str());
+                return 2;
+            }
+            return app::RunScriptFile(scriptFile, options, std::cout, std::cerr);
+        }
+        if (!app::ParseLevelList(levels, autoplay.levels, error)) {
+            std::fprintf(stderr, "truckgame: --levels: %s\n", error.c_str());
+            return 2;
+        }
+        if (*play)
+            std::printf("truckgame: this build has no window yet; playing headless autoplay instead\n");
+        if (!screenshots.empty())
+            std::printf("truckgame: --screenshots needs the window build; no screenshots taken\n");
+        if (!ads.empty() && !app::ApplySettingList(ads, app::ApplyAdsSetting, error)) {
+            std::fprintf(stderr, "truckgame: --ads: %s\n", error.c_str());
+            return 2;
+        }
+        return Autoplay(options, autoplay);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "truckgame: %s\n", e.what());
         return 1;
     }
-    return 0;
 }

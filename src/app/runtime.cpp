@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/register_types.h"
+#include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
 #include "platform/device/platform.h"
@@ -58,12 +59,17 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     RegisterAllTypes();
     eng::Random::InitState(options_.seed);
     eng::AnalyticsService::Get().Configure(options_.dataDir);
+    // The ad network answers from the same seed; its consent status lives with the player's data.
+    eng::ads::AdNetwork::Get().settings().seed = options_.seed;
+    eng::ads::AdNetwork::Get().Configure(options_.dataDir);
     prefs_ = std::make_unique<eng::PrefsStore>(options_.dataDir / "prefs.json");
     eng::PlayerPrefs::Use(prefs_.get());
     loader_ = std::make_unique<eng::SceneLoader>(options_.gameData);
     engine_ = std::make_unique<eng::Engine>(clock_);
     engine_->SetBuildScenes(ReadBuildScenes(options_.gameData), [this](const eng::BuildScene& b, int index) {
-        return loader_->Load(b.file, b.name, index);
+        auto scene = loader_->Load(b.file, b.name, index);
+        if (options_.onSceneBuilt) options_.onSceneBuilt(*scene);
+        return scene;
     });
     eng::PhysicsWorld::Install(*engine_);
     // Interface events of the frame go to every OnGUI; the input's per-frame flags roll over at the end.
@@ -97,8 +103,11 @@ void GameRuntime::Advance(double seconds) {
     while (clock_.Now() < end) Frame();
 }
 
-void GameRuntime::Background() { prefs_->OnBackground(); }
-void GameRuntime::Foreground() {}
+void GameRuntime::Background() {
+    prefs_->OnBackground();
+    eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Background);
+}
+void GameRuntime::Foreground() { eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Foreground); }
 
 void GameRuntime::Quit() {
     if (prefs_) prefs_->OnQuit();

@@ -2,6 +2,7 @@
 // One running game: the player's data folder, the preferences store, the engine with the
 // build's scenes, and a frame clock. The window front-end and the headless runs share it.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@ struct RuntimeOptions {
     std::filesystem::path dataDir;   // the player's preferences and records
     double fps = 60;                 // headless frame rate
     uint64_t seed = 1;               // everything random
+    // Called with each scene file's objects before they go live (scripted field overrides).
+    std::function<void(eng::Scene&)> onSceneBuilt;
 };
 
 // The game's data folder next to the sources, unless TRUCKGAME_DATA says otherwise.

@@ -1,0 +1,20 @@
+#pragma once
+// Settings a headless session takes from the command line or a script before it boots: the fake
+// device, the ad network's behaviour and the analytics dependency check.
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// "ram=MB", "refresh=HZ" or "mobile=0|1"; false with a message when the pair does not fit.
+bool ApplyDeviceSetting(std::string_view pair, std::string& error);
+// "fill=0.5", "latency=1", "load_error=TEXT", "show_error=TEXT", "watch=S", "reward=0|1",
+// "paid_micros=N", "currency=EUR", "consent_required=0|1", "form_error=TEXT"; every format at once.
+bool ApplyAdsSetting(std::string_view pair, std::string& error);
+// "status=NAME": what the analytics dependency check answers.
+bool ApplyAnalyticsSetting(std::string_view pair, std::string& error);
+// A comma-separated list of the above pairs.
+bool ApplySettingList(std::string_view list, bool (*apply)(std::string_view, std::string&),
+                      std::string& error);
+
+}  // namespace app

@@ -1,0 +1,196 @@
+// Scripted sessions and autoplay, through the same code the executable runs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ads/admob_manager.h"
+#include "app/autoplay.h"
+#include "app/script_runner.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+// Each session is a fresh process as far as the game's class-level state goes.
+class Session : public testing_support::GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        AdmobManager::_isInitialized.reset();
+    }
+    app::RuntimeOptions Options() const {
+        app::RuntimeOptions o;
+        o.gameData = std::filesystem::path(TRUCK_SOURCE_DIR) / "data";
+        o.dataDir = dir_.path();
+        return o;
+    }
+    int Run(const std::string& script) {
+        out_.str({});
+        err_.str({});
+        std::istringstream in(script);
+        return app::RunScript(in, "test.txt", Options(), out_, err_);
+    }
+    std::ostringstream out_, err_;
+};
+
+TEST(SplitWords, SplitsAsAShellDoes) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"  frames   10 ", {"frames", "10"}},
+        {"expect event \"USER CLICKED LEVEL 0 NUMBER\"", {"expect", "event", "USER CLICKED LEVEL 0 NUMBER"}},
+        {"pref-set Name text 'a \"b\" c'", {"pref-set", "Name", "text", "a \"b\" c"}},
+        {"set A.b x\\ y", {"set", "A.b", "x y"}},
+        {"boot # cold start", {"boot"}},
+        {"get A.b#c", {"get", "A.b#c"}},
+        {"# only a comment", {}},
+        {"say \"\"", {"say", ""}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words;
+        std::string error;
+        EXPECT_TRUE(app::SplitWords(c.line, words, error)) << c.line;
+        EXPECT_EQ(words, c.words) << c.line;
+    }
+    std::vector<std::string> words;
+    std::string error;
+    EXPECT_FALSE(app::SplitWords("expect log \"open", words, error));
+    EXPECT_FALSE(app::SplitWords("expect log 'open", words, error));
+}
+
+TEST_F(Session, BadLinesStopWithStatusTwoNamingTheLine) {
+    struct Case {
+        std::string badLine;
+        std::string message;
+    } cases[] = {
+        {"jump 3", "unknown command"},
+        {"get No_Such_Type.x", "unknown component type"},
+        {"get SceneLoad.noSuchField", "has no field"},
+        {"call FPSSettings.NoSuchOp", "has no operation"},
+        {"frames ten", "not a frame count"},
+        {"call Main_Menu.ActivateMainMenuPanelsFun", "needs a"},
+        {"press Nowhere/At/All", "no object at"},
+        {"set FPSSettings.DeviceRam lots", "does not fit"},
+        {"expect log \"unclosed", "unclosed double quote"},
+        {"get GP_Manager.Complete_Panel", "no GP_Manager component"},
+        {"ads fill=2", "expected a share from 0 to 1"},
+        {"ads colour=red", "unknown ads setting"},
+        {"device ram=1024", "before boot"},
+        {"hit Prob", "no player vehicle"},
+        {"get Main_Menu.MainMenuPanels.0.NoSuchThing", "no property or component"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        int status = Run("boot\nadvance 3\n\n# the menu\n" + c.badLine + "\nframes 1\n");
+        EXPECT_EQ(status, 2) << c.badLine;
+        EXPECT_NE(err_.str().find("test.txt:5: "), std::string::npos) << c.badLine << ": " << err_.str();
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.badLine << ": " << err_.str();
+    }
+}
+
+TEST_F(Session, ExpectMismatchStopsWithStatusOneAndBothValues) {
+    EXPECT_EQ(Run("boot\nframes 1\nexpect pref Splash 2\nframes 1\n"), 1);
+    EXPECT_NE(err_.str().find("test.txt:3:"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("expected 2, actual 1"), std::string::npos) << err_.str();
+    SetUp();
+    EXPECT_EQ(Run("boot\nframes 1\nexpect scene 1\n"), 1);
+    EXPECT_NE(err_.str().find("expected 1, actual 0"), std::string::npos) << err_.str();
+    SetUp();
+    EXPECT_EQ(Run("boot\nframes 1\nexpect pref Splash 1\nexpect scene 0\n"), 0) << err_.str();
+}
+
+TEST_F(Session, QueriesPrintOneJsonObjectALine) {
+    ASSERT_EQ(Run("boot\nframes 1\nscene\npref Splash\nadvance 3\nscene # now the menu\n"), 0) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "{\"line\": 3, \"cmd\": \"scene\", \"value\": {\"index\":0,\"name\":\"Startup\"}}\n"
+              "{\"line\": 4, \"cmd\": \"pref Splash\", \"value\": 1}\n"
+              "{\"line\": 6, \"cmd\": \"scene\", \"value\": {\"index\":1,\"name\":\"Menu\"}}\n");
+}
+
+TEST_F(Session, SetBeforeBootOverridesTheSceneDataAfterBootTheLiveComponent) {
+    EXPECT_EQ(
+        Run("set AdsController.DebugMode true\nboot\nframes 1\nexpect get AdsController.DebugMode true\n"
+            "set AdsController.DebugMode false\nexpect get AdsController.DebugMode false\n"),
+        0)
+        << err_.str();
+    SetUp();
+    EXPECT_EQ(Run("boot\nframes 1\nexpect get AdsController.DebugMode true\n"), 1)
+        << "the shipped value is false";
+}
+
+TEST_F(Session, GetWalksIntoReferencesObjectsAndComponents) {
+    ASSERT_EQ(Run("boot\nadvance 3\nget Main_Menu.MainMenuPanels.0\nget Main_Menu.MainMenuPanels.0.name\n"
+                  "object Canvas/Panels\n"),
+              0)
+        << err_.str();
+    std::string out = out_.str();
+    EXPECT_NE(
+        out.find("\"value\": {\"active\":true,\"activeInHierarchy\":true,\"components\":[\"RectTransform\""),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"cmd\": \"get Main_Menu.MainMenuPanels.0.name\", \"value\": \"PrivacyPolicy\""),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"children\":[\"PrivacyPolicy\",\"DataPermission\""), std::string::npos) << out;
+}
+
+TEST_F(Session, PrefSetIsWhatAnEarlierRunSavedAndTheMenuReadsIt) {
+    // A returning player with both modes' first levels unlocked twice over.
+    EXPECT_EQ(Run("pref-set Mode1 int 4\npref-set Points int 900\nboot\nadvance 3\nexpect pref Mode1 4\n"
+                  "expect pref Points 900\n"),
+              0)
+        << err_.str();
+}
+
+TEST_F(Session, TheShippedBadLineScriptStopsAtItsFourthLine) {
+    std::ostringstream out, err;
+    EXPECT_EQ(
+        app::RunScriptFile(std::string(TRUCK_SOURCE_DIR) + "/data/scripts/bad_line.txt", Options(), out, err),
+        2);
+    EXPECT_NE(err.str().find("bad_line.txt:4: "), std::string::npos) << err.str();
+}
+
+TEST_F(Session, TheTypicalRoadScriptPasses) {
+    std::ostringstream out, err;
+    int status = app::RunScriptFile(std::string(TRUCK_SOURCE_DIR) + "/data/scripts/typical_road.txt",
+                                    Options(), out, err);
+    EXPECT_EQ(status, 0) << err.str();
+}
+
+TEST(ParseLevelList, AcceptsRangesAndListsWithinTheTwentyLevels) {
+    std::vector<int> levels;
+    std::string error;
+    ASSERT_TRUE(app::ParseLevelList("0-19", levels, error));
+    EXPECT_EQ(levels.size(), 20u);
+    ASSERT_TRUE(app::ParseLevelList("3,0,5-7", levels, error));
+    EXPECT_EQ(levels, (std::vector<int>{3, 0, 5, 6, 7}));
+    for (const char* bad : {"", "20", "-1", "5-3", "1-x", "a", "0-19,", "1,,2"})
+        EXPECT_FALSE(app::ParseLevelList(bad, levels, error)) << bad;
+}
+
+TEST_F(Session, AutoplayReportsALockedLevelAndFails) {
+    app::GameRuntime game(Options());
+    std::ostringstream out;
+    app::Autoplay player(game, out);
+    app::AutoplayOptions options;
+    options.levels = {5};
+    EXPECT_EQ(player.Run(options), 1);
+    EXPECT_NE(out.str().find("level 5: locked"), std::string::npos) << out.str();
+}
+
+TEST_F(Session, AutoplayCompletesAllTwentyLevels) {
+    app::GameRuntime game(Options());
+    std::ostringstream out;
+    app::Autoplay player(game, out);
+    EXPECT_EQ(player.Run({}), 0) << out.str();
+    for (int level = 0; level < 20; ++level)
+        EXPECT_NE(out.str().find("level " + std::to_string(level) + ": complete"), std::string::npos)
+            << out.str();
+    EXPECT_NE(out.str().find("20 of 20 levels completed"), std::string::npos);
+    // The last line's balance is what the store holds, and every level paid something.
+    EXPECT_NE(out.str().find("balance " + std::to_string(game.prefs().GetInt("Points")) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(out.str().find("points +0,"), std::string::npos) << out.str();
+}
+
+}  // namespace
