@@ -9,6 +9,8 @@
 
 #include "app/autopilot.h"
 #include "app/session_options.h"
+#include "ads/admob_manager.h"
+#include "ads/ads_controller.h"
 #include "level/game_manager.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -515,6 +517,28 @@ Json Session::AdsState() {
                                                          {"shows", net.ShowCount(f)}};
     }
     j["formats"] = formats;
+    // Per slot, what the ad unit manager holds: banners loaded and showing, full-screen ads ready.
+    Json slots = nullptr;
+    if (AdsController::Instance && AdsController::Instance->_admobManager) {
+        const AdmobManager& m = *AdsController::Instance->_admobManager;
+        slots = Json::object();
+        Json banner = Json::array();
+        for (size_t i = 0; i < m._BannerAdUnit.size(); ++i)
+            banner.push_back({{"slot", i},
+                              {"loaded", i < m._bannerLoaded.size() && m._bannerLoaded[i]},
+                              {"showing", i < m._bannerShowing.size() && m._bannerShowing[i]}});
+        slots["Banner"] = banner;
+        auto ready = [](size_t count, auto&& isReady) {
+            Json a = Json::array();
+            for (size_t i = 0; i < count; ++i) a.push_back({{"slot", i}, {"ready", isReady(static_cast<int>(i))}});
+            return a;
+        };
+        slots["Interstitial"] = ready(m._InterstitialAdUnit.size(), [&m](int i) { return m.InterstitialReady(i); });
+        slots["Rewarded"] = ready(m._RewardedAdUnit.size(), [&m](int i) { return m.RewardedReady(i); });
+        slots["RewardedInterstitial"] =
+            ready(m._RewardedInterstitalAdUnit.size(), [&m](int i) { return m.RewardedInterstitialReady(i); });
+    }
+    j["slots"] = slots;
     return j;
 }
 
