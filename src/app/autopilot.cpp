@@ -91,8 +91,10 @@ void Autopilot::Drive() {
     Vector3 v = body->velocity();
     float speed = Vector3::Dot(v, fwd);
     input.steer = std::clamp(angle / kFullLockAngle, -1.0f, 1.0f);
-    if (speed < wanted) input.throttle = std::clamp((wanted - speed) / 3.0f, 0.3f, 1.0f);
-    else if (speed > wanted + 1.5f) input.brake = std::clamp((speed - wanted) / 4.0f, 0.2f, 1.0f);
+    if (speed < wanted)
+        input.throttle = std::clamp((wanted - speed) / 3.0f, 0.3f, 1.0f);
+    else if (speed > wanted + 1.5f)
+        input.brake = std::clamp((speed - wanted) / 4.0f, 0.2f, 1.0f);
     VehicleInput::Set(input);
 }
 

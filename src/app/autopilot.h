@@ -10,7 +10,7 @@ class Engine;
 namespace app {
 
 class Autopilot {
-public:
+  public:
     // Installs itself as an input system of the engine; it drives while enabled.
     explicit Autopilot(eng::Engine& engine);
     void SetEnabled(bool on);
@@ -18,7 +18,7 @@ public:
     // Index of the route point being driven to (for reports and tests).
     size_t target() const { return target_; }
 
-private:
+  private:
     void Drive();
 
     bool enabled_ = true;

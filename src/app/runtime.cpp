@@ -25,7 +25,8 @@ std::filesystem::path DefaultGameData() {
 }
 
 std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "truckgame";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "truckgame";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "truckgame";
     return std::filesystem::current_path() / "truckgame-data";
@@ -48,7 +49,8 @@ std::vector<eng::BuildScene> ReadBuildScenes(const std::filesystem::path& gameDa
         const auto& s = j["scenes"][i];
         if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
             !s["file"].is_string())
-            throw std::runtime_error(file.string() + ": scenes[" + std::to_string(i) + "]: needs a name and a file");
+            throw std::runtime_error(file.string() + ": scenes[" + std::to_string(i) +
+                                     "]: needs a name and a file");
         out.push_back({s["name"].get<std::string>(), s["file"].get<std::string>()});
     }
     return out;
@@ -74,11 +76,13 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     eng::PhysicsWorld::Install(*engine_);
     // Interface events of the frame go to every OnGUI; the input's per-frame flags roll over at the end.
     engine_->AddSystem(eng::Phase::Interface, [this] {
-        for (const auto& e : eng::Platform::Input().InterfaceEvents()) engine_->DispatchGUI(e);
+        for (const auto& e : eng::Platform::Input().InterfaceEvents())
+            engine_->DispatchGUI(e);
     });
     engine_->AddSystem(eng::Phase::EndOfFrame, [] { eng::Platform::Input().BeginFrame(); });
     // The store writes what changed about a second after the last change, on the session's clock.
-    engine_->AddSystem(eng::Phase::EndOfFrame, [this] { prefs_->Tick(engine_->time().realtimeSinceStartup); });
+    engine_->AddSystem(eng::Phase::EndOfFrame,
+                       [this] { prefs_->Tick(engine_->time().realtimeSinceStartup); });
 }
 
 GameRuntime::~GameRuntime() {
@@ -87,7 +91,9 @@ GameRuntime::~GameRuntime() {
     eng::PlayerPrefs::Use(nullptr);
 }
 
-bool GameRuntime::Boot() { return engine_->LoadSceneNow(0); }
+bool GameRuntime::Boot() {
+    return engine_->LoadSceneNow(0);
+}
 
 void GameRuntime::Frame() {
     clock_.Advance(1.0 / options_.fps);
@@ -95,19 +101,23 @@ void GameRuntime::Frame() {
 }
 
 void GameRuntime::RunFrames(int frames) {
-    for (int i = 0; i < frames; ++i) Frame();
+    for (int i = 0; i < frames; ++i)
+        Frame();
 }
 
 void GameRuntime::Advance(double seconds) {
     double end = clock_.Now() + seconds - 1e-9;
-    while (clock_.Now() < end) Frame();
+    while (clock_.Now() < end)
+        Frame();
 }
 
 void GameRuntime::Background() {
     prefs_->OnBackground();
     eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Background);
 }
-void GameRuntime::Foreground() { eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Foreground); }
+void GameRuntime::Foreground() {
+    eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Foreground);
+}
 
 void GameRuntime::Quit() {
     if (prefs_) prefs_->OnQuit();

@@ -31,7 +31,7 @@ std::filesystem::path DefaultDataDir();
 std::vector<eng::BuildScene> ReadBuildScenes(const std::filesystem::path& gameData);
 
 class GameRuntime {
-public:
+  public:
     explicit GameRuntime(RuntimeOptions options);
     ~GameRuntime();
     GameRuntime(const GameRuntime&) = delete;
@@ -55,7 +55,7 @@ public:
     // Writes pending preferences, as the app does when it quits.
     void Quit();
 
-private:
+  private:
     RuntimeOptions options_;
     eng::ManualClock clock_;
     std::unique_ptr<eng::PrefsStore> prefs_;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/autopilot.h"
-#include "app/session_options.h"
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
+#include "app/autopilot.h"
+#include "app/session_options.h"
 #include "level/game_manager.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -530,13 +530,15 @@ Json Session::AdsState() {
         slots["Banner"] = banner;
         auto ready = [](size_t count, auto&& isReady) {
             Json a = Json::array();
-            for (size_t i = 0; i < count; ++i) a.push_back({{"slot", i}, {"ready", isReady(static_cast<int>(i))}});
+            for (size_t i = 0; i < count; ++i)
+                a.push_back({{"slot", i}, {"ready", isReady(static_cast<int>(i))}});
             return a;
         };
-        slots["Interstitial"] = ready(m._InterstitialAdUnit.size(), [&m](int i) { return m.InterstitialReady(i); });
+        slots["Interstitial"] =
+            ready(m._InterstitialAdUnit.size(), [&m](int i) { return m.InterstitialReady(i); });
         slots["Rewarded"] = ready(m._RewardedAdUnit.size(), [&m](int i) { return m.RewardedReady(i); });
-        slots["RewardedInterstitial"] =
-            ready(m._RewardedInterstitalAdUnit.size(), [&m](int i) { return m.RewardedInterstitialReady(i); });
+        slots["RewardedInterstitial"] = ready(m._RewardedInterstitalAdUnit.size(),
+                                              [&m](int i) { return m.RewardedInterstitialReady(i); });
     }
     j["slots"] = slots;
     return j;

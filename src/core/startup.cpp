@@ -12,7 +12,9 @@
 
 using namespace eng;
 
-void spl::Describe(TypeBuilder<spl>& t) { t.op("ToMenu", &spl::ToMenu); }
+void spl::Describe(TypeBuilder<spl>& t) {
+    t.op("ToMenu", &spl::ToMenu);
+}
 
 void spl::Start() {
     PlayerPrefs::SetInt(keys::kSplash, 1);
@@ -31,11 +33,15 @@ Routine spl::ToMenu() {
 
 void SceneLoad::Describe(TypeBuilder<SceneLoad>&) {}
 
-void SceneLoad::Start() { SceneManager::LoadScene(1); }
+void SceneLoad::Start() {
+    SceneManager::LoadScene(1);
+}
 
 void PluginManager::Describe(TypeBuilder<PluginManager>&) {}
 
-void PluginManager::Awake() { DontDestroyOnLoad(gameObject()); }
+void PluginManager::Awake() {
+    DontDestroyOnLoad(gameObject());
+}
 
 Ref<FPSSettings> FPSSettings::instance;
 
@@ -44,8 +50,10 @@ void FPSSettings::Describe(TypeBuilder<FPSSettings>& t) {
 }
 
 void FPSSettings::Awake() {
-    if (instance && instance.get() != this) eng::Destroy(gameObject());
-    else instance = this;
+    if (instance && instance.get() != this)
+        eng::Destroy(gameObject());
+    else
+        instance = this;
     // A duplicate applies the same settings in the frame before it goes; that changes nothing.
     DontDestroyOnLoad(gameObject());
     ApplyFrameSettings();
@@ -60,7 +68,9 @@ void FPSSettings::ApplyFrameSettings() {
     DisableLogging();
 }
 
-void FPSSettings::DisableLogging() { Log::Get().SetEnabled(false); }
+void FPSSettings::DisableLogging() {
+    Log::Get().SetEnabled(false);
+}
 
 void SHOWFPS::Describe(TypeBuilder<SHOWFPS>& t) {
     t.field("fpsText", &SHOWFPS::fpsText).field("deltaTime", &SHOWFPS::deltaTime);

@@ -6,28 +6,28 @@
 
 class spl : public eng::Component {
     ENG_COMPONENT(spl)
-public:
+  public:
     void Start() override;
 
-private:
+  private:
     eng::Routine ToMenu();
 };
 
 class SceneLoad : public eng::Component {
     ENG_COMPONENT(SceneLoad)
-public:
+  public:
     void Start() override;
 };
 
 class PluginManager : public eng::Component {
     ENG_COMPONENT(PluginManager)
-public:
+  public:
     void Awake() override;
 };
 
 class FPSSettings : public eng::Component {
     ENG_COMPONENT(FPSSettings)
-public:
+  public:
     static eng::Ref<FPSSettings> instance;
 
     float DeviceRam = 0;
@@ -35,19 +35,19 @@ public:
     void Awake() override;
     void DisableLogging();
 
-private:
+  private:
     void ApplyFrameSettings();
 };
 
 class SHOWFPS : public eng::Component {
     ENG_COMPONENT(SHOWFPS)
-public:
+  public:
     eng::Ref<eng::Text> fpsText;
     float deltaTime = 0;
 
     void Update() override;
 
-private:
+  private:
     // The last figure that could be shown, kept for frames whose time is 0 (paused, first frame).
     int shown_ = 0;
 };

@@ -58,9 +58,12 @@ void ARROW::OnTriggerEnter(Collider&) {
 }
 
 void SpinOwnAxis(Transform& t, float degrees, bool x, bool y, bool z) {
-    if (x) t.Rotate(Vector3::right(), degrees, Space::Self);
-    else if (y) t.Rotate(Vector3::up(), degrees, Space::Self);
-    else if (z) t.Rotate(Vector3::forward(), degrees, Space::Self);
+    if (x)
+        t.Rotate(Vector3::right(), degrees, Space::Self);
+    else if (y)
+        t.Rotate(Vector3::up(), degrees, Space::Self);
+    else if (z)
+        t.Rotate(Vector3::forward(), degrees, Space::Self);
 }
 
 void RotateCheckpoint::Describe(TypeBuilder<RotateCheckpoint>& t) {
@@ -70,4 +73,6 @@ void RotateCheckpoint::Describe(TypeBuilder<RotateCheckpoint>& t) {
         .field("rotateZ", &RotateCheckpoint::rotateZ);
 }
 
-void RotateCheckpoint::Update() { SpinOwnAxis(transform(), rotateSpeed, rotateX, rotateY, rotateZ); }
+void RotateCheckpoint::Update() {
+    SpinOwnAxis(transform(), rotateSpeed, rotateX, rotateY, rotateZ);
+}

@@ -6,7 +6,7 @@
 
 class Checkpoint_Manager : public eng::Component {
     ENG_COMPONENT(Checkpoint_Manager)
-public:
+  public:
     static eng::Ref<Checkpoint_Manager> instPath;
 
     std::vector<eng::Ref<eng::Transform>> CheckPoint_Parent;
@@ -21,7 +21,7 @@ public:
 
 class ARROW : public eng::Component {
     ENG_COMPONENT(ARROW)
-public:
+  public:
     eng::Ref<eng::GameObject> CurrentArrow;
     eng::Ref<eng::GameObject> NextArrow;
 
@@ -31,7 +31,7 @@ public:
 // Spins its object by a fixed step every frame (not scaled by frame time).
 class RotateCheckpoint : public eng::Component {
     ENG_COMPONENT(RotateCheckpoint)
-public:
+  public:
     float rotateSpeed = 2;
     bool rotateX = false;
     bool rotateY = false;

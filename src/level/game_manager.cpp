@@ -49,8 +49,8 @@ namespace {
 // A stored number the scene has no entry for would index past the arrays; play the first one.
 int CheckedIndex(int value, size_t count, const char* what) {
     if (value >= 0 && static_cast<size_t>(value) < count) return value;
-    Log::Get().Error(std::string("Game_Manager: no ") + what + " " + std::to_string(value) + " in the scene (" +
-                     std::to_string(count) + " entries); using 0");
+    Log::Get().Error(std::string("Game_Manager: no ") + what + " " + std::to_string(value) +
+                     " in the scene (" + std::to_string(count) + " entries); using 0");
     return 0;
 }
 }  // namespace
@@ -75,8 +75,10 @@ void Game_Manager::Start() {
     GameObject* vehicle = Vehicle_Selected.get();
     GameObject* start = Starting_point[static_cast<size_t>(Level_Number)].get();
     Log::Get().Error("Game_Manager: level " + std::to_string(Level_Number));
-    Log::Get().Error("Game_Manager: vehicle " + (vehicle ? vehicle->transform().ToString() : std::string("none")));
-    Log::Get().Error("Game_Manager: start point " + (start ? start->transform().ToString() : std::string("none")));
+    Log::Get().Error("Game_Manager: vehicle " +
+                     (vehicle ? vehicle->transform().ToString() : std::string("none")));
+    Log::Get().Error("Game_Manager: start point " +
+                     (start ? start->transform().ToString() : std::string("none")));
     if (!vehicle) return;
     if (start) {
         vehicle->transform().SetLocalPosition(start->transform().position());
@@ -129,18 +131,29 @@ void Game_Manager::RequestGear(int gear) {
     player->semiAutomaticGear = true;
 }
 
-void Game_Manager::Gear_R() { RequestGear(-1); }
-void Game_Manager::Gear_D() { RequestGear(0); }
+void Game_Manager::Gear_R() {
+    RequestGear(-1);
+}
+void Game_Manager::Gear_D() {
+    RequestGear(0);
+}
 
 GameObject* Game_Manager::HitchingCutScene(int level) const {
     switch (level) {
-        case 0: return cut_scene_lvl1.get();
-        case 1: return cut_scene_lvl2.get();
-        case 2: return cut_scene_lvl3.get();
-        case 3: return cut_scene_lvl4.get();
-        case 4: return cut_scene_lvl5.get();
-        case 5: return cut_scene_lvl6.get();
-        default: return nullptr;
+        case 0:
+            return cut_scene_lvl1.get();
+        case 1:
+            return cut_scene_lvl2.get();
+        case 2:
+            return cut_scene_lvl3.get();
+        case 3:
+            return cut_scene_lvl4.get();
+        case 4:
+            return cut_scene_lvl5.get();
+        case 5:
+            return cut_scene_lvl6.get();
+        default:
+            return nullptr;
     }
 }
 

@@ -7,11 +7,10 @@
 #include "platform/engine/game_object.h"
 #include "platform/sky/sky_time_of_day.h"
 #include "platform/ui/widgets.h"
-#include "platform/ui/widgets.h"
 
 class Game_Manager : public eng::Component {
     ENG_COMPONENT(Game_Manager)
-public:
+  public:
     static eng::Ref<Game_Manager> _Instance;
 
     eng::Ref<eng::GameObject> Vehicle_Selected;
@@ -48,7 +47,7 @@ public:
     // The end sequence of the current level, or empty.
     eng::GameObject* EndSequence() const;
 
-private:
+  private:
     void ApplyLevelRule(eng::GameObject& vehicle);
     void RequestGear(int gear);
 };

@@ -54,7 +54,9 @@ void GP_Manager::Describe(TypeBuilder<GP_Manager>& t) {
 }
 
 namespace {
-void Track(const std::string& name) { AnalyticsService::Get().LogEvent(name); }
+void Track(const std::string& name) {
+    AnalyticsService::Get().LogEvent(name);
+}
 
 void Activate(const Ref<GameObject>& go, bool on) {
     if (go) go->SetActive(on);
@@ -85,7 +87,8 @@ void GP_Manager::Complete() {
         if (levelno_gp >= 0 && static_cast<size_t>(levelno_gp) < Total_Points.size()) {
             award = Total_Points[static_cast<size_t>(levelno_gp)];
         } else {
-            Log::Get().Error("GP_Manager: no points for level " + std::to_string(levelno_gp) + "; awarding 0");
+            Log::Get().Error("GP_Manager: no points for level " + std::to_string(levelno_gp) +
+                             "; awarding 0");
         }
         if (points_text) points_text->text = std::to_string(award);
         PlayerPrefs::SetInt(keys::kPoints, PlayerPrefs::GetInt(keys::kPoints) + award);
@@ -164,10 +167,18 @@ void GP_Manager::AskReward(void (GP_Manager::*given)()) {
     });
 }
 
-void GP_Manager::Rewaded_Control_Show() { AskReward(&GP_Manager::Rewaded_Cntrol_Givn); }
-void GP_Manager::Rewaded_Horn1_Show() { AskReward(&GP_Manager::Rewaded_Horn1_Givn); }
-void GP_Manager::Rewaded_Horn2_Show() { AskReward(&GP_Manager::Rewaded_Horn2_Givn); }
-void GP_Manager::Rewaded_Horn3_Show() { AskReward(&GP_Manager::Rewaded_Horn3_Givn); }
+void GP_Manager::Rewaded_Control_Show() {
+    AskReward(&GP_Manager::Rewaded_Cntrol_Givn);
+}
+void GP_Manager::Rewaded_Horn1_Show() {
+    AskReward(&GP_Manager::Rewaded_Horn1_Givn);
+}
+void GP_Manager::Rewaded_Horn2_Show() {
+    AskReward(&GP_Manager::Rewaded_Horn2_Givn);
+}
+void GP_Manager::Rewaded_Horn3_Show() {
+    AskReward(&GP_Manager::Rewaded_Horn3_Givn);
+}
 
 void GP_Manager::Rewaded_Cntrol_Givn() {
     Activate(Cntrl_Btn, true);
@@ -186,7 +197,9 @@ void GP_Manager::Rewaded_Horn3_Givn() {
     Activate(Hornbtn3AD, false);
 }
 
-void GP_Manager::Showinter_Connect() { StartCoroutine(InterstitialAfterHitching(), "InterstitialAfterHitching"); }
+void GP_Manager::Showinter_Connect() {
+    StartCoroutine(InterstitialAfterHitching(), "InterstitialAfterHitching");
+}
 
 Routine GP_Manager::InterstitialAfterHitching() {
     Activate(LoadingADS, true);

@@ -10,7 +10,7 @@
 
 class GP_Manager : public eng::Component {
     ENG_COMPONENT(GP_Manager)
-public:
+  public:
     static eng::Ref<GP_Manager> _Instance;
 
     eng::Ref<eng::GameObject> Complete_Panel;
@@ -51,7 +51,7 @@ public:
     void Rewaded_Horn3_Givn();
     void Showinter_Connect();
 
-private:
+  private:
     eng::Routine HomeRoutine();
     eng::Routine InterstitialAfterHitching();
     void AskReward(void (GP_Manager::*given)());

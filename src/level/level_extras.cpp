@@ -4,17 +4,25 @@
 
 using namespace eng;
 
-void TriggerEvent::Describe(TypeBuilder<TriggerEvent>& t) { t.field("onEnter", &TriggerEvent::onEnter); }
+void TriggerEvent::Describe(TypeBuilder<TriggerEvent>& t) {
+    t.field("onEnter", &TriggerEvent::onEnter);
+}
 
-void TriggerEvent::OnTriggerEnter(Collider&) { onEnter.Invoke(); }
+void TriggerEvent::OnTriggerEnter(Collider&) {
+    onEnter.Invoke();
+}
 
 void TimedSelfDestroy::Describe(TypeBuilder<TimedSelfDestroy>& t) {
     t.field("lifetime", &TimedSelfDestroy::lifetime).op("Expire", &TimedSelfDestroy::Expire);
 }
 
-void TimedSelfDestroy::Start() { Invoke("Expire", lifetime); }
+void TimedSelfDestroy::Start() {
+    Invoke("Expire", lifetime);
+}
 
-void TimedSelfDestroy::Expire() { eng::Destroy(gameObject()); }
+void TimedSelfDestroy::Expire() {
+    eng::Destroy(gameObject());
+}
 
 void LevelRoute::Describe(TypeBuilder<LevelRoute>& t) {
     t.field("waypoints", &LevelRoute::waypoints).field("timeLimit", &LevelRoute::timeLimit);

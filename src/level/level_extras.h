@@ -9,7 +9,7 @@
 // Runs its bound calls when something enters its trigger zone (checkpoint gates).
 class TriggerEvent : public eng::Component {
     ENG_COMPONENT(TriggerEvent)
-public:
+  public:
     eng::Event onEnter;
     void OnTriggerEnter(eng::Collider& other) override;
 };
@@ -17,7 +17,7 @@ public:
 // Destroys its object `lifetime` game seconds after it starts (copies of impact effects).
 class TimedSelfDestroy : public eng::Component {
     ENG_COMPONENT(TimedSelfDestroy)
-public:
+  public:
     float lifetime = 1.5f;
     void Start() override;
     void Expire();
@@ -26,7 +26,7 @@ public:
 // The road of a level, start to finish, for the autopilot; and how long a run may take.
 class LevelRoute : public eng::Component {
     ENG_COMPONENT(LevelRoute)
-public:
+  public:
     std::vector<eng::Ref<eng::Transform>> waypoints;
     float timeLimit = 240;
 };

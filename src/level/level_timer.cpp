@@ -12,7 +12,9 @@ Ref<Timer> Timer::Instance;
 bool Timer::TimeTicking = false;
 
 void Timer::Describe(TypeBuilder<Timer>& t) {
-    t.field("totalTimeSec", &Timer::totalTimeSec).field("TimeText", &Timer::TimeText).field("TimeOver", &Timer::TimeOver);
+    t.field("totalTimeSec", &Timer::totalTimeSec)
+        .field("TimeText", &Timer::TimeText)
+        .field("TimeOver", &Timer::TimeOver);
 }
 
 std::string Timer::Format(float seconds) {

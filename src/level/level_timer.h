@@ -7,7 +7,7 @@
 
 class Timer : public eng::Component {
     ENG_COMPONENT(Timer)
-public:
+  public:
     static eng::Ref<Timer> Instance;
     static bool TimeTicking;
 

@@ -93,7 +93,9 @@ void Rotation::OnGUI(const InterfaceEvent& e) {
         pointer = touches.empty() ? e.position : Vector3(touches[0].position.x, touches[0].position.y, 0);
     }
     switch (e.type) {
-        case InterfaceEventType::MouseDown: mouseDownPosition = pointer; break;
+        case InterfaceEventType::MouseDown:
+            mouseDownPosition = pointer;
+            break;
         case InterfaceEventType::MouseDrag:
             CancelInvoke("StartCounting");
             counter = 0;
@@ -103,8 +105,10 @@ void Rotation::OnGUI(const InterfaceEvent& e) {
             mouseUpPosition = pointer;
             xMouseMoved = std::fabs(mouseUpPosition.x - mouseDownPosition.x);
             yMouseMoved = std::fabs(mouseUpPosition.y - mouseDownPosition.y);
-            if (xMouseMoved < 5 || yMouseMoved < 5) isDrag = false;
-            else InvokeRepeating("StartCounting", 0.02f, 0.02f);
+            if (xMouseMoved < 5 || yMouseMoved < 5)
+                isDrag = false;
+            else
+                InvokeRepeating("StartCounting", 0.02f, 0.02f);
             break;
     }
 }

@@ -5,7 +5,7 @@
 
 class Rotation : public eng::Component {
     ENG_COMPONENT(Rotation)
-public:
+  public:
     static eng::Ref<Rotation> instance;
     static bool isDrag;
 
@@ -35,6 +35,6 @@ public:
 
     static float ClampAngle(float angle, float min, float max);
 
-private:
+  private:
     void Place();
 };

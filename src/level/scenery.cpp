@@ -8,14 +8,17 @@
 using namespace eng;
 
 void EditorPath::Describe(TypeBuilder<EditorPath>& t) {
-    t.field("rayColor", &EditorPath::rayColor).field("path_objs", &EditorPath::path_objs).field("theArray", &EditorPath::theArray);
+    t.field("rayColor", &EditorPath::rayColor)
+        .field("path_objs", &EditorPath::path_objs)
+        .field("theArray", &EditorPath::theArray);
 }
 
 void EditorPath::RebuildFromChildren() {
     path_objs.clear();
     std::vector<Transform*> stack;
     auto pushChildren = [&stack](Transform& t) {
-        for (auto it = t.children().rbegin(); it != t.children().rend(); ++it) stack.push_back(*it);
+        for (auto it = t.children().rbegin(); it != t.children().rend(); ++it)
+            stack.push_back(*it);
     };
     pushChildren(transform());
     while (!stack.empty()) {
@@ -39,7 +42,8 @@ void MovePathScript::Update() {
     // Without a path or waypoints there is nowhere to go: stay put.
     if (!PathFollow || PathFollow->path_objs.empty()) return;
     auto& points = PathFollow->path_objs;
-    if (currentWayPointID < 0 || static_cast<size_t>(currentWayPointID) >= points.size()) currentWayPointID = 0;
+    if (currentWayPointID < 0 || static_cast<size_t>(currentWayPointID) >= points.size())
+        currentWayPointID = 0;
     Transform* waypoint = points[static_cast<size_t>(currentWayPointID)].get();
     if (!waypoint) {
         currentWayPointID = (currentWayPointID + 1) % static_cast<int>(points.size());
@@ -67,13 +71,17 @@ void RotateGameObject::Describe(TypeBuilder<RotateGameObject>& t) {
         .field("rotateZ", &RotateGameObject::rotateZ);
 }
 
-void RotateGameObject::Update() { SpinOwnAxis(transform(), rotateSpeed, rotateX, rotateY, rotateZ); }
+void RotateGameObject::Update() {
+    SpinOwnAxis(transform(), rotateSpeed, rotateX, rotateY, rotateZ);
+}
 
 void Offset_Change::Describe(TypeBuilder<Offset_Change>& t) {
     t.field("scrollSpeed", &Offset_Change::scrollSpeed).field("rend", &Offset_Change::rend);
 }
 
-void Offset_Change::Start() { rend = GetComponent<Renderer>(); }
+void Offset_Change::Start() {
+    rend = GetComponent<Renderer>();
+}
 
 void Offset_Change::Update() {
     if (!rend) return;
@@ -90,7 +98,9 @@ void MovePlayerHands::Describe(TypeBuilder<MovePlayerHands>& t) {
         .field("myAnimator", &MovePlayerHands::myAnimator);
 }
 
-void MovePlayerHands::Start() { myAnimator = GetComponent<Animator>(); }
+void MovePlayerHands::Start() {
+    myAnimator = GetComponent<Animator>();
+}
 
 void MovePlayerHands::OnAnimatorIK(int) {
     if (!shouldMoveHands || !myAnimator) return;

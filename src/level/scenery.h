@@ -9,7 +9,7 @@
 
 class EditorPath : public eng::Component {
     ENG_COMPONENT(EditorPath)
-public:
+  public:
     eng::Color rayColor = eng::Color::white();
     std::vector<eng::Ref<eng::Transform>> path_objs;
     std::vector<eng::Ref<eng::Transform>> theArray;
@@ -20,7 +20,7 @@ public:
 
 class MovePathScript : public eng::Component {
     ENG_COMPONENT(MovePathScript)
-public:
+  public:
     eng::Ref<EditorPath> PathFollow;
     int currentWayPointID = 0;
     float speed = 0;
@@ -32,7 +32,7 @@ public:
 
 class RotateGameObject : public eng::Component {
     ENG_COMPONENT(RotateGameObject)
-public:
+  public:
     float rotateSpeed = 2;
     bool rotateX = false;
     bool rotateY = false;
@@ -43,7 +43,7 @@ public:
 
 class Offset_Change : public eng::Component {
     ENG_COMPONENT(Offset_Change)
-public:
+  public:
     float scrollSpeed = 0.5f;
     eng::Ref<eng::Renderer> rend;
 
@@ -59,7 +59,7 @@ struct InverseHands {
 
 class MovePlayerHands : public eng::Component, public eng::AnimatorIKReceiver {
     ENG_COMPONENT(MovePlayerHands)
-public:
+  public:
     bool shouldMoveHands = true;
     InverseHands Hands;
     eng::Ref<eng::Animator> myAnimator;

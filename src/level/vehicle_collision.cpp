@@ -34,7 +34,9 @@ void Vehicle_collision::Describe(TypeBuilder<Vehicle_collision>& t) {
 }
 
 namespace {
-GP_Manager* Outcome() { return GP_Manager::_Instance.get(); }
+GP_Manager* Outcome() {
+    return GP_Manager::_Instance.get();
+}
 
 void Activate(const Ref<GameObject>& go, bool on) {
     if (go) go->SetActive(on);
@@ -88,9 +90,15 @@ void Vehicle_collision::ReduceLife() {
 void Vehicle_collision::PlayOneShot(const AudioClip& clip) {
     if (audioSource && clip) audioSource->PlayOneShot(clip);
 }
-void Vehicle_collision::PlayCollisionSound() { PlayOneShot(collisionSound); }
-void Vehicle_collision::PlayFailSound() { PlayOneShot(FailSound); }
-void Vehicle_collision::PlaycOMPLETESound() { PlayOneShot(CompleteSound); }
+void Vehicle_collision::PlayCollisionSound() {
+    PlayOneShot(collisionSound);
+}
+void Vehicle_collision::PlayFailSound() {
+    PlayOneShot(FailSound);
+}
+void Vehicle_collision::PlaycOMPLETESound() {
+    PlayOneShot(CompleteSound);
+}
 
 void Vehicle_collision::OnCollisionEnter(const Collision& collision) {
     GameObject* other = HitObject(collision);
@@ -117,7 +125,8 @@ Routine Vehicle_collision::HitRoutine(Collision collision) {
     Game_Manager* gm = Game_Manager::_Instance.get();
     if (gm && gm->hitEfect) {
         // A report without contact points puts the effect at the prop itself.
-        Vector3 point = collision.contacts.empty() ? other->transform().position() : collision.contacts[0].point;
+        Vector3 point =
+            collision.contacts.empty() ? other->transform().position() : collision.contacts[0].point;
         Vector3 normal = collision.contacts.empty() ? Vector3::up() : collision.contacts[0].normal;
         GameObject& fx = Engine::Current().Instantiate(*gm->hitEfect);
         fx.transform().SetPosition(point + Vector3::up() * 2.0f);
@@ -133,7 +142,9 @@ Routine Vehicle_collision::HitRoutine(Collision collision) {
     }
 }
 
-void Vehicle_collision::OnTriggerEnter(Collider& zone) { StartCoroutine(ZoneRoutine(Ref<Collider>(zone)), "ZoneRoutine"); }
+void Vehicle_collision::OnTriggerEnter(Collider& zone) {
+    StartCoroutine(ZoneRoutine(Ref<Collider>(zone)), "ZoneRoutine");
+}
 
 Routine Vehicle_collision::ZoneRoutine(Ref<Collider> zoneCollider) {
     if (!zoneCollider) co_return;
@@ -172,7 +183,8 @@ Routine Vehicle_collision::ZoneRoutine(Ref<Collider> zoneCollider) {
         if (GameObject* cut = gm->HitchingCutScene(gm->Level_Number)) {
             cut->SetActive(true);
             if (Transform* holder = cut->transform().GetChild(1)) {
-                if (Transform* model = holder->GetChild(gm->Vehicle_Number)) model->gameObject().SetActive(true);
+                if (Transform* model = holder->GetChild(gm->Vehicle_Number))
+                    model->gameObject().SetActive(true);
             }
             Invoke("Truck_On", 6.1f);
         }

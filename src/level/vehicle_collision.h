@@ -7,7 +7,7 @@
 
 class Vehicle_collision : public eng::Component {
     ENG_COMPONENT(Vehicle_collision)
-public:
+  public:
     static eng::Ref<Vehicle_collision> ins;
 
     eng::Ref<eng::GameObject> Trailer;
@@ -35,7 +35,7 @@ public:
     // The trailer child that hitching activates for a level number, or -1.
     static int TrailerVariant(int level);
 
-private:
+  private:
     eng::Routine HitRoutine(eng::Collision collision);
     eng::Routine ZoneRoutine(eng::Ref<eng::Collider> zone);
     void PlayOneShot(const eng::AudioClip& clip);

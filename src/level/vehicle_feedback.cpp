@@ -52,7 +52,9 @@ void CollisionEffects::OnCollisionEnter(const Collision& collision) {
     shakeCoroutine = StartCoroutine(CameraShake(duration, intensity), "CameraShake");
 }
 
-void CollisionEffects::Vibrate(int) { Platform::Vibration().Vibrate(); }
+void CollisionEffects::Vibrate(int) {
+    Platform::Vibration().Vibrate();
+}
 
 Routine CollisionEffects::CameraShake(float duration, float intensity) {
     // Without a camera there is nothing to shake.
@@ -62,7 +64,8 @@ Routine CollisionEffects::CameraShake(float duration, float intensity) {
         float r1 = Random::Range(-1.0f, 1.0f);
         float r2 = Random::Range(-1.0f, 1.0f);
         if (!mainCamera) co_return;
-        mainCamera->transform().SetLocalPosition(originalCameraPosition + Vector3(r1 * intensity, r2 * intensity, 0));
+        mainCamera->transform().SetLocalPosition(originalCameraPosition +
+                                                 Vector3(r1 * intensity, r2 * intensity, 0));
         elapsed += Time::deltaTime();
         co_await NextFrame{};
     }

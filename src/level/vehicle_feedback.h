@@ -6,7 +6,7 @@
 
 class camera_angle : public eng::Component {
     ENG_COMPONENT(camera_angle)
-public:
+  public:
     eng::Ref<eng::OrbitCamera> rovo_camera;
     float camera_distance = 10;
     float camera_height = 5;
@@ -16,7 +16,7 @@ public:
 
 class CollisionEffects : public eng::Component {
     ENG_COMPONENT(CollisionEffects)
-public:
+  public:
     eng::Ref<eng::Camera> mainCamera;
     float baseShakeDuration = 0.2f;
     float baseShakeIntensity = 0.3f;

@@ -30,13 +30,17 @@ void Brake::brake_down() {
     StartCoroutine(Release(), "Release");
 }
 
-void Brake::brake_up() { SetDrag(0.05f, 0.1f); }
+void Brake::brake_up() {
+    SetDrag(0.05f, 0.1f);
+}
 
 Routine Brake::Release() {
     co_await WaitForSeconds{2};
     SetDrag(0.05f, 0.1f);
 }
 
-void VehicleProperty::Describe(TypeBuilder<VehicleProperty>& t) { t.field("Price", &VehicleProperty::Price); }
+void VehicleProperty::Describe(TypeBuilder<VehicleProperty>& t) {
+    t.field("Price", &VehicleProperty::Price);
+}
 
 void TrafficData::Describe(TypeBuilder<TrafficData>&) {}

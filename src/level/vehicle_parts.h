@@ -4,17 +4,17 @@
 
 class Brake : public eng::Component {
     ENG_COMPONENT(Brake)
-public:
+  public:
     void brake_down();
     void brake_up();
 
-private:
+  private:
     eng::Routine Release();
 };
 
 class VehicleProperty : public eng::Component {
     ENG_COMPONENT(VehicleProperty)
-public:
+  public:
     int Price = 0;
 };
 

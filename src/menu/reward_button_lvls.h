@@ -5,7 +5,7 @@
 
 class Reward_Button_Lvls : public eng::Component {
     ENG_COMPONENT(Reward_Button_Lvls)
-public:
+  public:
     // Inline, so level play reads the flag from this header alone without linking the menu.
     inline static bool IsFrom_Rewaded = false;
 
@@ -15,6 +15,6 @@ public:
     void Reward_Lvl_Show();
     void Reward_Lvl_ShowGiven();
 
-private:
+  private:
     void SetParentInteractable(bool on);
 };

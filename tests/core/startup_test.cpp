@@ -17,7 +17,7 @@ using namespace eng;
 namespace {
 
 class Startup : public testing_support::GameFixture {
-protected:
+  protected:
     void SetUp() override {
         GameFixture::SetUp();
         Start();
@@ -36,7 +36,10 @@ TEST_F(Startup, FrameSettingsFollowTheDeviceMemory) {
         bool mobile;
         int target;
         int vsync;
-    } cases[] = {{3000, 90, false, 60, 1}, {3001, 90, false, 90, 1}, {8192, 120, true, 120, 0}, {2048, 144, true, 60, 0}};
+    } cases[] = {{3000, 90, false, 60, 1},
+                 {3001, 90, false, 90, 1},
+                 {8192, 120, true, 120, 0},
+                 {2048, 144, true, 60, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ramMb);
         PlatformFakes fakes = Platform::ResetToFakes();

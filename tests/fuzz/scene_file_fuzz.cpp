@@ -24,7 +24,7 @@ void FzRecord::Describe(TypeBuilder<FzRecord>& t) {
 
 class FzPart : public Component {
     ENG_COMPONENT(FzPart)
-public:
+  public:
     bool b = false;
     int i = 0;
     float f = 0;

@@ -26,7 +26,7 @@ using namespace eng;
 namespace {
 
 class Gameplay : public testing_support::GameFixture {
-protected:
+  protected:
     GameObject& Vehicle() { return *Game_Manager::_Instance->Vehicle_Selected; }
     Vehicle_collision& Lives() { return *Vehicle().GetComponent<Vehicle_collision>(); }
     GP_Manager& Outcome() { return *GP_Manager::_Instance; }
@@ -85,7 +85,8 @@ TEST_F(Gameplay, PropHitCostsALifeAFifthOfASecondLaterAndTurnsItRedAndStill) {
     auto* renderer = barrel.GetComponent<MeshRenderer>();
     EXPECT_EQ(renderer->displayedMaterial().color, Color(1, 0, 0, 1));
     // Another barrel shares the material and keeps its colour.
-    EXPECT_NE(Level(0, "Props/Barrel_3").GetComponent<MeshRenderer>()->displayedMaterial().color, Color(1, 0, 0, 1));
+    EXPECT_NE(Level(0, "Props/Barrel_3").GetComponent<MeshRenderer>()->displayedMaterial().color,
+              Color(1, 0, 0, 1));
     EXPECT_FALSE(barrel.GetComponent<Rigidbody>()->isKinematic);
     double lifeGone = Until([&] { return Lives().currentLives == 4; });
     EXPECT_NEAR(lifeGone, 0.3, 1.5 / 60);
@@ -95,7 +96,8 @@ TEST_F(Gameplay, PropHitCostsALifeAFifthOfASecondLaterAndTurnsItRedAndStill) {
 
 TEST_F(Gameplay, FiveHitsFailTheLevel) {
     EnterLevel(0);
-    const char* props[] = {"Props/Barrel_0", "Props/Cone_2", "Props/Barrel_3", "Props/Cone_5", "Props/Barrel_6"};
+    const char* props[] = {"Props/Barrel_0", "Props/Cone_2", "Props/Barrel_3", "Props/Cone_5",
+                           "Props/Barrel_6"};
     int expected = 5;
     for (const char* p : props) {
         GameObject& prop = Level(0, p);
@@ -127,7 +129,9 @@ TEST_F(Gameplay, HitchingInLevelTwoGivesTrailerThreeAndAnInterstitial) {
     EXPECT_TRUE(Outcome().LoadingADS->activeSelf());
     // The ads SDK stand-in has had time to load one in the background; it goes on screen 1.5 s in.
     ASSERT_TRUE(AdsController::Instance->_admobManager->InterstitialReady(0));
-    auto interstitials = [] { return eng::ads::AdNetwork::Get().ShowCount(eng::ads::AdFormat::Interstitial); };
+    auto interstitials = [] {
+        return eng::ads::AdNetwork::Get().ShowCount(eng::ads::AdFormat::Interstitial);
+    };
     EXPECT_EQ(interstitials(), 0);
     Seconds(1.6);
     EXPECT_EQ(interstitials(), 1);
@@ -157,7 +161,8 @@ TEST_F(Gameplay, LiftCarriesTheTruckForTwoSeconds) {
     Vector3 boarded = Vehicle().transform().position();
     double carried = Until([&] { return Vehicle().transform().parent() == nullptr; }, 4);
     EXPECT_NEAR(carried, 2.0, 1.5 / 60);
-    EXPECT_GT(Vector3::Distance(Vehicle().transform().position(), boarded), 8.0f) << "the platform moved it along";
+    EXPECT_GT(Vector3::Distance(Vehicle().transform().position(), boarded), 8.0f)
+        << "the platform moved it along";
 }
 
 TEST_F(Gameplay, FinishWithEndSequenceCompletesAfterElevenSecondsAndSavesProgress) {

@@ -49,7 +49,7 @@ namespace {
 
 // The scene as its file gives it, before anything runs.
 class ShippedScene : public testing_support::GameFixture {
-protected:
+  protected:
     void SetUp() override {
         GameFixture::SetUp();
         Start();
@@ -66,7 +66,8 @@ protected:
             Transform* t = stack.back();
             stack.pop_back();
             if (t->gameObject().CompareTag(tag)) out.push_back(&t->gameObject());
-            for (Transform* c : t->children()) stack.push_back(c);
+            for (Transform* c : t->children())
+                stack.push_back(c);
         }
         return out;
     }
@@ -87,9 +88,9 @@ TEST_F(ShippedScene, DirectoryCoversEveryLevelAndVehicle) {
         EXPECT_TRUE(gm->Levels[n]) << n;
         EXPECT_TRUE(gm->Starting_point[n]) << n;
     }
-    for (const char* f : {"rovo_camera", "Rovo_convas", "cut_scene_lvl1", "cut_scene_lvl2", "cut_scene_lvl2_woods",
-                          "cut_scene_lvl3", "cut_scene_lvl4", "cut_scene_lvl5", "cut_scene_lvl6", "Fual_Image",
-                          "hitEfect", "lifeText", "NIMBO_TIMEOBJ"}) {
+    for (const char* f : {"rovo_camera", "Rovo_convas", "cut_scene_lvl1", "cut_scene_lvl2",
+                          "cut_scene_lvl2_woods", "cut_scene_lvl3", "cut_scene_lvl4", "cut_scene_lvl5",
+                          "cut_scene_lvl6", "Fual_Image", "hitEfect", "lifeText", "NIMBO_TIMEOBJ"}) {
         EXPECT_NE(gm->type().Field(f)->target(gm), nullptr) << f;
     }
     EXPECT_EQ(gm->rovo_camera->name(), "RovoCamera");
@@ -147,9 +148,13 @@ TEST_F(ShippedScene, EveryLevelIsARouteWithItsPieces) {
         EXPECT_GE(props.size(), 6u);
         int onProp = 0, onParent = 0, none = 0;
         for (GameObject* p : props) {
-            if (p->GetComponent<Rigidbody>()) ++onProp;
-            else if (p->transform().parent() && p->transform().parent()->gameObject().GetComponent<Rigidbody>()) ++onParent;
-            else ++none;
+            if (p->GetComponent<Rigidbody>())
+                ++onProp;
+            else if (p->transform().parent() &&
+                     p->transform().parent()->gameObject().GetComponent<Rigidbody>())
+                ++onParent;
+            else
+                ++none;
             EXPECT_NE(p->GetComponent<Collider>(), nullptr) << p->path();
         }
         EXPECT_GT(onProp, 0);
@@ -164,7 +169,8 @@ TEST_F(ShippedScene, EveryLevelIsARouteWithItsPieces) {
         auto hitches = Tagged(level, "connect");
         if (n <= 5) {
             ASSERT_EQ(hitches.size(), 1u);
-            ASSERT_NE(hitches[0]->transform().parent(), nullptr) << "the zone is a child of the standing trailer";
+            ASSERT_NE(hitches[0]->transform().parent(), nullptr)
+                << "the zone is a child of the standing trailer";
             GameObject* cut = gm->HitchingCutScene(n);
             ASSERT_NE(cut, nullptr);
             ASSERT_GE(cut->transform().childCount(), 2);
@@ -174,9 +180,11 @@ TEST_F(ShippedScene, EveryLevelIsARouteWithItsPieces) {
         }
         auto woods = Tagged(level, "woods");
         EXPECT_EQ(woods.size(), n == 1 ? 1u : 0u);
-        for (GameObject* w : woods) EXPECT_GE(w->transform().childCount(), 1);
+        for (GameObject* w : woods)
+            EXPECT_GE(w->transform().childCount(), 1);
         lifts += !Tagged(level, "UpLift").empty();
-        for (GameObject* l : Tagged(level, "UpLift")) EXPECT_NE(l->GetComponent<Animator>(), nullptr);
+        for (GameObject* l : Tagged(level, "UpLift"))
+            EXPECT_NE(l->GetComponent<Animator>(), nullptr);
         hazards += !Tagged(level, "Enemy").empty();
         for (GameObject* e : Tagged(level, "Enemy"))
             EXPECT_NE(e->transform().parent()->gameObject().GetComponent<Animator>(), nullptr);

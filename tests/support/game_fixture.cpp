@@ -25,7 +25,9 @@ void GameFixture::SetUp() {
     eng::VehicleInput::Reset();
 }
 
-void GameFixture::TearDown() { game_.reset(); }
+void GameFixture::TearDown() {
+    game_.reset();
+}
 
 app::GameRuntime& GameFixture::Start() {
     game_.reset();

@@ -11,8 +11,12 @@ Log& Log::Get() {
 
 Log::Log() = default;
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     Sink sink;
@@ -46,7 +50,9 @@ std::vector<LogLine> Log::Lines() const {
     return lines_;
 }
 
-bool Log::Contains(std::string_view text) const { return Count(text) > 0; }
+bool Log::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 size_t Log::Count(std::string_view text) const {
     std::lock_guard lock(mutex_);

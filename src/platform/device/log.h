@@ -17,7 +17,7 @@ struct LogLine {
 };
 
 class Log {
-public:
+  public:
     using Sink = std::function<void(LogLevel, std::string_view)>;
 
     static Log& Get();
@@ -41,7 +41,7 @@ public:
     // Echo to stderr (the default sink) on or off.
     void SetEcho(bool echo);
 
-private:
+  private:
     Log();
     mutable std::mutex mutex_;
     bool enabled_ = true;

@@ -6,24 +6,24 @@
 namespace eng {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since an arbitrary, fixed origin.
     virtual double Now() = 0;
 };
 
 class ManualClock final : public Clock {
-public:
+  public:
     double Now() override { return now_; }
     void Advance(double seconds) { now_ += seconds; }
     void Set(double seconds) { now_ = seconds; }
 
-private:
+  private:
     double now_ = 0.0;
 };
 
 class SteadyClock final : public Clock {
-public:
+  public:
     double Now() override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }

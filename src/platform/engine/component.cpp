@@ -12,12 +12,20 @@ Component::~Component() {
     }
 }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-const std::string& Component::name() const { return gameObject_->name(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
+const std::string& Component::name() const {
+    return gameObject_->name();
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && gameObject_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && gameObject_->activeInHierarchy();
+}
 
-bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
+bool Component::CompareTag(std::string_view tag) const {
+    return gameObject_->CompareTag(tag);
+}
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
@@ -44,8 +52,8 @@ RoutineHandle Component::StartCoroutine(std::string_view name) {
         return {};
     }
     if (destroyed_ || !gameObject_->activeInHierarchy()) {
-        Log::Get().Error("Routine " + std::string(name) + " couldn't be started because '" + gameObject_->path() +
-                         "' is inactive");
+        Log::Get().Error("Routine " + std::string(name) + " couldn't be started because '" +
+                         gameObject_->path() + "' is inactive");
         return {};
     }
     return StartCoroutine(op->start(*this, Arg{}), std::string(name));
@@ -55,9 +63,13 @@ void Component::StopCoroutine(RoutineHandle handle) {
     if (handle) Engine::Current().scheduler().Stop(*this, handle);
 }
 
-void Component::StopCoroutine(std::string_view name) { Engine::Current().scheduler().StopByName(*this, name); }
+void Component::StopCoroutine(std::string_view name) {
+    Engine::Current().scheduler().StopByName(*this, name);
+}
 
-void Component::StopAllCoroutines() { Engine::Current().scheduler().StopAll(*this); }
+void Component::StopAllCoroutines() {
+    Engine::Current().scheduler().StopAll(*this);
+}
 
 void Component::Invoke(std::string_view operation, float delay) {
     if (destroyed_) return;
@@ -78,12 +90,16 @@ void Component::CancelInvoke(std::string_view operation) {
     Engine::Current().scheduler().CancelInvoke(*this, operation);
 }
 
-void Component::CancelInvoke() { Engine::Current().scheduler().CancelInvoke(*this, {}); }
+void Component::CancelInvoke() {
+    Engine::Current().scheduler().CancelInvoke(*this, {});
+}
 
 bool Component::IsInvoking(std::string_view operation) const {
     return Engine::Current().scheduler().IsInvoking(*this, operation);
 }
 
-bool Component::IsInvoking() const { return Engine::Current().scheduler().IsInvoking(*this, {}); }
+bool Component::IsInvoking() const {
+    return Engine::Current().scheduler().IsInvoking(*this, {});
+}
 
 }  // namespace eng

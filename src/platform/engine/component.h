@@ -18,7 +18,7 @@ class Collider;
 struct InterfaceEvent;
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -71,7 +71,7 @@ public:
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     friend class Scheduler;

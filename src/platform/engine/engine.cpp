@@ -12,7 +12,8 @@ Engine* g_current = nullptr;
 
 void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
     out.push_back(&root);
-    for (Transform* c : root.transform().children()) CollectSubtree(c->gameObject(), out);
+    for (Transform* c : root.transform().children())
+        CollectSubtree(c->gameObject(), out);
 }
 }  // namespace
 
@@ -47,9 +48,13 @@ Engine& Engine::Current() {
     return *g_current;
 }
 
-Engine* Engine::CurrentOrNull() { return g_current; }
+Engine* Engine::CurrentOrNull() {
+    return g_current;
+}
 
-void Engine::AddSystem(Phase phase, std::function<void()> fn) { systems_[static_cast<int>(phase)].push_back(std::move(fn)); }
+void Engine::AddSystem(Phase phase, std::function<void()> fn) {
+    systems_[static_cast<int>(phase)].push_back(std::move(fn));
+}
 
 void Engine::RunSystems(Phase p) {
     auto& list = systems_[static_cast<int>(p)];
@@ -122,7 +127,8 @@ void Engine::Step() {
 }
 
 void Engine::RunFrames(int frames) {
-    for (int i = 0; i < frames; ++i) Step();
+    for (int i = 0; i < frames; ++i)
+        Step();
 }
 
 void Engine::DispatchGUI(const InterfaceEvent& e) {
@@ -174,7 +180,8 @@ void Engine::EndOfFrame() {
         int idx = pendingLoad_;
         pendingLoad_ = -1;
         LoadSceneNow(idx);
-        // A second copy of a kept object that removes itself in Awake goes before the new scene's first frame.
+        // A second copy of a kept object that removes itself in Awake goes before the new scene's first
+        // frame.
         ProcessDestroys();
     }
     RunSystems(Phase::EndOfFrame);
@@ -220,8 +227,10 @@ void Engine::OnComponentAdded(Component& c) {
 
 void Engine::OnComponentEnabledChanged(Component& c) {
     if (!c.awoken_ || c.destroyed_) return;
-    if (c.enabled_) NotifyEnable(c);
-    else NotifyDisable(c, false);
+    if (c.enabled_)
+        NotifyEnable(c);
+    else
+        NotifyDisable(c, false);
 }
 
 void Engine::ApplyActiveChange(GameObject& root) {
@@ -244,7 +253,8 @@ void Engine::ApplyActiveChange(GameObject& root) {
         it.go->activeInHierarchy_ = want;
         changed.push_back(it.go);
         const auto& kids = it.go->transform().children();
-        for (auto k = kids.rbegin(); k != kids.rend(); ++k) stack.push_back({&(*k)->gameObject(), want});
+        for (auto k = kids.rbegin(); k != kids.rend(); ++k)
+            stack.push_back({&(*k)->gameObject(), want});
     }
     for (GameObject* go : changed) {
         if (go->activeInHierarchy_) {
@@ -285,7 +295,8 @@ void Engine::DestroyObjectNow(GameObject& root) {
         for (auto& c : go->components_)
             if (!c->destroyed_) NotifyDisable(*c, true);
     }
-    for (GameObject* go : all) go->activeInHierarchy_ = false;
+    for (GameObject* go : all)
+        go->activeInHierarchy_ = false;
     for (GameObject* go : all) {
         for (size_t i = 0; i < go->components_.size(); ++i) {
             Component& c = *go->components_[i];
@@ -306,7 +317,8 @@ void Engine::DestroyObjectNow(GameObject& root) {
     }
     if (!scene) return;
     // Children moved under another parent by an OnDestroy are still in `all`; they die with the tree.
-    for (GameObject* go : all) go->marked_ = true;
+    for (GameObject* go : all)
+        go->marked_ = true;
     scene->objectsDirty_ = true;
 }
 
@@ -315,7 +327,8 @@ void Engine::BuryMarked(Scene& scene, std::vector<std::unique_ptr<GameObject>>& 
     auto& objs = scene.objects_;
     auto mid = std::stable_partition(objs.begin(), objs.end(),
                                      [](const std::unique_ptr<GameObject>& g) { return !g->marked_; });
-    for (auto it = mid; it != objs.end(); ++it) grave.push_back(std::move(*it));
+    for (auto it = mid; it != objs.end(); ++it)
+        grave.push_back(std::move(*it));
     objs.erase(mid, objs.end());
     scene.objectsDirty_ = false;
 }
@@ -354,7 +367,8 @@ void Engine::ProcessDestroys() {
             DestroyObjectNow(*go);
         }
     }
-    for (Scene* sc : loadedScenes()) BuryMarked(*sc, objectGrave);
+    for (Scene* sc : loadedScenes())
+        BuryMarked(*sc, objectGrave);
     if (listsDirty_) CompactLists();
     // The graves free the objects here, after no list points at them any more.
 }
@@ -371,7 +385,8 @@ void Engine::CompactLists() {
 void Engine::UnloadScene(std::unique_ptr<Scene> scene) {
     std::vector<std::unique_ptr<GameObject>> grave;
     std::vector<GameObject*> roots = scene->roots_;
-    for (GameObject* r : roots) DestroyObjectNow(*r);
+    for (GameObject* r : roots)
+        DestroyObjectNow(*r);
     BuryMarked(*scene, grave);
     if (listsDirty_) CompactLists();
     scene->live_ = false;
@@ -469,7 +484,7 @@ GameObject& Engine::CreateObject(std::string name, Transform* parent) {
 
 namespace {
 class CloneMap final : public CopyContext {
-public:
+  public:
     std::vector<std::pair<const Object*, Object*>> pairs;
     Object* Remap(Object* original) const override {
         for (auto& [from, to] : pairs)
@@ -493,7 +508,8 @@ GameObject& CloneTree(const GameObject& src, Scene& into, Transform* parent, Clo
         map.pairs.emplace_back(c.get(), &copy);
         comps.emplace_back(c.get(), &copy);
     }
-    for (Transform* child : src.transform().children()) CloneTree(child->gameObject(), into, &dst.transform(), map, comps);
+    for (Transform* child : src.transform().children())
+        CloneTree(child->gameObject(), into, &dst.transform(), map, comps);
     return dst;
 }
 }  // namespace
@@ -509,7 +525,8 @@ GameObject& Engine::Instantiate(const GameObject& original, Transform* parent, b
         const TypeInfo& t = src->type();
         void* d = t.self(dst);
         const void* s = t.self(const_cast<Component*>(src));
-        for (const FieldInfo& f : t.fields) f.copy(d, s, map);
+        for (const FieldInfo& f : t.fields)
+            f.copy(d, s, map);
     }
     const Transform& ot = original.transform();
     Transform& ct = copy.transform();
@@ -542,11 +559,17 @@ std::string SceneManager::ActiveSceneName() {
     return s ? s->name() : std::string();
 }
 
-void Destroy(GameObject& go) { Engine::Current().Destroy(go); }
-void Destroy(Component& c) { Engine::Current().Destroy(c); }
+void Destroy(GameObject& go) {
+    Engine::Current().Destroy(go);
+}
+void Destroy(Component& c) {
+    Engine::Current().Destroy(c);
+}
 GameObject& Instantiate(const GameObject& original, Transform* parent) {
     return Engine::Current().Instantiate(original, parent);
 }
-void DontDestroyOnLoad(GameObject& go) { Engine::Current().DontDestroyOnLoad(go); }
+void DontDestroyOnLoad(GameObject& go) {
+    Engine::Current().DontDestroyOnLoad(go);
+}
 
 }  // namespace eng

@@ -50,7 +50,7 @@ struct BuildScene {
 using SceneFileLoader = std::function<std::unique_ptr<Scene>(const BuildScene&, int buildIndex)>;
 
 class Engine {
-public:
+  public:
     explicit Engine(Clock& clock);
     ~Engine();
     Engine(const Engine&) = delete;
@@ -114,7 +114,7 @@ public:
     void OnComponentEnabledChanged(Component& c);
     void DispatchGUI(const InterfaceEvent& e);
 
-private:
+  private:
     void BeginFrameTime();
     void RunStarts();
     void RunSystems(Phase p);

@@ -5,7 +5,8 @@
 
 namespace eng {
 
-GameObject::GameObject(std::string name, Scene* scene) : name_(std::move(name)), scene_(scene), transform_(*this) {}
+GameObject::GameObject(std::string name, Scene* scene)
+    : name_(std::move(name)), scene_(scene), transform_(*this) {}
 
 GameObject::~GameObject() = default;
 
@@ -38,7 +39,8 @@ Component* GameObject::GetComponent(const TypeInfo& type) const {
 
 std::string GameObject::path() const {
     std::string p = name_;
-    for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->name() + "/" + p;
+    for (const Transform* t = transform_.parent(); t; t = t->parent())
+        p = t->name() + "/" + p;
     return p;
 }
 

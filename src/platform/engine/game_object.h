@@ -16,7 +16,7 @@ class Scene;
 class Engine;
 
 class GameObject final : public Object {
-public:
+  public:
     GameObject(std::string name, Scene* scene);
     ~GameObject() override;
 
@@ -63,7 +63,7 @@ public:
     static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
     static GameObject* FindWithTag(std::string_view tag);
 
-private:
+  private:
     friend class Engine;
     friend class Scene;
     friend class Transform;
@@ -130,9 +130,11 @@ template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     if (!includeInactive && !activeInHierarchy_) return out;
-    for (T* t : GetComponents<T>()) out.push_back(t);
+    for (T* t : GetComponents<T>())
+        out.push_back(t);
     for (Transform* child : transform_.children()) {
-        for (T* t : child->gameObject().GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        for (T* t : child->gameObject().GetComponentsInChildren<T>(includeInactive))
+            out.push_back(t);
     }
     return out;
 }

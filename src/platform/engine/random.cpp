@@ -11,14 +11,18 @@ std::mt19937_64& Rng() {
 }
 }  // namespace
 
-void Random::InitState(uint64_t seed) { Rng().seed(seed); }
+void Random::InitState(uint64_t seed) {
+    Rng().seed(seed);
+}
 
 float Random::value() {
     // 24 random bits spread over [0, 1] with both ends reachable.
     return static_cast<float>(Rng()() >> 40) / static_cast<float>((1u << 24) - 1);
 }
 
-float Random::Range(float min, float max) { return min + (max - min) * value(); }
+float Random::Range(float min, float max) {
+    return min + (max - min) * value();
+}
 
 int Random::Range(int min, int max) {
     if (max <= min) return min;

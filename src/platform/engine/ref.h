@@ -17,12 +17,12 @@ struct LifeToken {};
 // Thrown when code dereferences an empty or dead Ref. The engine catches it around every
 // component call and logs it, so one broken reference never stops play.
 class NullRefError : public std::runtime_error {
-public:
+  public:
     explicit NullRefError(const std::string& what) : std::runtime_error(what) {}
 };
 
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -31,14 +31,14 @@ public:
     const std::shared_ptr<LifeToken>& lifeToken() const { return token_; }
     uint64_t GetInstanceID() const { return id_; }
 
-private:
+  private:
     std::shared_ptr<LifeToken> token_;
     uint64_t id_;
 };
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : ptr_(p) {
@@ -46,8 +46,7 @@ public:
     }
     Ref(T& p) : Ref(&p) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) : Ref(o.get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : Ref(o.get()) {}
 
     T* get() const { return token_.expired() ? nullptr : ptr_; }
     explicit operator bool() const { return get() != nullptr; }
@@ -69,7 +68,7 @@ public:
     // The pointer as stored, even when dead; for identity bookkeeping only, never to dereference.
     const T* raw() const { return ptr_; }
 
-private:
+  private:
     T& deref() const {
         T* p = get();
         if (!p) throw NullRefError("reference to a missing or destroyed object");

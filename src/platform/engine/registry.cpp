@@ -4,12 +4,18 @@ namespace eng {
 
 const char* ArgKindName(ArgKind k) {
     switch (k) {
-        case ArgKind::None: return "none";
-        case ArgKind::Int: return "int";
-        case ArgKind::Float: return "float";
-        case ArgKind::Text: return "text";
-        case ArgKind::Bool: return "bool";
-        case ArgKind::Object: return "object";
+        case ArgKind::None:
+            return "none";
+        case ArgKind::Int:
+            return "int";
+        case ArgKind::Float:
+            return "float";
+        case ArgKind::Text:
+            return "text";
+        case ArgKind::Bool:
+            return "bool";
+        case ArgKind::Object:
+            return "object";
     }
     return "?";
 }
@@ -50,7 +56,8 @@ const TypeInfo* TypeRegistry::Find(std::string_view name) const {
 
 std::vector<const TypeInfo*> TypeRegistry::All() const {
     std::vector<const TypeInfo*> out;
-    for (const auto& t : types_) out.push_back(t.get());
+    for (const auto& t : types_)
+        out.push_back(t.get());
     return out;
 }
 

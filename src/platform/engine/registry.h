@@ -31,22 +31,23 @@ namespace eng {
 
 using Json = nlohmann::json;
 
-#define ENG_COMPONENT(Class)                                  \
-public:                                                       \
-    static constexpr std::string_view kTypeName = #Class;     \
-    static void Describe(::eng::TypeBuilder<Class>& t);       \
-                                                              \
-private:
+#define ENG_COMPONENT(Class)                              \
+  public:                                                 \
+    static constexpr std::string_view kTypeName = #Class; \
+    static void Describe(::eng::TypeBuilder<Class>& t);   \
+                                                          \
+  private:
 
 // Same for plain data records held in fields (no lifecycle, copied by value).
-#define ENG_RECORD(Class)                                     \
-    static constexpr std::string_view kTypeName = #Class;     \
+#define ENG_RECORD(Class)                                 \
+    static constexpr std::string_view kTypeName = #Class; \
     static void Describe(::eng::TypeBuilder<Class>& t);
 
 // Bad data in a value; `where` grows from the innermost value outward ("Units[2].Id").
 class DataError : public std::runtime_error {
-public:
-    DataError(std::string where, const std::string& what) : std::runtime_error(what), where_(std::move(where)) {}
+  public:
+    DataError(std::string where, const std::string& what)
+        : std::runtime_error(what), where_(std::move(where)) {}
     explicit DataError(const std::string& what) : std::runtime_error(what) {}
     const std::string& where() const { return where_; }
     DataError Within(const std::string& outer) const {
@@ -54,13 +55,13 @@ public:
         return DataError(w, what());
     }
 
-private:
+  private:
     std::string where_;
 };
 
 // Finds what ids in a scene file refer to.
 class ReadContext {
-public:
+  public:
     virtual ~ReadContext() = default;
     // Throws DataError for an unknown id.
     virtual Object& Resolve(const std::string& id) const = 0;
@@ -68,7 +69,7 @@ public:
 
 // Re-points references that lead inside a copied tree.
 class CopyContext {
-public:
+  public:
     virtual ~CopyContext() = default;
     virtual Object* Remap(Object* original) const = 0;
 };
@@ -136,7 +137,7 @@ template <class T>
 class TypeBuilder;
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Get();
 
     template <class T>
@@ -149,7 +150,7 @@ public:
     }
     std::vector<const TypeInfo*> All() const;
 
-private:
+  private:
     TypeRegistry() = default;
     TypeInfo& Add(std::string name, std::type_index t);
     std::vector<std::unique_ptr<TypeInfo>> types_;
@@ -165,7 +166,7 @@ namespace eng {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class C, class F>
@@ -178,14 +179,18 @@ public:
         f.read = [member](void* o, const Json& j, const ReadContext& ctx) {
             ValueTraits<F>::FromJson(static_cast<T*>(o)->*member, j, ctx);
         };
-        f.write = [member](const void* o) { return ValueTraits<F>::ToJson(static_cast<const T*>(o)->*member); };
+        f.write = [member](const void* o) {
+            return ValueTraits<F>::ToJson(static_cast<const T*>(o)->*member);
+        };
         f.copy = [member](void* d, const void* s, const CopyContext& ctx) {
             ValueTraits<F>::Copy(static_cast<T*>(d)->*member, static_cast<const T*>(s)->*member, ctx);
         };
         f.fromText = [member](void* o, std::string_view text) {
             return ValueTraits<F>::FromText(static_cast<T*>(o)->*member, text);
         };
-        f.target = [member](const void* o) { return ValueTraits<F>::Target(static_cast<const T*>(o)->*member); };
+        f.target = [member](const void* o) {
+            return ValueTraits<F>::Target(static_cast<const T*>(o)->*member);
+        };
         if constexpr (IsRecord<F>) {
             f.record = &TypeRegistry::Get().Ensure<F>();
             f.recordAddress = [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); };
@@ -225,7 +230,8 @@ public:
     }
     template <class C>
     TypeBuilder& op(std::string name, Routine (C::*fn)()) {
-        return addRoutine(std::move(name), ArgKind::None, [fn](Component& c, const Arg&) { return (self(c).*fn)(); });
+        return addRoutine(std::move(name), ArgKind::None,
+                          [fn](Component& c, const Arg&) { return (self(c).*fn)(); });
     }
     template <class C>
     TypeBuilder& op(std::string name, Routine (C::*fn)(int)) {
@@ -243,10 +249,12 @@ public:
                           [fn](Component& c, const Arg& a) { return (self(c).*fn)(a.s); });
     }
 
-private:
+  private:
     static T& self(Component& c) {
-        if constexpr (std::is_base_of_v<Component, T>) return static_cast<T&>(c);
-        else throw std::logic_error("records have no operations");
+        if constexpr (std::is_base_of_v<Component, T>)
+            return static_cast<T&>(c);
+        else
+            throw std::logic_error("records have no operations");
     }
     TypeBuilder& add(std::string name, ArgKind k, std::function<void(Component&, const Arg&)> fn) {
         OpInfo op;
@@ -275,7 +283,8 @@ unsigned HookMask() {
     if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kHookUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kHookLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kHookFixedUpdate;
-    if constexpr (!std::is_same_v<decltype(&T::OnGUI), void (Component::*)(const InterfaceEvent&)>) m |= kHookGUI;
+    if constexpr (!std::is_same_v<decltype(&T::OnGUI), void (Component::*)(const InterfaceEvent&)>)
+        m |= kHookGUI;
     return m;
 }
 }  // namespace detail

@@ -17,13 +17,15 @@ struct RoutineState;
 enum class WaitKind : uint8_t { None, GameTime, RealTime, NextFrame };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineState* state = nullptr;
         std::coroutine_handle<promise_type> parent;
         std::exception_ptr error;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
@@ -58,7 +60,7 @@ public:
     std::coroutine_handle<> await_suspend(Handle parent) noexcept;
     void await_resume();
 
-private:
+  private:
     void reset() {
         if (h_) h_.destroy();
         h_ = {};

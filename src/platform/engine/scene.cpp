@@ -38,12 +38,14 @@ void Scene::MoveSubtree(GameObject& root, Scene& to) {
         Transform* t = stack.back();
         stack.pop_back();
         moving.push_back(&t->gameObject());
-        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) stack.push_back(*it);
+        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it)
+            stack.push_back(*it);
     }
     bool wasRoot = std::find(roots_.begin(), roots_.end(), &root) != roots_.end();
     if (wasRoot) RemoveRoot(&root);
     // Keep the relative order of the moved objects.
-    for (GameObject* g : moving) g->marked_ = true;
+    for (GameObject* g : moving)
+        g->marked_ = true;
     auto mid = std::stable_partition(objects_.begin(), objects_.end(),
                                      [](const std::unique_ptr<GameObject>& g) { return !g->marked_; });
     for (auto it = mid; it != objects_.end(); ++it) {

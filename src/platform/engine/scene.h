@@ -13,7 +13,7 @@ class Engine;
 // Owns its objects. A scene that is not live (being built by the loader, or a copy being made)
 // gives its objects no lifecycle calls until the engine adopts it.
 class Scene {
-public:
+  public:
     Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
     ~Scene();
     Scene(const Scene&) = delete;
@@ -31,7 +31,7 @@ public:
     // A root object by name, then down a '/'-joined path of child names.
     GameObject* FindPath(std::string_view path) const;
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     friend class Transform;

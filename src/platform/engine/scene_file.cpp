@@ -26,7 +26,7 @@ struct PendingFields {
 };
 
 class NamespaceContext final : public ReadContext {
-public:
+  public:
     explicit NamespaceContext(const Namespace& ns) : ns_(ns) {}
     Object& Resolve(const std::string& id) const override {
         const Namespace* ns = &ns_;
@@ -36,7 +36,8 @@ public:
             if (slash == std::string_view::npos) break;
             std::string inst(rest.substr(0, slash));
             auto it = ns->instances.find(inst);
-            if (it == ns->instances.end()) throw DataError("unknown prefab instance '" + inst + "' in reference '" + id + "'");
+            if (it == ns->instances.end())
+                throw DataError("unknown prefab instance '" + inst + "' in reference '" + id + "'");
             ns = it->second;
             rest.remove_prefix(slash + 1);
         }
@@ -45,7 +46,7 @@ public:
         return *it->second;
     }
 
-private:
+  private:
     const Namespace& ns_;
 };
 
@@ -75,7 +76,7 @@ bool SafeRelativePath(const std::string& p) {
 }
 
 class Builder {
-public:
+  public:
     Builder(const SceneLoader& loader, Scene& scene) : loader_(loader), scene_(scene) {}
 
     void BuildScene(const Json& doc, const std::string& file) {
@@ -88,13 +89,14 @@ public:
         auto obj = doc.find("objects");
         if (obj == doc.end() || !obj->is_array()) Fail(file, "", "objects", "expected an array of objects");
         Namespace& ns = NewNamespace(file);
-        for (size_t i = 0; i < obj->size(); ++i) BuildObject((*obj)[i], nullptr, ns, "[" + std::to_string(i) + "]", 0);
+        for (size_t i = 0; i < obj->size(); ++i)
+            BuildObject((*obj)[i], nullptr, ns, "[" + std::to_string(i) + "]", 0);
         ApplyFields();
     }
 
-private:
-    [[noreturn]] static void Fail(const std::string& file, const std::string& objectPath, const std::string& field,
-                                  const std::string& what) {
+  private:
+    [[noreturn]] static void Fail(const std::string& file, const std::string& objectPath,
+                                  const std::string& field, const std::string& what) {
         std::string msg = file + ": " + (objectPath.empty() ? "(top level)" : objectPath);
         if (!field.empty()) msg += ": " + field;
         throw SceneError(msg + ": " + what);
@@ -109,7 +111,8 @@ private:
     const Json& Doc(const std::string& file, const std::string& from, const std::string& at) {
         auto it = docs_.find(file);
         if (it != docs_.end()) return *it->second;
-        if (!SafeRelativePath(file)) Fail(from, at, "prefab", "'" + file + "' must be a path inside the data folder");
+        if (!SafeRelativePath(file))
+            Fail(from, at, "prefab", "'" + file + "' must be a path inside the data folder");
         std::shared_ptr<const Json> doc;
         try {
             doc = loader_.ReadFile(file);
@@ -121,7 +124,7 @@ private:
         return ref;
     }
 
-public:
+  public:
     const Json& Parse(const std::string& text, const std::string& file) {
         auto doc = std::make_shared<const Json>(ParseJson(text, file));
         const Json& ref = *doc;
@@ -130,7 +133,7 @@ public:
     }
     void Adopt(const std::string& file, std::shared_ptr<const Json> doc) { docs_[file] = std::move(doc); }
 
-private:
+  private:
     static std::string ChildPath(Transform* parent, const std::string& name) {
         return parent ? parent->gameObject().path() + "/" + name : name;
     }
@@ -180,7 +183,8 @@ private:
         }
     }
 
-    void RegisterId(Namespace& ns, const Json& j, Object& target, const std::string& file, const std::string& at) {
+    void RegisterId(Namespace& ns, const Json& j, Object& target, const std::string& file,
+                    const std::string& at) {
         auto id = j.find("id");
         if (id == j.end()) return;
         if (!id->is_string() || id->get<std::string>().empty())
@@ -190,15 +194,17 @@ private:
         if (!ns.ids.emplace(s, &target).second) Fail(file, at, "id", "id '" + s + "' is used twice");
     }
 
-    GameObject& BuildObject(const Json& j, Transform* parent, Namespace& ns, const std::string& where, int depth) {
+    GameObject& BuildObject(const Json& j, Transform* parent, Namespace& ns, const std::string& where,
+                            int depth) {
         const std::string& file = ns.file;
         std::string at = ChildPath(parent, where);
         if (!j.is_object()) Fail(file, at, "", "expected an object, got " + detail::JsonKind(j));
         if (depth > SceneLoader::kMaxDepth) Fail(file, at, "", "objects nested too deep");
-        if (auto n = j.find("name"); n != j.end() && n->is_string()) at = ChildPath(parent, n->get<std::string>());
+        if (auto n = j.find("name"); n != j.end() && n->is_string())
+            at = ChildPath(parent, n->get<std::string>());
         if (j.contains("prefab")) return BuildInstance(j, parent, ns, at, depth);
-        static const char* kKeys[] = {"name", "id", "tag", "active", "position", "rotation", "scale", "components",
-                                      "children"};
+        static const char* kKeys[] = {"name",     "id",    "tag",        "active",  "position",
+                                      "rotation", "scale", "components", "children"};
         CheckKeys(j, kKeys, file, at);
         auto name = j.find("name");
         if (name == j.end() || !name->is_string()) Fail(file, at, "name", "every object needs a name (text)");
@@ -210,7 +216,8 @@ private:
 
         if (auto comps = j.find("components"); comps != j.end()) {
             if (!comps->is_array()) Fail(file, at, "components", "expected an array");
-            for (size_t i = 0; i < comps->size(); ++i) BuildComponent((*comps)[i], go, ns, i);
+            for (size_t i = 0; i < comps->size(); ++i)
+                BuildComponent((*comps)[i], go, ns, i);
         }
         BuildChildren(j, go, ns, depth);
         return go;
@@ -225,10 +232,12 @@ private:
     }
 
     template <size_t N>
-    static void CheckKeys(const Json& j, const char* (&keys)[N], const std::string& file, const std::string& at) {
+    static void CheckKeys(const Json& j, const char* (&keys)[N], const std::string& file,
+                          const std::string& at) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool known = false;
-            for (const char* k : keys) known = known || it.key() == k;
+            for (const char* k : keys)
+                known = known || it.key() == k;
             if (!known) Fail(file, at, it.key(), "unknown key");
         }
     }
@@ -241,7 +250,8 @@ private:
         static const char* kKeys[] = {"type", "id", "enabled", "fields"};
         CheckKeys(c, kKeys, file, at + " " + label);
         auto type = c.find("type");
-        if (type == c.end() || !type->is_string()) Fail(file, at, label + ".type", "expected the component type name");
+        if (type == c.end() || !type->is_string())
+            Fail(file, at, label + ".type", "expected the component type name");
         const TypeInfo* info = TypeRegistry::Get().Find(type->get<std::string>());
         if (!info || !info->isComponent || !info->create)
             Fail(file, at, label + ".type", "unknown component type '" + type->get<std::string>() + "'");
@@ -258,10 +268,11 @@ private:
         }
     }
 
-    GameObject& BuildInstance(const Json& j, Transform* parent, Namespace& ns, const std::string& at, int depth) {
+    GameObject& BuildInstance(const Json& j, Transform* parent, Namespace& ns, const std::string& at,
+                              int depth) {
         const std::string& file = ns.file;
-        static const char* kKeys[] = {"prefab", "id", "name", "tag", "active", "position", "rotation", "scale",
-                                      "overrides", "children"};
+        static const char* kKeys[] = {"prefab",   "id",       "name",  "tag",       "active",
+                                      "position", "rotation", "scale", "overrides", "children"};
         CheckKeys(j, kKeys, file, at);
         const Json& pf = j["prefab"];
         if (!pf.is_string()) Fail(file, at, "prefab", "expected the prefab file path");
@@ -290,7 +301,8 @@ private:
         ReadPose(root, j, file);
         if (auto ov = j.find("overrides"); ov != j.end()) {
             if (!ov->is_array()) Fail(file, root.path(), "overrides", "expected an array");
-            for (size_t i = 0; i < ov->size(); ++i) ApplyOverride((*ov)[i], root, ns, i);
+            for (size_t i = 0; i < ov->size(); ++i)
+                ApplyOverride((*ov)[i], root, ns, i);
         }
         BuildChildren(j, root, ns, depth);
         return root;
@@ -300,7 +312,8 @@ private:
         const std::string& file = ns.file;
         std::string label = "overrides[" + std::to_string(index) + "]";
         if (!o.is_object()) Fail(file, root.path(), label, "expected an object");
-        static const char* kKeys[] = {"path", "name", "tag", "active", "position", "rotation", "scale", "fields"};
+        static const char* kKeys[] = {"path",     "name",     "tag",   "active",
+                                      "position", "rotation", "scale", "fields"};
         CheckKeys(o, kKeys, file, root.path() + " " + label);
         GameObject* target = &root;
         if (auto p = o.find("path"); p != o.end()) {
@@ -318,12 +331,14 @@ private:
         }
         ReadPose(*target, o, file);
         if (auto f = o.find("fields"); f != o.end()) {
-            if (!f->is_object()) Fail(file, target->path(), label + ".fields", "expected {\"Type\": {fields}}");
+            if (!f->is_object())
+                Fail(file, target->path(), label + ".fields", "expected {\"Type\": {fields}}");
             for (auto it = f->begin(); it != f->end(); ++it) {
                 const TypeInfo* info = TypeRegistry::Get().Find(it.key());
                 Component* comp = info ? target->GetComponent(*info) : nullptr;
                 if (!comp) Fail(file, target->path(), it.key(), "the object has no component of that type");
-                if (!it.value().is_object()) Fail(file, target->path(), it.key(), "expected an object of field values");
+                if (!it.value().is_object())
+                    Fail(file, target->path(), it.key(), "expected an object of field values");
                 pending_.push_back({comp, &it.value(), &ns, file});
             }
         }
@@ -336,7 +351,9 @@ private:
             void* self = info.self(p.component);
             for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
                 const FieldInfo* f = info.Field(it.key());
-                if (!f) Fail(p.file, p.component->gameObject().path(), info.name + "." + it.key(), "no such field");
+                if (!f)
+                    Fail(p.file, p.component->gameObject().path(), info.name + "." + it.key(),
+                         "no such field");
                 try {
                     f->read(self, it.value(), ctx);
                 } catch (const DataError& e) {
@@ -369,13 +386,15 @@ std::shared_ptr<const Json> SceneLoader::ReadFile(const std::string& file) const
     if (size > kMaxFileBytes) throw SceneError(file + ": file too large");
     auto mtime = std::filesystem::last_write_time(full, ec);
     auto it = cache_.find(file);
-    if (it != cache_.end() && !ec && it->second.mtime == mtime && it->second.size == size) return it->second.doc;
+    if (it != cache_.end() && !ec && it->second.mtime == mtime && it->second.size == size)
+        return it->second.doc;
     auto doc = std::make_shared<const Json>(ParseJson(ReadAll(full, file), file));
     if (!ec) cache_[file] = Cached{mtime, size, doc};
     return doc;
 }
 
-std::unique_ptr<Scene> SceneLoader::Load(const std::string& file, std::string sceneName, int buildIndex) const {
+std::unique_ptr<Scene> SceneLoader::Load(const std::string& file, std::string sceneName,
+                                         int buildIndex) const {
     std::shared_ptr<const Json> doc = ReadFile(file);
     auto scene = std::make_unique<Scene>(std::move(sceneName), buildIndex);
     Builder builder(*this, *scene);
@@ -384,8 +403,8 @@ std::unique_ptr<Scene> SceneLoader::Load(const std::string& file, std::string sc
     return scene;
 }
 
-std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std::string& file, std::string sceneName,
-                                             int buildIndex) const {
+std::unique_ptr<Scene> SceneLoader::LoadText(const std::string& text, const std::string& file,
+                                             std::string sceneName, int buildIndex) const {
     auto scene = std::make_unique<Scene>(std::move(sceneName), buildIndex);
     Builder builder(*this, *scene);
     const Json& doc = builder.Parse(text, file);

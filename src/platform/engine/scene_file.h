@@ -34,12 +34,12 @@
 namespace eng {
 
 class SceneError : public std::runtime_error {
-public:
+  public:
     explicit SceneError(const std::string& what) : std::runtime_error(what) {}
 };
 
 class SceneLoader {
-public:
+  public:
     // Paths in files (prefabs) and given to Load are relative to `dataRoot`.
     explicit SceneLoader(std::filesystem::path dataRoot) : root_(std::move(dataRoot)) {}
 
@@ -60,7 +60,7 @@ public:
     // changed on disk since is read again.
     std::shared_ptr<const Json> ReadFile(const std::string& file) const;
 
-private:
+  private:
     struct Cached {
         std::filesystem::file_time_type mtime;
         uintmax_t size = 0;

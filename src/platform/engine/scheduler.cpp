@@ -149,7 +149,8 @@ void Scheduler::StopByName(Component& owner, std::string_view name) {
 
 void Scheduler::StopAll(Component& owner) {
     std::vector<uint64_t> ids = owner.routines_;
-    for (uint64_t id : ids) Finish(id);
+    for (uint64_t id : ids)
+        Finish(id);
 }
 
 void Scheduler::Invoke(Component& owner, std::string_view op, double delay, double rate) {
@@ -207,8 +208,10 @@ void Scheduler::RunDue() {
     std::vector<Timer> batch;
     batch.swap(nextFrame_);
     for (const Timer& t : batch) {
-        if (t.frame >= time_.frameCount) nextFrame_.push_back(t);
-        else RunTimer(t);
+        if (t.frame >= time_.frameCount)
+            nextFrame_.push_back(t);
+        else
+            RunTimer(t);
     }
     RunQueue(gameQueue_, time_.time);
     RunQueue(realQueue_, time_.realtimeSinceStartup);
@@ -232,7 +235,8 @@ void Scheduler::RunQueue(Queue& q, double now) {
         }
         RunTimer(t);
     }
-    for (const Timer& t : later) q.push(t);
+    for (const Timer& t : later)
+        q.push(t);
 }
 
 void Scheduler::RunTimer(const Timer& t) {

@@ -29,7 +29,7 @@ struct RoutineState {
 };
 
 class Scheduler {
-public:
+  public:
     explicit Scheduler(const TimeState& time) : time_(time) {}
     ~Scheduler();
 
@@ -51,7 +51,7 @@ public:
     size_t RoutineCount() const { return routines_.size(); }
     size_t InvokeCount() const { return invokes_.size(); }
 
-private:
+  private:
     struct Timer {
         double wake;
         uint64_t seq;

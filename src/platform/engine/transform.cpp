@@ -9,11 +9,17 @@
 namespace eng {
 
 namespace {
-float SafeDiv(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
+float SafeDiv(float a, float b) {
+    return b == 0.0f ? 0.0f : a / b;
+}
 }  // namespace
 
-const std::string& Transform::name() const { return gameObject_.name(); }
-const std::shared_ptr<LifeToken>& Transform::lifeToken() const { return gameObject_.lifeToken(); }
+const std::string& Transform::name() const {
+    return gameObject_.name();
+}
+const std::shared_ptr<LifeToken>& Transform::lifeToken() const {
+    return gameObject_.lifeToken();
+}
 
 void Transform::SetLocalPosition(const Vector3& p) {
     localPosition_ = p;
@@ -28,9 +34,13 @@ void Transform::SetLocalScale(const Vector3& s) {
     Touch();
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vector3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
 
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
 Vector3 Transform::lossyScale() const {
     return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
@@ -46,7 +56,9 @@ Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
     return {SafeDiv(v.x, s.x), SafeDiv(v.y, s.y), SafeDiv(v.z, s.z)};
 }
 
-void Transform::SetPosition(const Vector3& p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
+void Transform::SetPosition(const Vector3& p) {
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
 
 void Transform::SetRotation(const Quaternion& q) {
     SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q);
@@ -63,14 +75,18 @@ void Transform::Translate(const Vector3& delta, Space relativeTo) {
 
 void Transform::Rotate(const Vector3& eulers, Space relativeTo) {
     Quaternion q = Quaternion::Euler(eulers);
-    if (relativeTo == Space::Self) SetLocalRotation(localRotation_ * q);
-    else SetRotation(q * rotation());
+    if (relativeTo == Space::Self)
+        SetLocalRotation(localRotation_ * q);
+    else
+        SetRotation(q * rotation());
 }
 
 void Transform::Rotate(const Vector3& axis, float degrees, Space relativeTo) {
     Quaternion q = Quaternion::AngleAxis(degrees, axis);
-    if (relativeTo == Space::Self) SetLocalRotation(localRotation_ * q);
-    else SetRotation(q * rotation());
+    if (relativeTo == Space::Self)
+        SetLocalRotation(localRotation_ * q);
+    else
+        SetRotation(q * rotation());
 }
 
 void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
@@ -81,7 +97,8 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
 
 Transform& Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return *t;
 }
 
@@ -109,13 +126,16 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     parent_ = newParent;
     Scene* target = newParent ? newParent->gameObject().scene() : scene;
     if (target && scene && target != scene) scene->MoveSubtree(gameObject_, *target);
-    if (newParent) newParent->children_.push_back(this);
-    else if (target) target->AddRoot(&gameObject_);
+    if (newParent)
+        newParent->children_.push_back(this);
+    else if (target)
+        target->AddRoot(&gameObject_);
 
     if (worldPositionStays) {
         if (parent_) {
             Vector3 ps = parent_->lossyScale();
-            localScale_ = {SafeDiv(worldScale.x, ps.x), SafeDiv(worldScale.y, ps.y), SafeDiv(worldScale.z, ps.z)};
+            localScale_ = {SafeDiv(worldScale.x, ps.x), SafeDiv(worldScale.y, ps.y),
+                           SafeDiv(worldScale.z, ps.z)};
         } else {
             localScale_ = worldScale;
         }
@@ -186,6 +206,8 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(cur);
 }
 
-std::string Transform::ToString() const { return name() + " (Transform)"; }
+std::string Transform::ToString() const {
+    return name() + " (Transform)";
+}
 
 }  // namespace eng

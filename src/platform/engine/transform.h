@@ -17,7 +17,7 @@ class GameObject;
 enum class Space { World, Self };
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : gameObject_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -87,7 +87,7 @@ public:
     // The engine's text description of a transform, as log lines print it.
     std::string ToString() const;
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;

@@ -7,19 +7,29 @@ namespace eng::detail {
 
 std::string JsonKind(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "bool";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "bool";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "integer";
-        case Json::value_t::number_float: return "number";
-        case Json::value_t::string: return "text";
-        case Json::value_t::array: return "array";
-        case Json::value_t::object: return "object";
-        default: return "unknown";
+        case Json::value_t::number_unsigned:
+            return "integer";
+        case Json::value_t::number_float:
+            return "number";
+        case Json::value_t::string:
+            return "text";
+        case Json::value_t::array:
+            return "array";
+        case Json::value_t::object:
+            return "object";
+        default:
+            return "unknown";
     }
 }
 
-void Expected(const char* what, const Json& j) { throw DataError(std::string("expected ") + what + ", got " + JsonKind(j)); }
+void Expected(const char* what, const Json& j) {
+    throw DataError(std::string("expected ") + what + ", got " + JsonKind(j));
+}
 
 bool ParseBool(std::string_view t, bool& out) {
     if (t == "true" || t == "1") {
@@ -64,7 +74,8 @@ Vector3 ReadVector3(const Json& j) {
 }
 
 std::string RefId(const Json& j) {
-    if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string()) return j["ref"].get<std::string>();
+    if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string())
+        return j["ref"].get<std::string>();
     throw DataError("expected a reference {\"ref\": \"id\"} or null, got " + JsonKind(j));
 }
 
@@ -94,8 +105,12 @@ std::string RefLabel(const Object* o) {
     return "?";
 }
 
-Object* TransformObject(Transform* t) { return t ? &t->gameObject() : nullptr; }
+Object* TransformObject(Transform* t) {
+    return t ? &t->gameObject() : nullptr;
+}
 
-Transform* TransformOfObject(Object* o) { return o ? AsTransform(*o) : nullptr; }
+Transform* TransformOfObject(Object* o) {
+    return o ? AsTransform(*o) : nullptr;
+}
 
 }  // namespace eng::detail

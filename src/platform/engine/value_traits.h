@@ -23,7 +23,10 @@ struct ValueTraits;
 
 // A data record: has a Describe and is not a component.
 template <class T>
-concept IsRecord = requires(TypeBuilder<T>& b) { T::Describe(b); } && !std::is_base_of_v<Component, T>;
+concept IsRecord = requires(TypeBuilder<T>& b) {
+    T::Describe(b);
+}
+&&!std::is_base_of_v<Component, T>;
 
 namespace detail {
 std::string JsonKind(const Json& j);
@@ -49,16 +52,21 @@ T* RefTarget(Object& o) {
     } else if constexpr (std::is_same_v<T, Transform>) {
         return AsTransform(o);
     } else {
-        static_assert(std::is_base_of_v<Component, T>, "references lead to objects, transforms or components");
+        static_assert(std::is_base_of_v<Component, T>,
+                      "references lead to objects, transforms or components");
         return static_cast<T*>(FindComponent(o, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; }));
     }
 }
 template <class T>
 std::string RefTypeName() {
-    if constexpr (std::is_same_v<T, GameObject>) return "GameObject";
-    else if constexpr (std::is_same_v<T, Transform>) return "Transform";
-    else if constexpr (requires { T::kTypeName; }) return std::string(T::kTypeName);
-    else return "Component";
+    if constexpr (std::is_same_v<T, GameObject>)
+        return "GameObject";
+    else if constexpr (std::is_same_v<T, Transform>)
+        return "Transform";
+    else if constexpr (requires { T::kTypeName; })
+        return std::string(T::kTypeName);
+    else
+        return "Component";
 }
 }  // namespace detail
 
@@ -155,7 +163,8 @@ struct ValueTraits<Color> : PlainTraits<Color> {
     static std::string Name() { return "Color"; }
     static void FromJson(Color& v, const Json& j, const ReadContext&) {
         if (j.is_string()) {
-            if (!Color::FromHex(j.get<std::string>(), v)) throw DataError("colour text must be #RRGGBB or #RRGGBBAA");
+            if (!Color::FromHex(j.get<std::string>(), v))
+                throw DataError("colour text must be #RRGGBB or #RRGGBBAA");
             return;
         }
         if (!j.is_array() || (j.size() != 3 && j.size() != 4)) detail::Expected("colour", j);
@@ -191,8 +200,10 @@ struct ValueTraits<Ref<T>> {
             return;
         }
         Object* mapped = ctx.Remap(asObject(p));
-        if constexpr (std::is_same_v<T, Transform>) d = Ref<T>(detail::TransformOfObject(mapped));
-        else d = Ref<T>(static_cast<T*>(mapped));
+        if constexpr (std::is_same_v<T, Transform>)
+            d = Ref<T>(detail::TransformOfObject(mapped));
+        else
+            d = Ref<T>(static_cast<T*>(mapped));
     }
     static bool FromText(Ref<T>&, std::string_view) { return false; }
     static Object* Target(const Ref<T>& v) {
@@ -200,10 +211,12 @@ struct ValueTraits<Ref<T>> {
         return p ? asObject(p) : nullptr;
     }
 
-private:
+  private:
     static Object* asObject(T* p) {
-        if constexpr (std::is_same_v<T, Transform>) return detail::TransformObject(p);
-        else return p;
+        if constexpr (std::is_same_v<T, Transform>)
+            return detail::TransformObject(p);
+        else
+            return p;
     }
 };
 
@@ -225,12 +238,14 @@ struct ValueTraits<std::vector<T>> {
     }
     static Json ToJson(const std::vector<T>& v) {
         Json a = Json::array();
-        for (const T& x : v) a.push_back(ValueTraits<T>::ToJson(x));
+        for (const T& x : v)
+            a.push_back(ValueTraits<T>::ToJson(x));
         return a;
     }
     static void Copy(std::vector<T>& d, const std::vector<T>& s, const CopyContext& ctx) {
         d.resize(s.size());
-        for (size_t i = 0; i < s.size(); ++i) ValueTraits<T>::Copy(d[i], s[i], ctx);
+        for (size_t i = 0; i < s.size(); ++i)
+            ValueTraits<T>::Copy(d[i], s[i], ctx);
     }
     static bool FromText(std::vector<T>&, std::string_view) { return false; }
     static Object* Target(const std::vector<T>&) { return nullptr; }
@@ -242,12 +257,15 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-    requires std::is_enum_v<E> && requires { EnumNames<E>::names; }
+requires std::is_enum_v<E> && requires {
+    EnumNames<E>::names;
+}
 struct ValueTraits<E> : PlainTraits<E> {
     static std::string Name() { return "enum"; }
     static void FromJson(E& v, const Json& j, const ReadContext&) {
         if (j.is_string()) {
-            if (!FromText(v, j.get<std::string>())) throw DataError("unknown value '" + j.get<std::string>() + "'");
+            if (!FromText(v, j.get<std::string>()))
+                throw DataError("unknown value '" + j.get<std::string>() + "'");
             return;
         }
         detail::Expected("enum name", j);
@@ -271,7 +289,7 @@ struct ValueTraits<E> : PlainTraits<E> {
 };
 
 template <class T>
-    requires IsRecord<T>
+requires IsRecord<T>
 struct ValueTraits<T> {
     static constexpr bool kIsRef = false;
     static std::string Name() { return std::string(T::kTypeName); }
@@ -291,11 +309,13 @@ struct ValueTraits<T> {
     }
     static Json ToJson(const T& v) {
         Json o = Json::object();
-        for (const FieldInfo& f : Info().fields) o[f.name] = f.write(&v);
+        for (const FieldInfo& f : Info().fields)
+            o[f.name] = f.write(&v);
         return o;
     }
     static void Copy(T& d, const T& s, const CopyContext& ctx) {
-        for (const FieldInfo& f : Info().fields) f.copy(&d, &s, ctx);
+        for (const FieldInfo& f : Info().fields)
+            f.copy(&d, &s, ctx);
     }
     static bool FromText(T&, std::string_view) { return false; }
     static Object* Target(const T&) { return nullptr; }

@@ -18,23 +18,27 @@ bool Color::FromHex(const std::string& text, Color& out) {
         for (size_t k = 0; k < 2; ++k) {
             char c = text[1 + i * 2 + k];
             unsigned d;
-            if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                d = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = static_cast<unsigned>(c - 'A' + 10);
+            else
+                return false;
             byte = byte * 16 + d;
         }
         v[i] = byte;
     }
-    out = {static_cast<float>(v[0]) / 255.0f, static_cast<float>(v[1]) / 255.0f, static_cast<float>(v[2]) / 255.0f,
-           static_cast<float>(v[3]) / 255.0f};
+    out = {static_cast<float>(v[0]) / 255.0f, static_cast<float>(v[1]) / 255.0f,
+           static_cast<float>(v[2]) / 255.0f, static_cast<float>(v[3]) / 255.0f};
     return true;
 }
 
 std::string Color::ToString() const {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "RGBA(%.3f, %.3f, %.3f, %.3f)", static_cast<double>(r), static_cast<double>(g),
-                  static_cast<double>(b), static_cast<double>(a));
+    std::snprintf(buf, sizeof buf, "RGBA(%.3f, %.3f, %.3f, %.3f)", static_cast<double>(r),
+                  static_cast<double>(g), static_cast<double>(b), static_cast<double>(a));
     return buf;
 }
 

@@ -23,7 +23,9 @@ struct Quaternion {
     // Spherical interpolation along the shorter arc; t clamped to 0..1.
     static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
     static Quaternion Inverse(const Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
-    static float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static float Dot(const Quaternion& a, const Quaternion& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
     // Angle in degrees between two rotations.
     static float Angle(const Quaternion& a, const Quaternion& b);
 

@@ -40,17 +40,23 @@ struct Vector3 {
         return m > 1e-5f ? *this / m : zero();
     }
 
-    static constexpr float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static constexpr float Dot(const Vector3& a, const Vector3& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z;
+    }
     static constexpr Vector3 Cross(const Vector3& a, const Vector3& b) {
         return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     }
-    static constexpr Vector3 Scale(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+    static constexpr Vector3 Scale(const Vector3& a, const Vector3& b) {
+        return {a.x * b.x, a.y * b.y, a.z * b.z};
+    }
     static float Distance(const Vector3& a, const Vector3& b) { return (a - b).magnitude(); }
     static constexpr Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
         t = t < 0 ? 0 : (t > 1 ? 1 : t);
         return a + (b - a) * t;
     }
-    static constexpr Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+    static constexpr Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) {
+        return a + (b - a) * t;
+    }
     // Moves from a toward b by at most maxDelta, never past b.
     static Vector3 MoveTowards(const Vector3& a, const Vector3& b, float maxDelta);
     // Unsigned angle between two directions, in degrees.
@@ -65,6 +71,8 @@ struct Vector3 {
     std::string ToString() const;
 };
 
-inline constexpr Vector3 operator*(float s, const Vector3& v) { return v * s; }
+inline constexpr Vector3 operator*(float s, const Vector3& v) {
+    return v * s;
+}
 
 }  // namespace eng

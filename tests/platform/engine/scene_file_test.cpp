@@ -29,7 +29,7 @@ void SfUnit::Describe(TypeBuilder<SfUnit>& t) {
 
 class SfLamp : public Component {
     ENG_COMPONENT(SfLamp)
-public:
+  public:
     float brightness = 1;
     bool on = false;
     int count = 0;
@@ -51,7 +51,7 @@ void SfLamp::Describe(TypeBuilder<SfLamp>& t) {
 
 class SfWiring : public Component {
     ENG_COMPONENT(SfWiring)
-public:
+  public:
     Ref<GameObject> target;
     Ref<Transform> anchor;
     Ref<SfLamp> lamp;
@@ -79,7 +79,7 @@ struct eng::EnumNames<SfMode> {
 namespace {
 
 class SceneFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TypeRegistry::Get().Ensure<SfLamp>();
         TypeRegistry::Get().Ensure<SfWiring>();
@@ -215,52 +215,79 @@ TEST_F(SceneFileTest, BadDataGivesOneMessageNamingFileObjectAndField) {
         {"top level", R"([1, 2])", {"scenes/bad.json", "objects"}},
         {"unknown top key", R"({"objects": [], "extra": 1})", {"extra", "unknown key"}},
         {"no name", R"({"objects": [{"tag": "x"}]})", {"[0]", "name"}},
-        {"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})", {"A", "colour", "unknown key"}},
-        {"unknown type", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
+        {"unknown object key",
+         R"({"objects": [{"name": "A", "colour": 1}]})",
+         {"A", "colour", "unknown key"}},
+        {"unknown type",
+         R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
          {"A/B", "components[0].type", "Nope"}},
-        {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"brightnes": 1}}]}]})",
+        {"unknown field",
+         R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"brightnes": 1}}]}]})",
          {"A", "SfLamp.brightnes", "no such field"}},
-        {"text for int", R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"count": "3"}}]}]})",
+        {"text for int",
+         R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"count": "3"}}]}]})",
          {"A", "SfLamp.count", "expected int"}},
-        {"fraction for int", R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"count": 1.5}}]}]})",
+        {"fraction for int",
+         R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"count": 1.5}}]}]})",
          {"SfLamp.count", "expected int"}},
-        {"int out of range", R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"count": 4294967296}}]}]})",
+        {"int out of range",
+         R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"count": 4294967296}}]}]})",
          {"SfLamp.count", "range"}},
-        {"int for bool", R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"on": 1}}]}]})",
+        {"int for bool",
+         R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"on": 1}}]}]})",
          {"SfLamp.on", "expected bool"}},
-        {"bad enum", R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"mode": "Medium"}}]}]})",
+        {"bad enum",
+         R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"mode": "Medium"}}]}]})",
          {"SfLamp.mode", "Medium"}},
-        {"bad colour", R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"tint": "red"}}]}]})",
+        {"bad colour",
+         R"({"objects": [{"name": "A", "components": [{"type": "SfLamp", "fields": {"tint": "red"}}]}]})",
          {"SfLamp.tint"}},
         {"short vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"A", "position"}},
-        {"unknown ref", R"({"objects": [{"name": "A", "components": [{"type": "SfWiring", "fields": {"target": {"ref": "ghost"}}}]}]})",
+        {"unknown ref",
+         R"({"objects": [{"name": "A", "components": [{"type": "SfWiring", "fields": {"target": {"ref": "ghost"}}}]}]})",
          {"A", "SfWiring.target", "ghost"}},
-        {"ref lacks component", R"({"objects": [{"name": "A", "id": "a", "components": [{"type": "SfWiring", "fields": {"lamp": {"ref": "a"}}}]}]})",
+        {"ref lacks component",
+         R"({"objects": [{"name": "A", "id": "a", "components": [{"type": "SfWiring", "fields": {"lamp": {"ref": "a"}}}]}]})",
          {"SfWiring.lamp", "SfLamp"}},
-        {"bad ref in array", R"({"objects": [{"name": "A", "components": [{"type": "SfWiring", "fields": {"list": [null, 3]}}]}]})",
+        {"bad ref in array",
+         R"({"objects": [{"name": "A", "components": [{"type": "SfWiring", "fields": {"list": [null, 3]}}]}]})",
          {"SfWiring.list[1]", "reference"}},
-        {"bad record field", R"({"objects": [{"name": "A", "components": [{"type": "SfWiring", "fields": {"units": [{"id": "x"}, {"weight": "w"}]}}]}]})",
+        {"bad record field",
+         R"({"objects": [{"name": "A", "components": [{"type": "SfWiring", "fields": {"units": [{"id": "x"}, {"weight": "w"}]}}]}]})",
          {"SfWiring.units[1].weight", "expected int"}},
-        {"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", {"B", "id", "twice"}},
-        {"missing prefab", R"({"objects": [{"prefab": "prefabs/none.json"}]})", {"prefab", "prefabs/none.json"}},
-        {"prefab leaves data folder", R"({"objects": [{"prefab": "../secret.json"}]})", {"prefab", "inside the data folder"}},
-        {"prefab in itself", R"({"objects": [{"prefab": "prefabs/loop.json"}]})", {"loop.json", "contains itself"}},
-        {"override path", R"({"objects": [{"prefab": "prefabs/ok.json", "overrides": [{"path": "Q/R"}]}]})",
+        {"duplicate id",
+         R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})",
+         {"B", "id", "twice"}},
+        {"missing prefab",
+         R"({"objects": [{"prefab": "prefabs/none.json"}]})",
+         {"prefab", "prefabs/none.json"}},
+        {"prefab leaves data folder",
+         R"({"objects": [{"prefab": "../secret.json"}]})",
+         {"prefab", "inside the data folder"}},
+        {"prefab in itself",
+         R"({"objects": [{"prefab": "prefabs/loop.json"}]})",
+         {"loop.json", "contains itself"}},
+        {"override path",
+         R"({"objects": [{"prefab": "prefabs/ok.json", "overrides": [{"path": "Q/R"}]}]})",
          {"P", "overrides[0].path", "Q/R"}},
-        {"override component", R"({"objects": [{"prefab": "prefabs/ok.json", "overrides": [{"path": "Q", "fields": {"SfLamp": {"count": 1}}}]}]})",
+        {"override component",
+         R"({"objects": [{"prefab": "prefabs/ok.json", "overrides": [{"path": "Q", "fields": {"SfLamp": {"count": 1}}}]}]})",
          {"P/Q", "SfLamp", "no component"}},
     };
     for (const BadCase& c : cases) {
         std::string msg = ErrorOf(c.json);
         for (const char* want : c.mustMention)
-            EXPECT_NE(msg.find(want), std::string::npos) << c.label << ": '" << want << "' missing from: " << msg;
+            EXPECT_NE(msg.find(want), std::string::npos)
+                << c.label << ": '" << want << "' missing from: " << msg;
     }
 }
 
 TEST_F(SceneFileTest, DeepNestingIsRejectedNotACrash) {
     std::string text = R"({"objects": [)";
-    for (int i = 0; i < 200; ++i) text += R"({"name": "n", "children": [)";
-    for (int i = 0; i < 200; ++i) text += "]}";
+    for (int i = 0; i < 200; ++i)
+        text += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 200; ++i)
+        text += "]}";
     text += "]}";
     EXPECT_NE(ErrorOf(text).find("nested too deep"), std::string::npos);
 }
