@@ -197,7 +197,7 @@ def garage_panel():
         vehicles.append(obj(name, oid=f"veh{i}", active=(i == 0),
                             comps=[rect(-150, 80, 700, 450), comp("Image", {"sprite": f"vehicle_{name.lower()}"}),
                                    comp("VehicleProperty", {"Price": price})]))
-        details.append(obj(f"{name}_Spec", oid=f"spec{i}", active=(i == 0), comps=[rect(640, 80, 440, 400)], children=[
+        details.append(obj(f"{name}_Spec", oid=f"details{i}", active=(i == 0), comps=[rect(640, 80, 440, 400)], children=[
             label("Name", 0, 140, 440, 70, name, size=44),
             label("Torque", 0, 40, 440, 60, f"Torque {torque}", size=32),
             label("Speed", 0, -40, 440, 60, f"Top speed {speed}", size=32),
@@ -320,7 +320,7 @@ def menu_scene():
             "LoadingPanel": ref("loading"),
             "MainMenuPanels": [ref(f"p{i}") for i in range(13)],
             "Vehicles": [ref(f"veh{i}") for i in range(len(VEHICLES))],
-            "Vehicle_Spec": [ref(f"spec{i}") for i in range(len(VEHICLES))],
+            "Vehicle_Spec": [ref(f"details{i}") for i in range(len(VEHICLES))],
             "levelbuttons": [ref(f"lvl{n}") for n in range(20)],
             "Selected_Car_No_Int": 0,
             "Not_Enough_Cashh_Panel": ref("not_enough"), "Loading_Panel": ref("level_loading"),
