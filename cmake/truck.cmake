@@ -2,6 +2,10 @@
 add_library(truck_options INTERFACE)
 target_compile_options(truck_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                                -Wold-style-cast -Woverloaded-virtual)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports std::string assignments at -O2 as overlapping copies (a known false positive).
+    target_compile_options(truck_options INTERFACE -Wno-restrict)
+endif()
 if(TRUCK_WERROR)
     target_compile_options(truck_options INTERFACE -Werror)
 endif()
