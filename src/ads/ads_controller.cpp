@@ -90,13 +90,8 @@ void AdsController::Awake() {
 
 void AdsController::OnEnable() {
     if (!_admobManager) return;
-    Ref<AdsController> self = this;
-    _admobManager->FullScreenAd_Shown += [self] {
-        if (self) self->HideActiveBanners_All();
-    };
-    _admobManager->FullScreenAd_Closed += [self] {
-        if (self) self->ShowActiveBanners_All();
-    };
+    _admobManager->FullScreenAd_Shown += Guarded(&AdsController::HideActiveBanners_All);
+    _admobManager->FullScreenAd_Closed += Guarded(&AdsController::ShowActiveBanners_All);
 }
 
 void AdsController::Start() {
@@ -389,96 +384,50 @@ void AdsController::ShowRewarded_Loading_PavoAds(int, Action, Action) {}
 
 // --- test scene
 
-void AdsController::Test_ShowReward_Admob() {
+// A callback (a reward action, a screen handler) that reaches this facade only while it exists.
+AdsController::Action AdsController::Guarded(void (AdsController::*fn)()) {
     Ref<AdsController> self = this;
-    ShowRewardedAd_Admob(0,
-                         [self] {
-                             if (self) self->Test_Reward();
-                         },
-                         {});
+    return [self, fn] {
+        if (AdsController* a = self.get()) (a->*fn)();
+    };
+}
+
+void AdsController::Test_ShowReward_Admob() {
+    ShowRewardedAd_Admob(0, Guarded(&AdsController::Test_Reward), {});
 }
 void AdsController::Test_ShowRewardLoading_Admob() {
-    Ref<AdsController> self = this;
-    ShowRewarded_Loading_Admob(0,
-                               [self] {
-                                   if (self) self->Test_Reward();
-                               },
-                               {});
+    ShowRewarded_Loading_Admob(0, Guarded(&AdsController::Test_Reward), {});
 }
 void AdsController::Test_ShowRewardInter_Admob() {
-    Ref<AdsController> self = this;
-    ShowRewardedInterstitialAd_Admob(0,
-                                     [self] {
-                                         if (self) self->Test_Reward();
-                                     },
-                                     {});
+    ShowRewardedInterstitialAd_Admob(0, Guarded(&AdsController::Test_Reward), {});
 }
 void AdsController::Test_ShowRewardInterLoading_Admob() {
-    Ref<AdsController> self = this;
-    ShowRewardedInterstitial_Loading_Admob(0,
-                                           [self] {
-                                               if (self) self->Test_Reward();
-                                           },
-                                           {});
+    ShowRewardedInterstitial_Loading_Admob(0, Guarded(&AdsController::Test_Reward), {});
 }
 void AdsController::Test_ShowReward_Max() {
-    Ref<AdsController> self = this;
-    ShowRewardedAd_Max([self] {
-        if (self) self->Test_Reward_Max();
-    });
+    ShowRewardedAd_Max(Guarded(&AdsController::Test_Reward_Max));
 }
 void AdsController::Test_ShowRewardedAd_Loading_Max() {
-    Ref<AdsController> self = this;
-    ShowRewardedAd_Loading_Max(
-        [self] {
-            if (self) self->Test_Reward_Max();
-        },
-        {});
+    ShowRewardedAd_Loading_Max(Guarded(&AdsController::Test_Reward_Max), {});
 }
 void AdsController::Test_ShowRewardedInsterstitialAd_Max() {
-    Ref<AdsController> self = this;
-    ShowRewardedInterstitialAd_Max([self] {
-        if (self) self->Test_Reward_Max();
-    });
+    ShowRewardedInterstitialAd_Max(Guarded(&AdsController::Test_Reward_Max));
 }
 void AdsController::Test_ShowReward_PavoAds() {
-    Ref<AdsController> self = this;
-    ShowRewardedAd_PavoAds([self] {
-        if (self) self->Test_Reward_PavoAds();
-    });
+    ShowRewardedAd_PavoAds(Guarded(&AdsController::Test_Reward_PavoAds));
 }
 void AdsController::Test_ShowRewardedAd_Loading_PavoAds() {
-    Ref<AdsController> self = this;
-    ShowRewardedAd_Loading_PavoAds(
-        [self] {
-            if (self) self->Test_Reward_PavoAds();
-        },
-        {});
+    ShowRewardedAd_Loading_PavoAds(Guarded(&AdsController::Test_Reward_PavoAds), {});
 }
 void AdsController::Test_ShowReward_All() {
-    Ref<AdsController> self = this;
-    ShowRewardedAd_All(
-        [self] {
-            if (self) self->Test_Reward_All();
-        },
-        {});
+    ShowRewardedAd_All(Guarded(&AdsController::Test_Reward_All), {});
 }
 void AdsController::Test_ShowRewardedAd_Loading_All() {
-    Ref<AdsController> self = this;
-    StartCoroutine(CountdownRewarded_All(
-                       [self] {
-                           if (self) self->Test_Reward_All();
-                       },
-                       {}),
+    StartCoroutine(CountdownRewarded_All(Guarded(&AdsController::Test_Reward_All), {}),
                    "CountdownRewarded_All");
 }
 void AdsController::Test_ShowRewardedInsterstitialAd_All() {
-    Ref<AdsController> self = this;
-    ShowRewardedInterstitialAd_All(
-        [self] {
-            if (self) self->Test_Reward_All();
-        },
-        {});
+    ShowRewardedInterstitialAd_All(Guarded(&AdsController::Test_Reward_All), {});
 }
 
 void AdsController::Test_Reward() {

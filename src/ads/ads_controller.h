@@ -139,6 +139,7 @@ class AdsController : public eng::Component {
     static void Debug(const std::string& text);
 
   private:
+    Action Guarded(void (AdsController::*fn)());
     // --- _Admob slot operations
     void ShowBanner_Admob(int index);
     void HideBanner_Admob(int index);
