@@ -367,11 +367,13 @@ def button(name, x, y, w, h, label, calls, anchor=(0.5, 0.5), oid=None, active=N
         fields["interactable"] = False
     return obj(name, oid=oid, active=active, comps=[rect(x, y, w, h, anchor), comp("Image", {"sprite": "button"}),
                                                     comp("Button", fields)],
-               children=[obj("Label", comps=[rect(0, 0, w, h), comp("Text", {"text": label, "fontSize": 28})])])
+               children=[obj("Label", comps=[rect(0, 0, w, h), comp("Text", {"text": label, "fontSize": 28,
+                                                                                "alignment": "MiddleCenter"})])])
 
 
-def label(name, x, y, w, h, text, oid=None, anchor=(0.5, 0.5), size=32):
-    return obj(name, oid=oid, comps=[rect(x, y, w, h, anchor), comp("Text", {"text": text, "fontSize": size})])
+def label(name, x, y, w, h, text, oid=None, anchor=(0.5, 0.5), size=32, align="MiddleCenter"):
+    return obj(name, oid=oid, comps=[rect(x, y, w, h, anchor),
+                                     comp("Text", {"text": text, "fontSize": size, "alignment": align})])
 
 
 def panel(name, oid, title, buttons, extra=None):
@@ -412,7 +414,7 @@ def gameplay_scene():
     hud = obj("HUD", comps=[comp("Canvas", {"sortingOrder": 1})], children=[
         obj("FuelGauge", comps=[rect(160, -60, 240, 40, (0, 1)), comp("Image", {"sprite": "fuel", "fillAmount": 1})],
             oid="fuel"),
-        label("LivesLabel", 160, -120, 240, 50, "Lives: 5", oid="lives", anchor=(0, 1)),
+        label("LivesLabel", 160, -120, 240, 50, "Lives: 5", oid="lives", anchor=(0, 1), align="MiddleLeft"),
         label("TimerLabel", 0, -60, 240, 60, "", oid="timer_label", anchor=(0.5, 1), size=40),
         button("PauseButton", -80, -60, 100, 100, "II", [call("gpm", "Paused")], anchor=(1, 1)),
         button("ControlChange", -80, -180, 120, 100, "Controls", [call("gpm", "control_change_GP")], anchor=(1, 1),

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/game_screen.h"
 #include "app/register_types.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -83,10 +84,16 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     // The store writes what changed about a second after the last change, on the session's clock.
     engine_->AddSystem(eng::Phase::EndOfFrame,
                        [this] { prefs_->Tick(engine_->time().realtimeSinceStartup); });
+    if (!options_.screenshots.empty()) {
+        screenshots_ = std::make_unique<PeriodicScreenshots>(options_.screenshots, options_.screenshotEvery);
+        screenshots_->Attach(*this);
+    }
 }
 
 GameRuntime::~GameRuntime() {
     Quit();
+    observers_.clear();
+    screenshots_.reset();
     engine_.reset();
     eng::PlayerPrefs::Use(nullptr);
 }
@@ -96,8 +103,14 @@ bool GameRuntime::Boot() {
 }
 
 void GameRuntime::Frame() {
-    clock_.Advance(1.0 / options_.fps);
+    FrameFor(1.0 / options_.fps);
+}
+
+void GameRuntime::FrameFor(double seconds) {
+    clock_.Advance(seconds);
     engine_->Step();
+    for (const auto& observer : observers_)
+        observer();
 }
 
 void GameRuntime::RunFrames(int frames) {

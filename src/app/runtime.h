@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
@@ -13,6 +14,8 @@
 
 namespace app {
 
+class PeriodicScreenshots;
+
 struct RuntimeOptions {
     std::filesystem::path gameData;  // scenes, prefabs, levels (the repository's data/)
     std::filesystem::path dataDir;   // the player's preferences and records
@@ -20,6 +23,9 @@ struct RuntimeOptions {
     uint64_t seed = 1;               // everything random
     // Called with each scene file's objects before they go live (scripted field overrides).
     std::function<void(eng::Scene&)> onSceneBuilt;
+    // A numbered PNG every `screenshotEvery` seconds of the session's real time; empty: none.
+    std::filesystem::path screenshots;
+    double screenshotEvery = 5;
 };
 
 // The game's data folder next to the sources, unless TRUCKGAME_DATA says otherwise.
@@ -46,6 +52,10 @@ class GameRuntime {
     bool Boot();
     // One headless frame of 1/fps seconds.
     void Frame();
+    // One frame of `seconds` of real time (the window measures it).
+    void FrameFor(double seconds);
+    // Called after every frame, in the order added (screenshots, the window's bookkeeping).
+    void AddFrameObserver(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
     void RunFrames(int frames);
     // Frames until `seconds` of the session's real time have passed.
     void Advance(double seconds);
@@ -61,6 +71,8 @@ class GameRuntime {
     std::unique_ptr<eng::PrefsStore> prefs_;
     std::unique_ptr<eng::SceneLoader> loader_;
     std::unique_ptr<eng::Engine> engine_;
+    std::vector<std::function<void()>> observers_;
+    std::unique_ptr<PeriodicScreenshots> screenshots_;
 };
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
 #include "app/autopilot.h"
+#include "app/game_screen.h"
 #include "app/session_options.h"
 #include "level/game_manager.h"
 #include "platform/ads_sdk/ad_network.h"
@@ -240,7 +241,7 @@ bool Matches(const Json& actual, const std::string& expected) {
 
 class Session {
   public:
-    Session(RuntimeOptions options, std::ostream& out) : out_(out) {
+    Session(RuntimeOptions options, std::ostream& out) : out_(out), shotsFolder_(options.screenshots) {
         options.onSceneBuilt = [this](eng::Scene& scene) { ApplyOverrides(scene); };
         game_ = std::make_unique<GameRuntime>(std::move(options));
         // A scripted session may want the log the frame settings switch off.
@@ -260,6 +261,15 @@ class Session {
     };
 
     eng::Engine& engine() { return game_->engine(); }
+    // A picture of the game now; a relative name lands in the --screenshots folder when there is one.
+    std::string Screenshot(const std::string& name) {
+        std::filesystem::path file(name);
+        if (file.extension() != ".png") Bad("screenshot files are PNG (\"" + name + "\")");
+        if (file.is_relative() && !shotsFolder_.empty()) file = shotsFolder_ / file;
+        std::string error;
+        if (!shooter_.Save(engine(), file, error)) Bad("screenshot: " + error);
+        return file.string();
+    }
     void Need(const std::vector<std::string>& w, size_t min, size_t max, const char* usage) {
         if (w.size() < min || w.size() > max) Bad(std::string("usage: ") + usage);
     }
@@ -320,6 +330,8 @@ class Session {
     // Outlives the game: the engine keeps calling the driver it was given.
     std::unique_ptr<Autopilot> pilot_;
     std::unique_ptr<GameRuntime> game_;
+    std::filesystem::path shotsFolder_;
+    Screenshotter shooter_;
     std::vector<Override> overrides_;
     bool booted_ = false;
     bool keepLog_ = false;
@@ -770,6 +782,10 @@ bool Session::Run(int line, const std::vector<std::string>& w) {
             game_->Foreground();
         else
             Bad("app takes background or foreground");
+    } else if (cmd == "screenshot") {
+        Need(w, 2, 2, "screenshot FILE.png");
+        NeedBoot();
+        Print(line, w, Json(Screenshot(w[1])));
     } else if (cmd == "quit") {
         Need(w, 1, 1, "quit");
         game_->Quit();

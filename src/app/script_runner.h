@@ -5,7 +5,8 @@
 // Before boot: device, ads, analytics, set (overrides the field whenever its scene loads),
 // pref-set, keep-log (keeps log lines recorded after the frame settings switch the logger off).
 // Then: boot, frames, advance, call, press, get, object, set, scene, timescale, prefs, pref,
-// events, log, ads-state, enter, hit, drive, app background|foreground, quit, and
+// events, log, ads-state, enter, hit, drive, app background|foreground, screenshot FILE.png
+// (a relative name goes into the --screenshots folder when one is given), quit, and
 // expect pref|get|scene|event|log, plus expect ads-state MEMBER VALUE and expect saved.
 #include <istream>
 #include <ostream>

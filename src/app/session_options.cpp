@@ -115,10 +115,20 @@ bool ApplyAdsSetting(std::string_view pair, std::string& error) {
         if (!ToBool(value, net.consent.required)) return Bad(key, value, "0 or 1", error);
     } else if (key == "form_error") {
         net.consent.formError = value;
+    } else if (key == "screen") {
+        // WIDTHxHEIGHT in pixels; the density keeps a phone's 432 dp of height.
+        const auto x = value.find('x');
+        long long w = 0, h = 0;
+        if (x == std::string::npos || !ToInt(value.substr(0, x), w) || !ToInt(value.substr(x + 1), h) || w < 16 ||
+            h < 16 || w > 16384 || h > 16384)
+            return Bad(key, value, "WIDTHxHEIGHT in pixels (16 to 16384)", error);
+        net.screen.widthPx = static_cast<int>(w);
+        net.screen.heightPx = static_cast<int>(h);
+        net.screen.density = static_cast<float>(h) / 432.0f;
     } else {
         error = "unknown ads setting \"" + key +
                 "\" (fill, latency, load_error, show_error, watch, reward, paid_micros, currency, "
-                "consent_required, form_error)";
+                "consent_required, form_error, screen)";
         return false;
     }
     return true;

@@ -1,0 +1,65 @@
+#include "app/game_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/runtime.h"
+#include "platform/ads_sdk/ad_network.h"
+
+namespace app {
+
+void GameScreen::Draw(Painter& painter, const eng::Engine& engine,
+                      const std::function<void(Painter&)>& controls) {
+    world_.Draw(painter, engine);
+    ui_.Draw(painter, engine);
+    if (controls) controls(painter);
+    ads_.Draw(painter, eng::ads::AdNetwork::Get().Screen());
+    painter.EndFrame();
+}
+
+Screenshotter::Screenshotter(int width) : width_(std::max(16, width)) {}
+
+bool Screenshotter::Ready(std::string& error) {
+    const auto& screen = eng::ads::AdNetwork::Get().settings().screen;
+    const double aspect = screen.widthPx > 0 && screen.heightPx > 0
+                              ? static_cast<double>(screen.heightPx) / static_cast<double>(screen.widthPx)
+                              : 9.0 / 16.0;
+    const int height = std::max(16, static_cast<int>(std::lround(width_ * aspect)));
+    if (painter_ && painter_->height() == height) return true;
+    painter_ = Painter::Offscreen(width_, height, error);
+    return painter_ != nullptr;
+}
+
+bool Screenshotter::Save(const eng::Engine& engine, const std::filesystem::path& file, std::string& error) {
+    if (!Ready(error)) return false;
+    screen_.Draw(*painter_, engine);
+    return painter_->SavePng(file, error);
+}
+
+PeriodicScreenshots::PeriodicScreenshots(std::filesystem::path folder, double everySeconds)
+    : folder_(std::move(folder)), every_(everySeconds > 0 ? everySeconds : 5.0) {}
+
+void PeriodicScreenshots::Attach(GameRuntime& game) {
+    next_ = 0;
+    game.AddFrameObserver([this, &game] { AfterFrame(game); });
+}
+
+void PeriodicScreenshots::AfterFrame(GameRuntime& game) {
+    if (failed_) return;
+    const double now = game.engine().time().realtimeSinceStartup;
+    if (now + 1e-9 < next_) return;
+    next_ = now + every_;
+    char name[32];
+    std::snprintf(name, sizeof name, "shot_%05d.png", taken_ + 1);
+    std::string error;
+    if (!shooter_.Save(game.engine(), folder_ / name, error)) {
+        // One message, then the session goes on without pictures.
+        std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
+        failed_ = true;
+        return;
+    }
+    ++taken_;
+}
+
+}  // namespace app

@@ -1,0 +1,66 @@
+#pragma once
+// One whole picture of the game: the world from above, the interface canvases, the on-screen
+// driving controls and, over everything, what the ads stand-in shows. The window draws it every
+// frame; headless sessions draw it offscreen for screenshots.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/ads_view.h"
+#include "app/painter.h"
+#include "app/ui_view.h"
+#include "app/world_view.h"
+
+namespace app {
+
+class GameRuntime;
+
+class GameScreen {
+  public:
+    // `controls` draws the on-screen driving controls over the interface, under the ads.
+    void Draw(Painter& painter, const eng::Engine& engine,
+              const std::function<void(Painter&)>& controls = nullptr);
+
+  private:
+    WorldView world_;
+    UiView ui_;
+    AdsView ads_;
+};
+
+// Offscreen pictures of a session, as PNG files.
+class Screenshotter {
+  public:
+    // Width in pixels; the height follows the shape of the ads stand-in's screen, so banners and
+    // full-screen ads keep their proportions.
+    explicit Screenshotter(int width = 1280);
+
+    // Draws the game now and writes it to `file`. False with `error` set.
+    bool Save(const eng::Engine& engine, const std::filesystem::path& file, std::string& error);
+
+  private:
+    bool Ready(std::string& error);
+    int width_;
+    std::unique_ptr<Painter> painter_;
+    GameScreen screen_;
+};
+
+// Every `everySeconds` of the session's real time a numbered PNG in `folder` ("shot_00001.png").
+// Attach before the session starts running frames.
+class PeriodicScreenshots {
+  public:
+    PeriodicScreenshots(std::filesystem::path folder, double everySeconds);
+    void Attach(GameRuntime& game);
+    int taken() const { return taken_; }
+
+  private:
+    void AfterFrame(GameRuntime& game);
+    std::filesystem::path folder_;
+    double every_;
+    double next_ = 0;
+    int taken_ = 0;
+    bool failed_ = false;
+    Screenshotter shooter_;
+};
+
+}  // namespace app
