@@ -7,6 +7,7 @@
 #include "platform/engine/time.h"
 #include "platform/math/angles.h"
 #include "platform/math/quaternion.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace eng {
 
@@ -44,8 +45,18 @@ void OrbitCamera::OnDisable() {
     std::erase_if(Cameras(), [this](const Ref<OrbitCamera>& c) { return !c || c.get() == this; });
 }
 
+const Transform* OrbitCamera::Focus() const {
+    if (target) return target.get();
+    if (const VehicleController* player = VehicleController::Player();
+        player && player->gameObject().activeInHierarchy())
+        return &player->transform();
+    return nullptr;
+}
+
 Vector3 OrbitCamera::DesiredPosition() const {
-    const Transform& t = *target;
+    const Transform* focus = Focus();
+    if (!focus) return transform().position();
+    const Transform& t = *focus;
     const float yaw = YawOf(t) + orbitX;
     const float pitch = Clamp(orbitY, minOrbitY, maxOrbitY);
     const Vector3 look = Quaternion::Euler(pitch, yaw, 0) * Vector3::forward();
@@ -53,11 +64,11 @@ Vector3 OrbitCamera::DesiredPosition() const {
 }
 
 void OrbitCamera::SnapToTarget() {
-    if (target) Place(true);
+    if (Focus()) Place(true);
 }
 
 void OrbitCamera::LateUpdate() {
-    if (target) Place(false);
+    if (Focus()) Place(false);
 }
 
 void OrbitCamera::Place(bool snap) {
@@ -70,7 +81,7 @@ void OrbitCamera::Place(bool snap) {
         at = Vector3::LerpUnclamped(transform().position(), goal, follow);
     }
     transform().SetPosition(at);
-    const Vector3 focus = target->position();
+    const Vector3 focus = Focus()->position();
     if ((focus - at).sqrMagnitude() > 1e-8f) transform().LookAt(focus);
 }
 

@@ -11,7 +11,7 @@ namespace eng {
 class OrbitCamera : public Component {
     ENG_COMPONENT(OrbitCamera)
   public:
-    Ref<Transform> target;
+    Ref<Transform> target;  // empty: the player vehicle, while it is active
     float distance = 10;
     float height = 5;
     float minOrbitY = -10;  // degrees of pitch
@@ -33,6 +33,8 @@ class OrbitCamera : public Component {
     void LateUpdate() override;
 
   private:
+    // What the camera follows now, or nullptr.
+    const Transform* Focus() const;
     void Place(bool snap);
 };
 

@@ -181,6 +181,26 @@ TEST_F(OrbitCameraTest, NoTargetLeavesTheCameraWhereItIs) {
     EXPECT_EQ(CameraAt(), Vector3(1, 2, 3));
 }
 
+TEST_F(OrbitCameraTest, WithoutATargetItFollowsThePlayerVehicle) {
+    cam->target.reset();
+    VehicleController& truck = MakeTruck("Player");
+    truck.transform().SetPosition({20, 0, -4});
+    Run(kStep);
+    // Behind and above the player's truck, looking at it.
+    const Vector3 offset = CameraAt() - truck.transform().position();
+    EXPECT_NEAR(offset.y, cam->height, 1e-3f);
+    EXPECT_NEAR(std::hypot(offset.x, offset.z), cam->distance, 1e-3f);
+    const Vector3 toTruck = (truck.transform().position() - CameraAt()).normalized();
+    EXPECT_TRUE(Vector3::Approximately(cam->transform().forward(), toTruck, 1e-3f));
+
+    // A parked (inactive) player leaves the camera where it was.
+    const Vector3 before = CameraAt();
+    truck.gameObject().SetActive(false);
+    truck.transform().SetPosition({90, 0, 90});
+    Run(kStep);
+    EXPECT_EQ(CameraAt(), before);
+}
+
 TEST(VehicleRegistry, EveryFieldIsDescribed) {
     RegisterVehicleTypes();
     const TypeInfo* vc = TypeRegistry::Get().Find("VehicleController");
