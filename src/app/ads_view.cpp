@@ -112,12 +112,14 @@ void AdsView::DrawBanner(Painter& p, const eng::ads::BannerOnScreen& banner, con
     if (r.w <= 0 || r.h <= 0) return;
     p.FillRect(r, kBannerColor);
     p.OutlineRect(r, {0.72f, 0.72f, 0.7f, 1}, 1);
-    const float pad = std::max(2.0f, r.h * 0.06f);
-    const float badge = std::max(8.0f, r.h * 0.36f);
+    // Tall formats (medium rectangles) keep a badge and label sized like a banner's.
+    const float side = std::min(r.h, r.w * 0.2f);
+    const float pad = std::max(2.0f, side * 0.06f);
+    const float badge = std::max(8.0f, side * 0.36f);
     Badge(p, r.x + pad, r.y + pad, badge);
     const std::string label = eng::ads::IsTestUnitId(banner.unitId) ? "Test banner" : banner.unitId;
     const float room = r.w - 2 * (badge * 1.5f + 2 * pad);
-    p.DrawText(label, r, Fit(p, label, room, Px(r.h * 0.32f)), kInk, HAlign::Center, VAlign::Middle);
+    p.DrawText(label, r, Fit(p, label, room, Px(side * 0.32f)), kInk, HAlign::Center, VAlign::Middle);
     if (!banner.collapsible.empty()) {
         // The collapse arrow points the way the banner folds away.
         const float s = badge * 0.5f;
