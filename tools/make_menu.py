@@ -104,10 +104,12 @@ def panel(name, oid, title, children, extra=None):
                comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "menu_background"})] + (extra or []))
 
 
-def text_input(name, oid, placeholder):
-    """A box the player types into; the typed text is the label's text."""
-    return obj(name, comps=[rect(0, 40, 900, 110), comp("Image", {"sprite": "input_field"})], children=[
-        label("Placeholder", 0, 0, 860, 100, placeholder, size=30),
+def text_input(name, oid, placeholder, limit):
+    """A box the player types into; the typed text is the label's text, the hint shows while it is empty."""
+    field = comp("InputField", {"textComponent": ref(oid), "placeholder": ref(oid + "_placeholder"),
+                                "characterLimit": limit})
+    return obj(name, comps=[rect(0, 40, 900, 110), comp("Image", {"sprite": "input_field"}), field], children=[
+        label("Placeholder", 0, 0, 860, 100, placeholder, oid=oid + "_placeholder", size=30),
         label("Text", 0, 0, 860, 100, "", oid=oid, size=40)])
 
 
@@ -155,10 +157,11 @@ def profile_panels():
                   size=34, align="UpperLeft"),
             button("Accept", 0, -250, 420, 100, "Allow", [call("profile", "AcceptedData")]),
         ]),
-        panel("PlayerName", "p2", "Your Name", [text_input("NameInput", "player_name", "Type your name"),
+        panel("PlayerName", "p2", "Your Name", [text_input("NameInput", "player_name", "Type your name", 20),
                                                  next_btn("AcceptedPlayerName")]),
         panel("Avatar", "p3", "Choose Your Avatar", avatars + [next_btn("AcceptedAvatar")]),
-        panel("CompanyName", "p4", "Your Company", [text_input("CompanyInput", "company_name", "Type a company name"),
+        panel("CompanyName", "p4", "Your Company", [text_input("CompanyInput", "company_name",
+                                                               "Type a company name", 24),
                                                     back_btn("Back_Avatar"), next_btn("AcceptedCompanyName")]),
         panel("CompanyLogo", "p5", "Choose a Company Logo", logos + [next_btn("AcceptedCompany")]),
         panel("Flag", "p6", "Choose Your Country", flags + [back_btn("Back_flag"), next_btn("acceptedflag")]),

@@ -33,7 +33,7 @@ bool Screenshotter::Ready(std::string& error) {
 
 bool Screenshotter::Save(const eng::Engine& engine, const std::filesystem::path& file, std::string& error) {
     if (!Ready(error)) return false;
-    screen_.Draw(*painter_, engine);
+    screen_.Draw(*painter_, engine, [&](Painter& p) { controls_.Draw(p, engine); });
     return painter_->SavePng(file, error);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/ads_view.h"
+#include "app/driving_controls.h"
 #include "app/painter.h"
 #include "app/ui_view.h"
 #include "app/world_view.h"
@@ -43,6 +44,7 @@ class Screenshotter {
     int width_;
     std::unique_ptr<Painter> painter_;
     GameScreen screen_;
+    DrivingControls controls_;  // nobody holds them: the active scheme at rest
 };
 
 // Every `everySeconds` of the session's real time a numbered PNG in `folder` ("shot_00001.png").

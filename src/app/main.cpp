@@ -8,6 +8,7 @@
 #include "app/runtime.h"
 #include "app/script_runner.h"
 #include "app/session_options.h"
+#include "app/window.h"
 #include "platform/device/log.h"
 
 namespace {
@@ -40,18 +41,37 @@ int main(int argc, char** argv) {
     cli.add_option("--device", device, "device values: ram=MB,refresh=HZ,mobile=0|1");
 
     app::AutoplayOptions autoplay;
-    std::string levels = "0-19", screenshots;
-    auto* play = cli.add_subcommand("play", "play the game (headless autoplay until the window exists)");
+    app::WindowOptions window;
+    std::string levels = "0-19";
+    auto addScreenshots = [&](CLI::App* cmd) {
+        cmd->add_option("--screenshots", options.screenshots, "folder for PNG screenshots of the session");
+        cmd->add_option("--every", options.screenshotEvery, "seconds between screenshots")
+            ->check(CLI::PositiveNumber)
+            ->capture_default_str();
+    };
+    auto* play =
+        cli.add_subcommand("play", "play the game in a window (headless autoplay without a display)");
+    play->add_option("--width", window.width, "window width")
+        ->check(CLI::Range(320, 7680))
+        ->capture_default_str();
+    play->add_option("--height", window.height, "window height")
+        ->check(CLI::Range(240, 4320))
+        ->capture_default_str();
+    play->add_flag("--fullscreen", window.fullscreen, "fill the screen");
+    play->add_option("--quit-after", window.quitAfter, "end the session after this many seconds")
+        ->check(CLI::PositiveNumber);
+    addScreenshots(play);
     auto* autoplayCmd =
         cli.add_subcommand("autoplay", "cold start, then drive each level with the autopilot");
     autoplayCmd->add_option("--levels", levels, "levels to play, e.g. 0-19 or 0,3,5-7")
         ->capture_default_str();
     autoplayCmd->add_option("--vehicle", autoplay.vehicle, "vehicle index in the garage")
         ->check(CLI::NonNegativeNumber);
-    autoplayCmd->add_option("--screenshots", screenshots, "folder for a screenshot per level (window build)");
+    addScreenshots(autoplayCmd);
     std::string scriptFile;
     auto* script = cli.add_subcommand("script", "run a scripted session");
     script->add_option("FILE", scriptFile, "the script, one command a line")->required();
+    addScreenshots(script);
     CLI11_PARSE(cli, argc, argv);
 
     std::string error;
@@ -72,13 +92,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "truckgame: --levels: %s\n", error.c_str());
             return 2;
         }
-        if (*play)
-            std::printf("truckgame: this build has no window yet; playing headless autoplay instead\n");
-        if (!screenshots.empty())
-            std::printf("truckgame: --screenshots needs the window build; no screenshots taken\n");
         if (!ads.empty() && !app::ApplySettingList(ads, app::ApplyAdsSetting, error)) {
             std::fprintf(stderr, "truckgame: --ads: %s\n", error.c_str());
             return 2;
+        }
+        if (*play) {
+            std::string why;
+            if (app::PlayInWindow(options, window, why) == app::WindowResult::Played) return 0;
+            std::printf("truckgame: no display to open a window on (%s); playing headless autoplay instead\n",
+                        why.c_str());
+            if (options.screenshots.empty())
+                std::printf("truckgame: add --screenshots DIR to see pictures of the session\n");
         }
         return Autoplay(options, autoplay);
     } catch (const std::exception& e) {

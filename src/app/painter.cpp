@@ -255,7 +255,8 @@ eng::Color Painter::MeanColor(const ScreenRect& r) const {
         for (int k = 0; k < 3; ++k)
             sum[k] += pixels[i + static_cast<size_t>(k)];
     const double n = static_cast<double>(pixels.size() / 4) * 255.0;
-    return {static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n), 1};
+    return {static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n),
+            1};
 }
 
 bool Painter::SavePng(const std::filesystem::path& file, std::string& error) const {

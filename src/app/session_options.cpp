@@ -119,8 +119,8 @@ bool ApplyAdsSetting(std::string_view pair, std::string& error) {
         // WIDTHxHEIGHT in pixels; the density keeps a phone's 432 dp of height.
         const auto x = value.find('x');
         long long w = 0, h = 0;
-        if (x == std::string::npos || !ToInt(value.substr(0, x), w) || !ToInt(value.substr(x + 1), h) || w < 16 ||
-            h < 16 || w > 16384 || h > 16384)
+        if (x == std::string::npos || !ToInt(value.substr(0, x), w) || !ToInt(value.substr(x + 1), h) ||
+            w < 16 || h < 16 || w > 16384 || h > 16384)
             return Bad(key, value, "WIDTHxHEIGHT in pixels (16 to 16384)", error);
         net.screen.widthPx = static_cast<int>(w);
         net.screen.heightPx = static_cast<int>(h);

@@ -44,10 +44,10 @@ struct Walk {
             const eng::Rect pr = parent.local;
             const eng::Rect own = rt->rect();
             // The pivot sits at the anchored position from the anchors' reference point.
-            const float refX = pr.x + pr.width * (rt->anchorMin.x + (rt->anchorMax.x - rt->anchorMin.x) *
-                                                                         rt->pivot.x);
-            const float refY = pr.y + pr.height * (rt->anchorMin.y + (rt->anchorMax.y - rt->anchorMin.y) *
-                                                                          rt->pivot.y);
+            const float refX =
+                pr.x + pr.width * (rt->anchorMin.x + (rt->anchorMax.x - rt->anchorMin.x) * rt->pivot.x);
+            const float refY =
+                pr.y + pr.height * (rt->anchorMin.y + (rt->anchorMax.y - rt->anchorMin.y) * rt->pivot.y);
             const float lx = refX + rt->anchoredPosition.x, ly = refY + rt->anchoredPosition.y;
             f.pivotX = parent.pivotX + lx * parent.sx;
             f.pivotY = parent.pivotY + ly * parent.sy;
@@ -103,8 +103,9 @@ std::vector<LaidOutWidget> UiLayout::Collect(const eng::Engine& engine) const {
         for (eng::GameObject* root : scene->rootObjects())
             FindCanvases(*root, canvases);
     // Stable: canvases of equal order draw in scene order.
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const eng::Canvas* a, const eng::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(canvases.begin(), canvases.end(), [](const eng::Canvas* a, const eng::Canvas* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
     std::vector<LaidOutWidget> out;
     for (const eng::Canvas* canvas : canvases)
         CollectCanvas(*canvas, out);

@@ -15,7 +15,7 @@
 namespace app {
 
 struct CanvasFit {
-    float scale = 1;  // screen pixels per canvas unit
+    float scale = 1;                 // screen pixels per canvas unit
     float offsetX = 0, offsetY = 0;  // screen pixels from the window's top-left to the canvas's
 
     // Canvas units (origin bottom-left, y up) to screen pixels (origin top-left, y down).

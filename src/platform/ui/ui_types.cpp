@@ -12,6 +12,7 @@ void RegisterUiTypes() {
     r.Ensure<Button>();
     r.Ensure<Slider>();
     r.Ensure<EventTrigger>();
+    r.Ensure<InputField>();
     r.Ensure<Canvas>();
 }
 

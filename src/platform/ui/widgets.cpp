@@ -233,4 +233,120 @@ void Canvas::Describe(TypeBuilder<Canvas>& t) {
         .field("referenceHeight", &Canvas::referenceHeight);
 }
 
+void InputField::Describe(TypeBuilder<InputField>& t) {
+    t.field("textComponent", &InputField::textComponent)
+        .field("placeholder", &InputField::placeholder)
+        .field("characterLimit", &InputField::characterLimit)
+        .op("Append", &InputField::Append)
+        .op("Backspace", &InputField::Backspace)
+        .op("Focus", &InputField::Focus)
+        .op("Unfocus", &InputField::Unfocus);
+}
+
+namespace {
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+size_t CodePoints(const std::string& s) {
+    return static_cast<size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return !IsContinuation(static_cast<unsigned char>(c)); }));
+}
+
+// The length of the well-formed UTF-8 sequence at `i` and its code point; 0 when it is broken
+// (stray continuation byte, overlong form, surrogate, past U+10FFFF or cut short).
+size_t DecodeUtf8(const std::string& s, size_t i, char32_t& cp) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    size_t len = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        len = 2, cp = lead & 0x1Fu, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        len = 3, cp = lead & 0x0Fu, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        len = 4, cp = lead & 0x07u, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        if (!IsContinuation(c)) return 0;
+        cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+bool IsControl(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+}  // namespace
+
+std::string InputField::text() const {
+    return textComponent ? textComponent->text : std::string();
+}
+
+void InputField::Append(const std::string& utf8) {
+    Text* label = textComponent.get();
+    if (!label) return;
+    size_t count = CodePoints(label->text);
+    const auto limit = static_cast<size_t>(std::max(0, characterLimit));
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const size_t len = DecodeUtf8(utf8, i, cp);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        if (!IsControl(cp)) {
+            if (limit > 0 && count >= limit) break;
+            label->text.append(utf8, i, len);
+            ++count;
+        }
+        i += len;
+    }
+    UpdatePlaceholder();
+}
+
+void InputField::Backspace() {
+    Text* label = textComponent.get();
+    if (!label || label->text.empty()) return;
+    std::string& s = label->text;
+    size_t end = s.size();
+    while (end > 0 && IsContinuation(static_cast<unsigned char>(s[end - 1])))
+        --end;
+    // A lone run of continuation bytes (text set by code) goes as one.
+    s.resize(end > 0 ? end - 1 : 0);
+    UpdatePlaceholder();
+}
+
+void InputField::Focus() {
+    if (isActiveAndEnabled()) focused_ = true;
+}
+
+void InputField::OnEnable() {
+    UpdatePlaceholder();
+}
+
+void InputField::OnDisable() {
+    focused_ = false;
+}
+
+void InputField::LateUpdate() {
+    UpdatePlaceholder();
+}
+
+void InputField::UpdatePlaceholder() {
+    GameObject* p = placeholder.get();
+    if (!p) return;
+    const bool show = text().empty();
+    if (p->activeSelf() != show) p->SetActive(show);
+}
+
 }  // namespace eng

@@ -198,4 +198,37 @@ class Canvas : public Component {
     float height() const { return static_cast<float>(referenceHeight); }
 };
 
+// A box the player types into. What is typed lives in textComponent's text, so code that reads that
+// label keeps working; the placeholder shows only while the text is empty. The front-end's click
+// routing gives the focus and sends the focused field what the player types.
+class InputField : public Component {
+    ENG_COMPONENT(InputField)
+  public:
+    Ref<Text> textComponent;
+    Ref<GameObject> placeholder;
+    int characterLimit = 0;  // code points; 0 = no limit
+
+    // The label's text (empty without a label).
+    std::string text() const;
+    // Adds typed UTF-8 text up to the limit. Control characters and broken byte sequences are
+    // dropped: a name never holds a line break or half a character.
+    void Append(const std::string& utf8);
+    // Removes the last code point, however many bytes it takes.
+    void Backspace();
+
+    // Focus is only taken while the field is active and enabled; it goes when the field is disabled.
+    bool isFocused() const { return focused_; }
+    void Focus();
+    void Unfocus() { focused_ = false; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    // Code may change the label directly (a stored name put back); the placeholder follows it.
+    void LateUpdate() override;
+
+  private:
+    void UpdatePlaceholder();
+    bool focused_ = false;
+};
+
 }  // namespace eng

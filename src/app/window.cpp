@@ -1,0 +1,251 @@
+#include "app/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "app/driving_controls.h"
+#include "app/game_screen.h"
+#include "app/painter.h"
+#include "app/pointer_router.h"
+#include "app/sound.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/device/platform.h"
+#include "platform/device/sdl_input.h"
+#include "platform/device/sdl_services.h"
+
+namespace app {
+
+namespace {
+
+// A phone of this many density-independent pixels tall; banners keep their proportions on any window.
+constexpr float kDpTall = 432.0f;
+
+struct SdlVideo {
+    bool ok = false;
+    SdlVideo() { ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
+    ~SdlVideo() {
+        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+using WindowPtr = std::unique_ptr<SDL_Window, decltype(&SDL_DestroyWindow)>;
+using RendererPtr = std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)>;
+
+// The ads stand-in lays its banners out on the window as it is now.
+void TellAdsTheScreen(int width, int height) {
+    auto& screen = eng::ads::AdNetwork::Get().settings().screen;
+    screen.widthPx = width;
+    screen.heightPx = height;
+    screen.density = std::max(0.5f, static_cast<float>(height) / kDpTall);
+}
+
+class WindowSession {
+  public:
+    WindowSession(GameRuntime& game, SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options,
+                  std::filesystem::path shots, double shotEvery)
+        : game_(game),
+          window_(window),
+          renderer_(renderer),
+          options_(options),
+          shotsFolder_(std::move(shots)),
+          shotEvery_(shotEvery > 0 ? shotEvery : 5) {}
+
+    void Run() {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        painter_ = std::make_unique<Painter>(renderer_, w, h);
+        Resize(w, h);
+        ConnectFocus(feeder_, game_,
+                     [this] { router_.CancelAll(game_.engine(), painter_->width(), painter_->height()); });
+        std::string soundError;
+        if (!sound_.Open(soundError)) std::fprintf(stderr, "truckgame: no sound: %s\n", soundError.c_str());
+
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto last = start;
+        game_.Boot();
+        while (!quit_) {
+            PollEvents();
+            if (quit_) break;
+            auto& input = eng::Platform::Input();
+            router_.Update(input, game_.engine(), painter_->width(), painter_->height());
+            controls_.Update(input, game_.engine(), painter_->width(), painter_->height());
+            UpdateTextInput();
+
+            const auto now = Clock::now();
+            const double dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+            game_.FrameFor(dt);
+            if (eng::Platform::App().QuitRequested()) quit_ = true;
+
+            ApplyDisplay();
+            screen_.Draw(*painter_, game_.engine(),
+                         [this](Painter& p) { controls_.Draw(p, game_.engine()); });
+            Screenshot();
+            SDL_RenderPresent(renderer_);
+            sound_.Update(game_.engine());
+            Pace(now);
+            ++frames_;
+            if (options_.maxFrames > 0 && frames_ >= options_.maxFrames) quit_ = true;
+            if (options_.quitAfter > 0 &&
+                std::chrono::duration<double>(Clock::now() - start).count() >= options_.quitAfter)
+                quit_ = true;
+        }
+        sound_.Close();
+        game_.Quit();
+    }
+
+  private:
+    void PollEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) {
+                quit_ = true;
+                continue;
+            }
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                int w = 0, h = 0;
+                SDL_GetRendererOutputSize(renderer_, &w, &h);
+                Resize(w, h);
+            }
+            feeder_.Consume(e, eng::Platform::Input());
+        }
+    }
+
+    void Resize(int w, int h) {
+        painter_->SetSize(w, h);
+        TellAdsTheScreen(w, h);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        feeder_.SetScreenSize(ww, wh);
+    }
+
+    // The window's own pixels, as the player sees them, every so often.
+    void Screenshot() {
+        if (shotsFolder_.empty() || shotsFailed_) return;
+        const double now = game_.engine().time().realtimeSinceStartup;
+        if (now + 1e-9 < nextShot_) return;
+        nextShot_ = now + shotEvery_;
+        char name[32];
+        std::snprintf(name, sizeof name, "shot_%05d.png", ++shots_);
+        std::string error;
+        if (!painter_->SavePng(shotsFolder_ / name, error)) {
+            std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
+            shotsFailed_ = true;
+        }
+    }
+
+    void UpdateTextInput() {
+        const bool wants = router_.WantsTextInput();
+        if (wants == textInput_) return;
+        textInput_ = wants;
+        if (wants)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
+
+    void ApplyDisplay() {
+        const eng::DisplaySettings& d = eng::Platform::Display();
+        if (appliedDisplay_ && d == display_) return;
+        display_ = d;
+        appliedDisplay_ = true;
+        eng::ApplyDisplaySettings(d);
+        SDL_RenderSetVSync(renderer_, d.vSyncCount > 0 ? 1 : 0);
+    }
+
+    // Without vertical sync the loop waits out the rest of the frame the game asked for.
+    void Pace(std::chrono::steady_clock::time_point frameStart) {
+        const int fps = eng::EffectiveFrameRate(display_, eng::Platform::Device().RefreshRateHz());
+        if (fps <= 0 || display_.vSyncCount > 0) return;
+        const double budget = 1.0 / fps;
+        const double spent =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+        if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+    }
+
+    GameRuntime& game_;
+    SDL_Window* window_;
+    SDL_Renderer* renderer_;
+    WindowOptions options_;
+    std::unique_ptr<Painter> painter_;
+    GameScreen screen_;
+    eng::SdlInputFeeder feeder_;
+    PointerRouter router_;
+    DrivingControls controls_;
+    SoundOutput sound_;
+    eng::DisplaySettings display_;
+    bool appliedDisplay_ = false;
+    bool textInput_ = true;  // SDL starts with text input on; the first frame turns it off
+    bool quit_ = false;
+    int frames_ = 0;
+    std::filesystem::path shotsFolder_;
+    double shotEvery_;
+    double nextShot_ = 0;
+    int shots_ = 0;
+    bool shotsFailed_ = false;
+};
+
+}  // namespace
+
+void ConnectFocus(eng::SdlInputFeeder& feeder, GameRuntime& game, std::function<void()> onLost) {
+    feeder.SetFocusCallback([&game, onLost = std::move(onLost)](bool focused) {
+        if (focused) {
+            game.Foreground();
+        } else {
+            if (onLost) onLost();
+            game.Background();
+        }
+    });
+}
+
+WindowResult PlayInWindow(const RuntimeOptions& options, const WindowOptions& window, std::string& error) {
+    SdlVideo video;
+    if (!video.ok) {
+        error = SDL_GetError();
+        return WindowResult::NoDisplay;
+    }
+    // Without high-DPI scaling the mouse and the drawing share one pixel grid.
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    WindowPtr win(SDL_CreateWindow("Truck Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window.width,
+                                   window.height, flags),
+                  &SDL_DestroyWindow);
+    if (!win) {
+        error = SDL_GetError();
+        return WindowResult::NoDisplay;
+    }
+    // Vertical sync starts on (the game's default) and follows the display settings from then on.
+    RendererPtr renderer(
+        SDL_CreateRenderer(win.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC),
+        &SDL_DestroyRenderer);
+    if (!renderer) renderer.reset(SDL_CreateRenderer(win.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer) {
+        error = SDL_GetError();
+        return WindowResult::NoDisplay;
+    }
+    eng::InstallSdlServices();
+    {
+        // The player closes full-screen ads with their close control.
+        eng::ads::AdNetwork::Get().settings().headlessViewer = false;
+        // Screenshots come from the window itself rather than an offscreen copy.
+        RuntimeOptions own = options;
+        own.screenshots.clear();
+        GameRuntime game(own);
+        WindowSession session(game, win.get(), renderer.get(), window, options.screenshots,
+                              options.screenshotEvery);
+        session.Run();
+    }
+    // Nothing of SDL may outlive it.
+    eng::Platform::ResetToFakes();
+    return WindowResult::Played;
+}
+
+}  // namespace app
