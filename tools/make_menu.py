@@ -83,6 +83,13 @@ def label(name, x, y, w, h, text, oid=None, size=32, align="MiddleCenter", extra
                                              cid=cid)] + (extra or []))
 
 
+def loading_label(text):
+    """White on the dark loading overlays."""
+    return obj("Text", comps=[rect(0, 0, 800, 100),
+                              comp("Text", {"text": text, "fontSize": 48, "alignment": "MiddleCenter",
+                                            "color": "#FFFFFFFF"})])
+
+
 def image(name, x, y, w, h, sprite, oid=None, active=None, children=None):
     return obj(name, oid=oid, active=active, children=children,
                comps=[rect(x, y, w, h), comp("Image", {"sprite": sprite})])
@@ -273,12 +280,12 @@ def overlays():
             ]),
         obj("LevelLoading", oid="level_loading", active=False,
             comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading_screen"})],
-            children=[label("Text", 0, 0, 800, 100, "Loading level...", size=48)]),
+            children=[loading_label("Loading level...")]),
         obj("AdsLoading", oid="ads_loading", active=False, comps=ads_comps,
-            children=[label("Text", 0, 0, 800, 100, "Loading ad...", size=48)]),
+            children=[loading_label("Loading ad...")]),
         obj("LoadingPanel", oid="loading", active=False,
             comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"})],
-            children=[label("Text", 0, 0, 800, 100, "Loading...", size=48)]),
+            children=[loading_label("Loading...")]),
         obj("AlertDialog", comps=[rect(0, 0, 1920, 1080), comp("AlertMessage", {
             "alertPanel": ref("alert_panel"), "titleText": ref("alert_title"), "messageText": ref("alert_message"),
             "dialogueBoxRect": ref("alert_box"), "canvasRect": ref("canvas"),
