@@ -2,8 +2,13 @@
 # Remakes the README's pictures with the game itself (release build, fresh player data).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" --target truckgame
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-build/release/truckgame --data-dir "$data" script data/scripts/readme_screenshots.txt --screenshots docs/images
+mkdir -p docs/images
+# The script names its pictures; relative names land in the folder it runs in.
+cd docs/images
+"$root/build/release/truckgame" --data-dir "$data" script "$root/data/scripts/readme_screenshots.txt" >/dev/null
+echo "readme_screenshots: wrote $(ls "$root"/docs/images/*.png | wc -l) pictures to docs/images"
