@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/driving_controls.h"
 #include "app/game_screen.h"
@@ -210,6 +211,13 @@ WindowResult PlayInWindow(const RuntimeOptions& options, const WindowOptions& wi
     SdlVideo video;
     if (!video.ok) {
         error = SDL_GetError();
+        return WindowResult::NoDisplay;
+    }
+    // With no desktop SDL falls back to drivers nobody can see; only take them when asked for.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        error = "no desktop session (SDL found only its " + driver + " video driver)";
         return WindowResult::NoDisplay;
     }
     // Without high-DPI scaling the mouse and the drawing share one pixel grid.

@@ -150,6 +150,24 @@ TEST_F(FrontEnd, AWindowSessionRunsOnTheOffscreenDriver) {
     eng::ads::AdNetwork::Get().settings().headlessViewer = true;
 }
 
+TEST_F(FrontEnd, WithoutADesktopThereIsNoWindowToPlayIn) {
+    // What a server or CI machine has: SDL would only find drivers that show nothing.
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+        ::unsetenv(name);
+    }
+    app::WindowOptions window;
+    window.maxFrames = 5;
+    std::string error;
+    const auto result = app::PlayInWindow(Options(), window, error);
+    for (const auto& [name, value] : saved)
+        ::setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(result, app::WindowResult::NoDisplay);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "player" / "prefs.json")) << "no session was started";
+}
+
 }  // namespace
 
 namespace {
