@@ -162,14 +162,20 @@ class WindowSession {
         SDL_RenderSetVSync(renderer_, d.vSyncCount > 0 ? 1 : 0);
     }
 
-    // Without vertical sync the loop waits out the rest of the frame the game asked for.
+    // Unless presenting waits for the display, the loop waits out the rest of the frame the game
+    // asked for (a software renderer cannot sync, so it is paced to the display's rate instead).
     void Pace(std::chrono::steady_clock::time_point frameStart) {
         const int fps = eng::EffectiveFrameRate(display_, eng::Platform::Device().RefreshRateHz());
-        if (fps <= 0 || display_.vSyncCount > 0) return;
+        if (fps <= 0 || (display_.vSyncCount > 0 && RendererSyncs())) return;
         const double budget = 1.0 / fps;
         const double spent =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
         if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+    }
+
+    bool RendererSyncs() const {
+        SDL_RendererInfo info;
+        return SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     }
 
     GameRuntime& game_;
