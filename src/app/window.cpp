@@ -214,6 +214,11 @@ void ConnectFocus(eng::SdlInputFeeder& feeder, GameRuntime& game, std::function<
 }
 
 WindowResult PlayInWindow(const RuntimeOptions& options, const WindowOptions& window, std::string& error) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!(asked && *asked) && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        error = "no desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return WindowResult::NoDisplay;
+    }
     SdlVideo video;
     if (!video.ok) {
         error = SDL_GetError();
@@ -221,7 +226,6 @@ WindowResult PlayInWindow(const RuntimeOptions& options, const WindowOptions& wi
     }
     // With no desktop SDL falls back to drivers nobody can see; only take them when asked for.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
         error = "no desktop session (SDL found only its " + driver + " video driver)";
         return WindowResult::NoDisplay;

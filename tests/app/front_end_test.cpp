@@ -1,5 +1,5 @@
 // The window front-end's own plumbing: screenshots of headless sessions, the window's focus as
-// the app's background and foreground, and a window session on SDL's offscreen driver.
+// the app's background and foreground, and a window session on SDL's dummy video driver.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -132,8 +132,10 @@ TEST_F(FrontEnd, LosingTheWindowFocusSendsTheAppToTheBackground) {
     eng::ads::AppStateNotifier::Unsubscribe(id);
 }
 
-TEST_F(FrontEnd, AWindowSessionRunsOnTheOffscreenDriver) {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+TEST_F(FrontEnd, AWindowSessionRunsOnTheDummyVideoDriver) {
+    // The dummy driver draws windows into memory (the offscreen one would also load EGL, which
+    // keeps allocations of its own past exit).
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     app::WindowOptions window;
     window.width = 640;
@@ -143,7 +145,7 @@ TEST_F(FrontEnd, AWindowSessionRunsOnTheOffscreenDriver) {
     const auto result = app::PlayInWindow(Options(), window, error);
     ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("SDL_AUDIODRIVER");
-    if (result == app::WindowResult::NoDisplay) GTEST_SKIP() << "no offscreen video driver here: " << error;
+    if (result == app::WindowResult::NoDisplay) GTEST_SKIP() << "no dummy video driver here: " << error;
     // The session booted, laid the ads out on the window and saved on the way out.
     EXPECT_EQ(eng::ads::AdNetwork::Get().settings().screen.widthPx, 640);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "player" / "prefs.json"));
