@@ -209,6 +209,32 @@ TEST_F(DrivingOnScene, GearKeysPressTheGearButtonsAndDStillSteers) {
     EXPECT_EQ(truck->currentGear, 0);
 }
 
+TEST_F(DrivingOnScene, TheKeyboardDrivesAndSteersTheTruckInTheLevel) {
+    eng::Transform& truck = Game_Manager::_Instance->Vehicle_Selected->transform();
+    const eng::Vector3 start = truck.position();
+    const eng::Vector3 ahead = truck.forward();
+    In().SetKey(eng::Key::UpArrow, true);
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    const float travelled = eng::Vector3::Dot(truck.position() - start, ahead);
+    EXPECT_GT(travelled, 1.0f) << "two seconds of throttle move the truck forward";
+
+    // Steering right while driving turns it clockwise seen from above.
+    const float yaw = truck.eulerAngles().y;
+    In().SetKey(eng::Key::RightArrow, true);
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    float turned = truck.eulerAngles().y - yaw;
+    if (turned < -180) turned += 360;
+    EXPECT_GT(turned, 2.0f);
+
+    // Letting go of every key is neutral.
+    In().SetKey(eng::Key::UpArrow, false);
+    In().SetKey(eng::Key::RightArrow, false);
+    Frame();
+    ExpectNeutral(Asked());
+}
+
 TEST_F(DrivingOnScene, SpaceWorksTheBrakePedal) {
     Key(eng::Key::Space, true);
     EXPECT_EQ(Truck().drag, 5.0f);
