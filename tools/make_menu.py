@@ -97,7 +97,8 @@ def image(name, x, y, w, h, sprite, oid=None, active=None, children=None):
 
 def button(name, x, y, w, h, text, calls, oid=None, active=None, interactable=True, sprite="button",
            children=None, extra=None):
-    fields = {"onClick": calls}
+    # Every menu button clicks through the effects source, so the effects volume is heard here too.
+    fields = {"onClick": [call("click", "Play")] + calls}
     if not interactable:
         fields["interactable"] = False
     kids = [label("Label", 0, 0, w, h, text, size=30)] if text else []

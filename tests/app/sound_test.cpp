@@ -323,4 +323,26 @@ TEST_F(MenuSound, TheEffectsSettingScalesTheClick) {
     EXPECT_EQ(rms[2], 0);
 }
 
+TEST_F(MenuSound, PressingAMenuButtonClicksThroughTheEffects) {
+    // A cold start after the splash: the first profile step shows.
+    Start();
+    PlayerPrefs::SetInt(keys::kSplash, 1);
+    ASSERT_TRUE(engine().LoadSceneNow(1));
+    Frames(1);
+    mixer_ = std::make_unique<SoundMixer>(kRate);
+    SettingsSlider("Music").SetValue(0);
+    Hear(0.1);
+    const size_t before = AudioLog::Get().Count("button_click");
+    Find("Canvas/Panels/PrivacyPolicy/Accept").GetComponent<Button>()->Press();
+    EXPECT_EQ(AudioLog::Get().Count("button_click"), before + 1);
+    EXPECT_GT(Rms(Hear(0.25)), 0.01) << "the click is not heard";
+
+    // With the effects setting off the same press is silent.
+    SettingsSlider("Effects").SetValue(0);
+    Hear(0.1);
+    Find("Canvas/Panels/DataPermission/Accept").GetComponent<Button>()->Press();
+    ASSERT_EQ(AudioLog::Get().Count("button_click"), before + 2) << "the second button was not pressed";
+    EXPECT_TRUE(Silent(Hear(0.25)));
+}
+
 }  // namespace

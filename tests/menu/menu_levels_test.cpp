@@ -72,9 +72,11 @@ TEST_F(MenuLevels, LevelButtonsCallTheChoiceWithTheirNumbers) {
     for (int n = 0; n < 20; ++n) {
         SCOPED_TRACE(n);
         const Event& click = menu.levelbuttons[static_cast<size_t>(n)]->onClick;
-        ASSERT_EQ(click.calls.size(), 1u);
-        EXPECT_EQ(click.calls[0].Label(), "Main_Menu.LevelSelect");
-        EXPECT_EQ(click.calls[0].argument.i, n);
+        // The click sound, then the choice.
+        ASSERT_EQ(click.calls.size(), 2u);
+        EXPECT_EQ(click.calls[0].Label(), "AudioSource.Play");
+        EXPECT_EQ(click.calls[1].Label(), "Main_Menu.LevelSelect");
+        EXPECT_EQ(click.calls[1].argument.i, n);
     }
 }
 
