@@ -31,18 +31,9 @@ float Clamp1(float v) {
     return std::clamp(v, -1.0f, 1.0f);
 }
 
+// The object itself or one below it.
 bool Under(const eng::GameObject& go, const eng::GameObject* ancestor) {
-    if (!ancestor) return false;
-    for (const eng::Transform* t = &go.transform(); t; t = t->parent())
-        if (&t->gameObject() == ancestor) return true;
-    return false;
-}
-
-const LaidOutWidget* FindWidget(const std::vector<LaidOutWidget>& widgets, const eng::GameObject* go) {
-    if (!go) return nullptr;
-    for (const LaidOutWidget& w : widgets)
-        if (w.object == go) return &w;
-    return nullptr;
+    return ancestor && go.transform().IsChildOf(ancestor->transform());
 }
 
 float HalfSide(const ScreenRect& r) {
@@ -169,7 +160,7 @@ void DrivingControls::Update(const eng::InputState& input, eng::Engine& engine, 
     eng::GameObject* steering = scene->FindPath(kSteeringPath);
     eng::GameObject* pedals = scene->FindPath(kPedalsPath);
     eng::GameObject* brake = scene->FindPath(kBrakePath);
-    const LaidOutWidget* steeringWidget = FindWidget(widgets, steering);
+    const LaidOutWidget* steeringWidget = FindLaidOut(widgets, steering);
 
     if (scheme != eng::VehicleControls::kSteeringWheel) {
         wheelHeld_ = false;
@@ -235,7 +226,7 @@ void DrivingControls::Update(const eng::InputState& input, eng::Engine& engine, 
                                                                             : nullptr;
         if (areaObject) {
             // An area that is not on screen now (a cut scene hid the controls) drives nothing.
-            const LaidOutWidget* w = FindWidget(widgets, areaObject);
+            const LaidOutWidget* w = FindLaidOut(widgets, areaObject);
             if (!w) continue;
             const Point local = Local(w->rect, h.position);
             p.x = local.x;
@@ -313,8 +304,8 @@ void DrivingControls::Draw(Painter& painter, const eng::Engine& engine) const {
     const eng::Scene* scene = engine.activeScene();
     if (!scene || !scene->FindPath(kCanvasPath)) return;
     const std::vector<LaidOutWidget> widgets = UiLayout(painter.width(), painter.height()).Collect(engine);
-    const LaidOutWidget* steering = FindWidget(widgets, scene->FindPath(kSteeringPath));
-    const LaidOutWidget* pedals = FindWidget(widgets, scene->FindPath(kPedalsPath));
+    const LaidOutWidget* steering = FindLaidOut(widgets, scene->FindPath(kSteeringPath));
+    const LaidOutWidget* pedals = FindLaidOut(widgets, scene->FindPath(kPedalsPath));
     const int scheme = eng::VehicleControls::MobileControlScheme();
 
     bool steerLeft = false, steerRight = false, gas = false, reverse = false;

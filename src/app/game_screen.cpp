@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/runtime.h"
 #include "platform/ads_sdk/ad_network.h"
 
 namespace app {
@@ -37,24 +36,16 @@ bool Screenshotter::Save(const eng::Engine& engine, const std::filesystem::path&
     return painter_->SavePng(file, error);
 }
 
-PeriodicScreenshots::PeriodicScreenshots(std::filesystem::path folder, double everySeconds)
-    : folder_(std::move(folder)), every_(everySeconds > 0 ? everySeconds : 5.0) {}
+PeriodicScreenshots::PeriodicScreenshots(std::filesystem::path folder, double everySeconds, Save save)
+    : folder_(std::move(folder)), every_(everySeconds > 0 ? everySeconds : 5.0), save_(std::move(save)) {}
 
-void PeriodicScreenshots::Attach(GameRuntime& game) {
-    next_ = 0;
-    game.AddFrameObserver([this, &game] { AfterFrame(game); });
-}
-
-void PeriodicScreenshots::AfterFrame(GameRuntime& game) {
-    if (failed_) return;
-    const double now = game.engine().time().realtimeSinceStartup;
-    if (now + 1e-9 < next_) return;
+void PeriodicScreenshots::Tick(double now) {
+    if (failed_ || now + 1e-9 < next_) return;
     next_ = now + every_;
     char name[32];
     std::snprintf(name, sizeof name, "shot_%05d.png", taken_ + 1);
     std::string error;
-    if (!shooter_.Save(game.engine(), folder_ / name, error)) {
-        // One message, then the session goes on without pictures.
+    if (!save_(folder_ / name, error)) {
         std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
         failed_ = true;
         return;

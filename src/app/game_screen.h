@@ -15,8 +15,6 @@
 
 namespace app {
 
-class GameRuntime;
-
 class GameScreen {
   public:
     // `controls` draws the on-screen driving controls over the interface, under the ads.
@@ -47,22 +45,24 @@ class Screenshotter {
     DrivingControls controls_;  // nobody holds them: the active scheme at rest
 };
 
-// Every `everySeconds` of the session's real time a numbered PNG in `folder` ("shot_00001.png").
-// Attach before the session starts running frames.
+// Every `everySeconds` of the session's real time a numbered PNG in `folder` ("shot_00001.png"),
+// written by `save` (an offscreen picture of the game, or the window's own pixels). The first
+// failure is reported once and the session goes on without pictures.
 class PeriodicScreenshots {
   public:
-    PeriodicScreenshots(std::filesystem::path folder, double everySeconds);
-    void Attach(GameRuntime& game);
+    using Save = std::function<bool(const std::filesystem::path& file, std::string& error)>;
+    PeriodicScreenshots(std::filesystem::path folder, double everySeconds, Save save);
+    // Once a frame: takes the next picture when one is due at `now`.
+    void Tick(double now);
     int taken() const { return taken_; }
 
   private:
-    void AfterFrame(GameRuntime& game);
     std::filesystem::path folder_;
     double every_;
+    Save save_;
     double next_ = 0;
     int taken_ = 0;
     bool failed_ = false;
-    Screenshotter shooter_;
 };
 
 }  // namespace app

@@ -113,12 +113,6 @@ bool HasHandler(const eng::GameObject& go) {
            Enabled<eng::InputField>(go);
 }
 
-const LaidOutWidget* FindWidget(const std::vector<LaidOutWidget>& widgets, const eng::GameObject* go) {
-    for (const LaidOutWidget& w : widgets)
-        if (w.object == go) return &w;
-    return nullptr;
-}
-
 eng::PointerEventData CanvasPoint(const LaidOutWidget* w, Point p, int id, int width, int height) {
     eng::PointerEventData d;
     d.pointerId = id;
@@ -219,9 +213,9 @@ void PointerRouter::Down(const PointerEvent& e, eng::Engine& engine, int width, 
             press.target = target;
             if (auto* trigger = Enabled<eng::EventTrigger>(*target))
                 trigger->Dispatch(eng::EventTriggerType::PointerDown,
-                                  CanvasPoint(FindWidget(widgets, target), e.position, e.id, width, height));
+                                  CanvasPoint(FindLaidOut(widgets, target), e.position, e.id, width, height));
             if (auto* slider = Enabled<eng::Slider>(*target); slider && press.target)
-                if (const LaidOutWidget* w = FindWidget(widgets, target))
+                if (const LaidOutWidget* w = FindLaidOut(widgets, target))
                     DragSlider(*slider, *w, e.position.x);
         }
     }
@@ -237,7 +231,7 @@ void PointerRouter::Move(const PointerEvent& e, eng::Engine& engine, int width, 
     auto* slider = Enabled<eng::Slider>(*target);
     if (!slider) return;
     const std::vector<LaidOutWidget> widgets = UiLayout(width, height).Collect(engine);
-    if (const LaidOutWidget* w = FindWidget(widgets, target)) DragSlider(*slider, *w, e.position.x);
+    if (const LaidOutWidget* w = FindLaidOut(widgets, target)) DragSlider(*slider, *w, e.position.x);
 }
 
 void PointerRouter::Up(const PointerEvent& e, bool released, eng::Engine& engine, int width, int height) {
@@ -258,7 +252,7 @@ void PointerRouter::Up(const PointerEvent& e, bool released, eng::Engine& engine
 
     const std::vector<LaidOutWidget> widgets = UiLayout(width, height).Collect(engine);
     const eng::PointerEventData data =
-        CanvasPoint(FindWidget(widgets, target), e.position, e.id, width, height);
+        CanvasPoint(FindLaidOut(widgets, target), e.position, e.id, width, height);
     // The trigger always hears the pointer go, so a held pedal never sticks.
     eng::Ref<eng::EventTrigger> trigger = Enabled<eng::EventTrigger>(*target);
     if (trigger) trigger->Dispatch(eng::EventTriggerType::PointerUp, data);

@@ -85,8 +85,13 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     engine_->AddSystem(eng::Phase::EndOfFrame,
                        [this] { prefs_->Tick(engine_->time().realtimeSinceStartup); });
     if (!options_.screenshots.empty()) {
-        screenshots_ = std::make_unique<PeriodicScreenshots>(options_.screenshots, options_.screenshotEvery);
-        screenshots_->Attach(*this);
+        shooter_ = std::make_unique<Screenshotter>();
+        screenshots_ = std::make_unique<PeriodicScreenshots>(
+            options_.screenshots, options_.screenshotEvery,
+            [this](const std::filesystem::path& file, std::string& error) {
+                return shooter_->Save(*engine_, file, error);
+            });
+        AddFrameObserver([this] { screenshots_->Tick(engine_->time().realtimeSinceStartup); });
     }
 }
 
@@ -94,6 +99,7 @@ GameRuntime::~GameRuntime() {
     Quit();
     observers_.clear();
     screenshots_.reset();
+    shooter_.reset();
     engine_.reset();
     eng::PlayerPrefs::Use(nullptr);
 }

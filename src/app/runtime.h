@@ -15,6 +15,7 @@
 namespace app {
 
 class PeriodicScreenshots;
+class Screenshotter;
 
 struct RuntimeOptions {
     std::filesystem::path gameData;  // scenes, prefabs, levels (the repository's data/)
@@ -72,6 +73,7 @@ class GameRuntime {
     std::unique_ptr<eng::SceneLoader> loader_;
     std::unique_ptr<eng::Engine> engine_;
     std::vector<std::function<void()>> observers_;
+    std::unique_ptr<Screenshotter> shooter_;
     std::unique_ptr<PeriodicScreenshots> screenshots_;
 };
 

@@ -97,6 +97,13 @@ void UiLayout::CollectCanvas(const eng::Canvas& canvas, std::vector<LaidOutWidge
     walk.Visit(canvas.gameObject(), root, 0);
 }
 
+const LaidOutWidget* FindLaidOut(const std::vector<LaidOutWidget>& widgets, const eng::GameObject* go) {
+    if (!go) return nullptr;
+    for (const LaidOutWidget& w : widgets)
+        if (w.object == go) return &w;
+    return nullptr;
+}
+
 std::vector<LaidOutWidget> UiLayout::Collect(const eng::Engine& engine) const {
     std::vector<const eng::Canvas*> canvases;
     for (const eng::Scene* scene : engine.loadedScenes())

@@ -49,6 +49,9 @@ class UiLayout {
     int width_, height_;
 };
 
+// The laid-out entry of an object, or null when it is not on screen (or `go` is null).
+const LaidOutWidget* FindLaidOut(const std::vector<LaidOutWidget>& widgets, const eng::GameObject* go);
+
 // Screen point (top-left origin) from an input position (pixels from the bottom-left, y up).
 inline Point FromInputPosition(float x, float y, int screenHeight) {
     return {x, static_cast<float>(screenHeight) - y};

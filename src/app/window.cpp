@@ -51,12 +51,14 @@ class WindowSession {
   public:
     WindowSession(GameRuntime& game, SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options,
                   std::filesystem::path shots, double shotEvery)
-        : game_(game),
-          window_(window),
-          renderer_(renderer),
-          options_(options),
-          shotsFolder_(std::move(shots)),
-          shotEvery_(shotEvery > 0 ? shotEvery : 5) {}
+        : game_(game), window_(window), renderer_(renderer), options_(options) {
+        // The window's own pixels, as the player sees them.
+        if (!shots.empty())
+            shots_ = std::make_unique<PeriodicScreenshots>(
+                std::move(shots), shotEvery, [this](const std::filesystem::path& file, std::string& error) {
+                    return painter_->SavePng(file, error);
+                });
+    }
 
     void Run() {
         int w = 0, h = 0;
@@ -89,7 +91,7 @@ class WindowSession {
             ApplyDisplay();
             screen_.Draw(*painter_, game_.engine(),
                          [this](Painter& p) { controls_.Draw(p, game_.engine()); });
-            Screenshot();
+            if (shots_) shots_->Tick(game_.engine().time().realtimeSinceStartup);
             SDL_RenderPresent(renderer_);
             sound_.Update(game_.engine());
             Pace(now);
@@ -126,21 +128,6 @@ class WindowSession {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_, &ww, &wh);
         feeder_.SetScreenSize(ww, wh);
-    }
-
-    // The window's own pixels, as the player sees them, every so often.
-    void Screenshot() {
-        if (shotsFolder_.empty() || shotsFailed_) return;
-        const double now = game_.engine().time().realtimeSinceStartup;
-        if (now + 1e-9 < nextShot_) return;
-        nextShot_ = now + shotEvery_;
-        char name[32];
-        std::snprintf(name, sizeof name, "shot_%05d.png", ++shots_);
-        std::string error;
-        if (!painter_->SavePng(shotsFolder_ / name, error)) {
-            std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
-            shotsFailed_ = true;
-        }
     }
 
     void UpdateTextInput() {
@@ -193,11 +180,7 @@ class WindowSession {
     bool textInput_ = true;  // SDL starts with text input on; the first frame turns it off
     bool quit_ = false;
     int frames_ = 0;
-    std::filesystem::path shotsFolder_;
-    double shotEvery_;
-    double nextShot_ = 0;
-    int shots_ = 0;
-    bool shotsFailed_ = false;
+    std::unique_ptr<PeriodicScreenshots> shots_;
 };
 
 }  // namespace

@@ -164,13 +164,7 @@ class DrivingOnScene : public testing_support::GameFixture {
         Key(key, true);
         Key(key, false);
     }
-    ScreenRect RectOf(const std::string& path) {
-        const eng::GameObject& go = Find(path);
-        for (const app::LaidOutWidget& w : app::UiLayout(kW, kH).Collect(engine()))
-            if (w.object == &go) return w.rect;
-        ADD_FAILURE() << path << " is not on screen";
-        return {};
-    }
+    ScreenRect RectOf(const std::string& path) { return ScreenRectOf(Find(path), kW, kH); }
     // A point of an area: fx, fy from its left / top edge as fractions of its size.
     Point At(const std::string& path, float fx, float fy) {
         const ScreenRect r = RectOf(path);

@@ -27,12 +27,7 @@ class FrontEnd : public testing_support::GameFixture {
         GameFixture::SetUp();
         AdmobManager::_isInitialized.reset();
     }
-    app::RuntimeOptions Options() const {
-        app::RuntimeOptions o;
-        o.gameData = std::filesystem::path(TRUCK_SOURCE_DIR) / "data";
-        o.dataDir = dir_ / "player";
-        return o;
-    }
+    app::RuntimeOptions Options() const { return SessionOptions(dir_ / "player"); }
     int RunScript(const std::string& script, app::RuntimeOptions options) {
         out_.str({});
         err_.str({});

@@ -37,12 +37,7 @@ class PointerRouterTest : public testing_support::GameFixture {
         router_.Update(In(), engine(), kW, kH);
         Frames(1);
     }
-    ScreenRect RectOf(const eng::GameObject& go) {
-        for (const app::LaidOutWidget& w : app::UiLayout(kW, kH).Collect(engine()))
-            if (w.object == &go) return w.rect;
-        ADD_FAILURE() << go.path() << " is not on screen";
-        return {};
-    }
+    ScreenRect RectOf(const eng::GameObject& go) { return ScreenRectOf(go, kW, kH); }
     Point CentreOf(const eng::GameObject& go) {
         const ScreenRect r = RectOf(go);
         return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};

@@ -17,12 +17,7 @@ class Session : public testing_support::GameFixture {
         GameFixture::SetUp();
         AdmobManager::_isInitialized.reset();
     }
-    app::RuntimeOptions Options() const {
-        app::RuntimeOptions o;
-        o.gameData = std::filesystem::path(TRUCK_SOURCE_DIR) / "data";
-        o.dataDir = dir_.path();
-        return o;
-    }
+    app::RuntimeOptions Options() const { return SessionOptions(dir_.path()); }
     int Run(const std::string& script) {
         out_.str({});
         err_.str({});

@@ -54,10 +54,7 @@ class UiView : public testing_support::GameFixture {
         return app::UiLayout(painter_->width(), painter_->height()).Collect(engine());
     }
     ScreenRect RectOf(const eng::GameObject& go) {
-        for (const LaidOutWidget& w : Layout())
-            if (w.object == &go) return w.rect;
-        ADD_FAILURE() << go.name() << " is not laid out";
-        return {};
+        return ScreenRectOf(go, painter_->width(), painter_->height());
     }
     static bool Under(const eng::GameObject& go, const eng::GameObject& ancestor) {
         for (const eng::Transform* t = go.transform().parent(); t; t = t->parent())

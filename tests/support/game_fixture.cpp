@@ -3,6 +3,7 @@
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
 #include "ads/consent_controller.h"
+#include "app/ui_layout.h"
 #include "core/keys.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -31,11 +32,22 @@ void GameFixture::TearDown() {
 
 app::GameRuntime& GameFixture::Start() {
     game_.reset();
+    game_ = std::make_unique<app::GameRuntime>(SessionOptions(dir_.path()));
+    return *game_;
+}
+
+app::RuntimeOptions GameFixture::SessionOptions(const std::filesystem::path& dataDir) {
     app::RuntimeOptions o;
     o.gameData = std::filesystem::path(TRUCK_SOURCE_DIR) / "data";
-    o.dataDir = dir_.path();
-    game_ = std::make_unique<app::GameRuntime>(o);
-    return *game_;
+    o.dataDir = dataDir;
+    return o;
+}
+
+app::ScreenRect GameFixture::ScreenRectOf(const eng::GameObject& go, int width, int height) {
+    const auto widgets = app::UiLayout(width, height).Collect(engine());
+    if (const app::LaidOutWidget* w = app::FindLaidOut(widgets, &go)) return w->rect;
+    ADD_FAILURE() << go.path() << " is not on screen";
+    return {};
 }
 
 app::GameRuntime& GameFixture::EnterLevel(int level, int vehicle) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/painter.h"
 #include "app/runtime.h"
 #include "support/temp_dir.h"
 
@@ -28,6 +29,10 @@ class GameFixture : public ::testing::Test {
     // Frames until `seconds` of game time have passed (time scale 1).
     void Seconds(double seconds) { game_->Advance(seconds); }
     eng::GameObject& Find(const std::string& pathFromRoot);
+    // A session's options on the shipped data, keeping the player's data in `dataDir`.
+    static app::RuntimeOptions SessionOptions(const std::filesystem::path& dataDir);
+    // Where a widget is drawn on a screen of that size; a test failure when it is not on screen.
+    app::ScreenRect ScreenRectOf(const eng::GameObject& go, int width, int height);
 
     TempDir dir_;
     std::unique_ptr<app::GameRuntime> game_;
