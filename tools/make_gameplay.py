@@ -163,7 +163,8 @@ def level_file(n):
         prev = route[p - 1]
         ax = (prev[0] + route[p][0]) / 2
         az = (prev[1] + route[p][1]) / 2
-        arrows.append(obj(f"Arrow_{k}", oid=f"arrow{k}", active=(k == 0), pos=(ax, 3, az),
+        # Above the roof of the tallest truck, so a truck under it never hides it.
+        arrows.append(obj(f"Arrow_{k}", oid=f"arrow{k}", active=(k == 0), pos=(ax, 4.5, az),
                           rot=(0, heading(prev, route[p]), 0),
                           comps=[mesh("arrow", [2, 0.5, 3], "guide_arrow")]))
     children.append(obj("GuideArrows", children=arrows))

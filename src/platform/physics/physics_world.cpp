@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1101,6 +1102,8 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
         }
     } cb(from, to);
     cb.skip = ignore ? ignore->body_ : nullptr;
+    // The subsimplex cast drifts on long boxes (a road, the ground); GJK stays on the surface.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     impl_->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     hit.point = FromBt(cb.m_hitPointWorld);

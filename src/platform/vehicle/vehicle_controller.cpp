@@ -41,6 +41,9 @@ void VehicleController::OnEnable() {
 }
 
 void VehicleController::OnDisable() {
+    // Switching the vehicle off stops a gear change routine half-way; the gear stays as it was
+    // rather than the box being stuck between gears for good.
+    changingGear = false;
     if (Player() == this) SetPlayer(nullptr);
 }
 

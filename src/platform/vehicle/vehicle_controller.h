@@ -29,7 +29,7 @@ class VehicleController : public Component {
     float fuelCapacity = 100;
     float fuelPerSecond = 0.5f;  // at full throttle
     bool engineRunning = true;
-    float maxEngineTorque = 700;  // newton-metres at the peak of the curve
+    float maxEngineTorque = 250;  // newton-metres at the peak of the curve
     float idleRpm = 700;
     float peakTorqueRpm = 1400;
     float maxRpm = 2600;

@@ -47,13 +47,15 @@ void VehicleWheel::FixedUpdate() {
         compression_ = 0;
         return;
     }
-    const float previous = compression_;
     compression_ = reach - hit.distance;
     grounded_ = true;
 
     // Suspension: spring and damper, with a stiff bump stop past the travel.
+    // The damper works on how fast the wheel's place closes on the ground (no kick on first touch).
+    Vector3 closing = body->GetPointVelocity(hit.point);
+    if (hit.rigidbody) closing -= hit.rigidbody->GetPointVelocity(hit.point);
     float over = std::max(compression_ - suspensionTravel, 0.0f);
-    float rate = (compression_ - previous) / dt;
+    float rate = -Vector3::Dot(closing, up);
     float spring = springRate * compression_ + springRate * 20 * over + damperRate * rate;
     load_ = std::max(spring, 0.0f);
 
@@ -86,15 +88,23 @@ void VehicleWheel::FixedUpdate() {
     float stopSide = share * std::fabs(sideSpeed_) / dt;
     lateral = std::clamp(lateral, -stopSide, stopSide);
 
-    // Along: drive, then brakes and rolling resistance that only ever slow the wheel.
-    float along = driveTorque / std::max(radius, 0.01f);
-    float holdBack = std::max(brakeTorque, 0.0f) / std::max(radius, 0.01f) + rollingResistance * load_;
-    if (handbrake && brakeTorque > 0) holdBack = std::max(holdBack, limit);
-    float stopAlong = share * std::fabs(forwardSpeed_) / dt;
-    float resist = std::min(holdBack, stopAlong);
-    along -= forwardSpeed_ > 0 ? resist : forwardSpeed_ < 0 ? -resist : 0;
-    if (std::fabs(forwardSpeed_) < 1e-3f && std::fabs(driveTorque) <= holdBack * std::max(radius, 0.01f))
-        along = 0;  // standing still against the brakes
+    // Along: drive, then brakes and rolling resistance that only ever slow the wheel (by at most
+    // half of what is left each step, so a stop never overshoots into backing up).
+    const float r = std::max(radius, 0.01f);
+    float along = driveTorque / r;
+    float holdBack = std::max(brakeTorque, 0.0f) / r + rollingResistance * load_;
+    float stopAlong = 0.5f * share * std::fabs(forwardSpeed_) / dt;
+    if (holdBack >= limit && std::fabs(forwardSpeed_) > 0.5f) {
+        // Locked: the tyre slides, and a sliding tyre pushes against the way it slides.
+        float slideSpeed = std::hypot(forwardSpeed_, sideSpeed_);
+        along = -limit * forwardSpeed_ / slideSpeed;
+        lateral = -limit * sideSpeed_ / slideSpeed;
+    } else {
+        float resist = std::min(holdBack, stopAlong);
+        along -= forwardSpeed_ > 0 ? resist : forwardSpeed_ < 0 ? -resist : 0;
+        if (std::fabs(forwardSpeed_) < 1e-3f && std::fabs(driveTorque) <= holdBack * r)
+            along = 0;  // standing still against the brakes
+    }
 
     // The friction circle: past the grip the tyre slides and pushes less.
     float total = std::hypot(along, lateral);
