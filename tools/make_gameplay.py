@@ -127,6 +127,25 @@ def point_on(route, seg, frac, side):
     return (x + rx * side * ROAD_HALF, z + rz * side * ROAD_HALF)
 
 
+MOUND_RADIUS = 14
+
+
+def lift_mound(top, size=32, res=33):
+    """A height field centred 8 m beyond a lift's far edge: `top` along the edge, falling off over
+    MOUND_RADIUS metres ahead and to the sides, flat ground behind the edge (under the deck)."""
+    heights = []
+    for j in range(res):
+        z = -size / 2 + size * j / (res - 1) + 8  # from the deck's far edge
+        for i in range(res):
+            x = -size / 2 + size * i / (res - 1)
+            if z < 0:
+                heights.append(0.0)
+                continue
+            d = math.hypot(max(abs(x) - 4.5, 0.0), z)
+            heights.append(round(top * max(0.0, 1 - d / MOUND_RADIUS), 3))
+    return {"size": [size, 0, size], "resolution": res, "heights": heights}
+
+
 def checkpoint_points(route):
     """Route points that carry a checkpoint gate: every inner point (at least three)."""
     return list(range(1, len(route) - 1))
@@ -259,15 +278,28 @@ def level_file(n):
         # A carrier platform: it takes the truck 12 units along the road over 2 s. Motions move the
         # local position in the level's frame, so the offset follows the road's heading.
         along = (math.sin(math.radians(yaw)) * 12, 1.5, math.cos(math.radians(yaw)) * 12)
-        # The deck is solid and kinematic: what stands on it rides along and up.
+        # The deck is solid and kinematic: what stands on it rides along and up. The zone sits on the
+        # deck's far end, so a truck is all aboard when it starts; a ramp leads down from where it stops.
+        deck_len = 24  # a truck and the longest trailer
+        top = 0.2 + 1.5 - 0.1
         children.append(obj("LiftPlatform", tag="UpLift", pos=(lx, 0.2, lz), rot=(0, yaw, 0),
                             comps=[comp("Rigidbody", {"isKinematic": True, "useGravity": False}),
-                                   comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 8], "center": [0, 1, 0]}),
-                                   mesh("platform", [9, 0.4, 8], "lift"),
+                                   comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2],
+                                                        "center": [0, 1, deck_len / 2 - 1.5]}),
+                                   mesh("platform", [9, 0.4, deck_len], "lift"),
                                    comp("Animator", {"motion": "Rise", "motionOffset": [round(v, 3) for v in along],
                                                      "motionPeriod": 2}, enabled=False)],
-                            children=[obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, 8],
+                            children=[obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, deck_len],
                                                                               "center": [0, -0.15, 0]})])]))
+        # Where the deck stops, a mound of ground falls away from its far edge on every side, so a
+        # truck can leave the raised deck in any direction the road takes.
+        ex = lx + math.sin(math.radians(yaw)) * (12 + deck_len / 2)
+        ez = lz + math.cos(math.radians(yaw)) * (12 + deck_len / 2)
+        children.append(obj("LiftMound", pos=(ex + math.sin(math.radians(yaw)) * 8, 0,
+                                              ez + math.cos(math.radians(yaw)) * 8), rot=(0, yaw, 0),
+                            comps=[comp("TerrainCollider", lift_mound(top))],
+                            children=[obj("Surface", pos=(0, top / 2, -8 + MOUND_RADIUS / 2),
+                                          comps=[mesh("box", [9, 0.1, MOUND_RADIUS], "concrete")])]))
     if "enemy" in feat:
         p = feat["enemy"]
         a, b = route[p - 1], route[p]

@@ -129,7 +129,7 @@ bool Autoplay::BackToMenu() {
     return WaitForScene(1, 60) && (game_.RunFrames(5), PanelShown(kMainPanel));
 }
 
-LevelReport Autoplay::PlayLevel(int level, int vehicle) {
+LevelReport Autoplay::PlayLevel(int level, int vehicle, bool digital) {
     LevelReport r;
     r.level = level;
     r.outcome = "locked";
@@ -164,7 +164,10 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle) {
     if (gm && static_cast<size_t>(level) < gm->Levels.size() && gm->Levels[static_cast<size_t>(level)])
         if (auto* route = gm->Levels[static_cast<size_t>(level)]->GetComponent<LevelRoute>())
             limit = route->timeLimit;
-    if (!pilot_) pilot_ = std::make_unique<Autopilot>(engine);
+    if (!pilot_ || pilot_->digital() != digital) {
+        if (pilot_) pilot_->SetEnabled(false);
+        pilot_ = std::make_unique<Autopilot>(engine, digital);
+    }
     pilot_->SetEnabled(true);
     double t0 = engine.time().time;
     double realEnd = game_.clock().Now() + 3.0 * limit + 60;  // ads and pauses hold game time
@@ -183,6 +186,10 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle) {
     if (gm && gm->Vehicle_Selected)
         if (auto* lives = gm->Vehicle_Selected->GetComponent<Vehicle_collision>())
             r.livesLeft = lives->currentLives;
+    if (gm && gm->Vehicle_Selected) {
+        r.truckAt = gm->Vehicle_Selected->transform().position();
+        r.routePoint = static_cast<int>(pilot_->target());
+    }
     r.balance = prefs.GetInt(keys::kPoints);
     r.pointsEarned = r.balance - pointsBefore;
     return r;
@@ -190,17 +197,31 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle) {
 
 int Autoplay::Run(const AutoplayOptions& options) {
     if (!ColdStart()) return 1;
+    if (options.ownAllTrucks) {
+        // As a tester's save: every truck bought, the point balance untouched.
+        if (Main_Menu* menu = Main_Menu::instance.get())
+            for (const auto& v : menu->Vehicles)
+                if (v) eng::PlayerPrefs::SetInt(keys::VehicleUnlockKey(v->name()), 1);
+        eng::PlayerPrefs::Save();
+    }
     std::vector<int> levels = options.levels;
     if (levels.empty())
         for (int l = 0; l < kLevels; ++l)
             levels.push_back(l);
     int failures = 0;
     for (int level : levels) {
-        LevelReport r = PlayLevel(level, options.vehicle);
+        LevelReport r = PlayLevel(level, options.vehicle, options.digital);
         char line[200];
-        std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d\n",
+        std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d",
                       r.level, r.outcome.c_str(), r.gameSeconds, r.livesLeft, r.pointsEarned, r.balance);
-        out_ << line << std::flush;
+        out_ << line;
+        // Where a level that was not finished was left, for whoever looks into it.
+        if (r.outcome == "timeout" || r.outcome == "failed")
+            std::snprintf(line, sizeof line, ", truck at (%.1f, %.1f, %.1f) driving to route point %d", r.truckAt.x,
+                          r.truckAt.y, r.truckAt.z, r.routePoint);
+        else
+            line[0] = 0;
+        out_ << line << "\n" << std::flush;
         if (r.outcome != "complete") ++failures;
         if (r.outcome == "complete" || r.outcome == "failed" || r.outcome == "timeout") {
             if (!BackToMenu()) {

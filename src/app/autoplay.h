@@ -9,12 +9,15 @@
 
 #include "app/autopilot.h"
 #include "app/runtime.h"
+#include "platform/math/vector3.h"
 
 namespace app {
 
 struct AutoplayOptions {
     std::vector<int> levels;  // in the order to play; empty: all twenty
     int vehicle = 0;          // index in the garage
+    bool digital = false;     // drive as a keyboard can (see Autopilot)
+    bool ownAllTrucks = false;  // start from a save that owns every truck in the garage
 };
 
 // "0-19", "3", "0,2,5-7"; false with a message when the text does not fit.
@@ -27,6 +30,8 @@ struct LevelReport {
     int livesLeft = 0;
     int pointsEarned = 0;
     int balance = 0;
+    eng::Vector3 truckAt;  // where the truck was when the level ended
+    int routePoint = 0;    // the route point the autopilot was driving to
 };
 
 class Autoplay {
@@ -35,7 +40,7 @@ class Autoplay {
     // Boot to the main panel. False (with a line on `out`) when the menu never got there.
     bool ColdStart();
     // Picks one level through the menu (main panel first) and drives it to its outcome.
-    LevelReport PlayLevel(int level, int vehicle);
+    LevelReport PlayLevel(int level, int vehicle, bool digital = false);
     // Everything: cold start, then each level. 0 when every level was completed in time.
     int Run(const AutoplayOptions& options);
 

@@ -16,9 +16,11 @@
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/engine/engine.h"
 #include "platform/media/renderer.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/vehicle_input.h"
 #include "support/game_fixture.h"
 
 using namespace eng;
@@ -156,10 +158,19 @@ TEST_F(Gameplay, WoodZoneInLevelOneLoadsTheWood) {
 TEST_F(Gameplay, LiftCarriesTheTruckForTwoSeconds) {
     EnterLevel(4);
     GameObject& lift = Level(4, "LiftPlatform");
-    Approach(lift.transform().position(), 6, 4);
+    // The zone sits on the far end of the deck; roll up to it and hold the brake once aboard, so
+    // the deck carries the truck rather than sliding away under free-rolling wheels.
+    Collider* zone = nullptr;
+    for (Collider* c : lift.GetComponents<Collider>())
+        if (c->isTrigger) zone = c;
+    ASSERT_NE(zone, nullptr);
+    Approach(lift.transform().TransformPoint(zone->center), 6, 4);
     Until([&] { return Vehicle().transform().parent() == &lift.transform(); });
+    VehicleInput::Set({0, 0, 1, false});
     Vector3 boarded = Vehicle().transform().position();
     double carried = Until([&] { return Vehicle().transform().parent() == nullptr; }, 4);
+    VehicleInput::Reset();
+    EXPECT_GT(Vehicle().transform().position().y, 1.2f) << "and raised it from the road (y 0) by about 1.5 m";
     EXPECT_NEAR(carried, 2.0, 1.5 / 60);
     EXPECT_GT(Vector3::Distance(Vehicle().transform().position(), boarded), 8.0f)
         << "the platform moved it along";

@@ -724,10 +724,9 @@ struct PhysicsWorld::Impl {
 
     // --- 2. code moves and kinematic goals
 
-    bool UnderDynamicBody(const Transform& t) const {
+    bool UnderBody(const Transform& t) const {
         for (const Transform* p = t.parent(); p; p = p->parent())
-            if (BodyRec* r = LiveBody(p->gameObject().GetComponent<Rigidbody>()); r && r->body && !r->kinematic)
-                return true;
+            if (BodyRec* r = LiveBody(p->gameObject().GetComponent<Rigidbody>()); r && r->body) return true;
         return false;
     }
 
@@ -757,9 +756,9 @@ struct PhysicsWorld::Impl {
             bool ownMove = t.version() != b->ownVersion;
             b->ownVersion = t.version();
             if (pos == b->lastPos && rot == b->lastRot) continue;
-            // A body carried by a dynamic body's object (a hitched trailer) rides by physics; only
-            // its own moves count. Under a kinematic body or plain objects it goes with its parent.
-            if (!ownMove && UnderDynamicBody(t)) continue;
+            // A body under another body's object (a hitched trailer, a truck parented to a lift)
+            // rides by physics: only its own moves count. Under plain objects it goes with its parent.
+            if (!ownMove && UnderBody(t)) continue;
             btTransform pose = Pose(pos, rot);
             pose.setOrigin(pose.getOrigin() + pose.getBasis() * ToBt(b->com));
             b->body->setWorldTransform(pose);

@@ -13,7 +13,8 @@
 //      what changed, so still scenery costs nothing)
 //   2. transforms moved by code (teleport, parking, a parent without a body that moves) move their
 //      bodies; kinematic bodies always follow their transforms. A body under another body's
-//      object (a truck on a lift, a hitched trailer) follows that body by physics, not by parenting
+//      object (a truck parented to a lift, a hitched trailer) follows it by physics (standing on
+//      it, hitched to it), not by the parenting
 //   3. forces, then one step of exactly the fixed delta
 //   4. dynamic bodies write their poses back to their transforms
 //   5. collision and trigger entries, in the order the contacts began

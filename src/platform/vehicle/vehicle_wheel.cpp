@@ -68,10 +68,8 @@ void VehicleWheel::FixedUpdate() {
     if (fwd == Vector3::zero() || side == Vector3::zero()) return;
 
     Vector3 v = body->GetPointVelocity(hit.point);
-    // On a moving deck the tyre grips relative to what it stands on, unless the vehicle is
-    // parented to it and so moves with it already.
-    if (hit.rigidbody && !body->transform().IsChildOf(hit.rigidbody->transform()))
-        v -= hit.rigidbody->GetPointVelocity(hit.point);
+    // On a moving deck the tyre grips relative to what it stands on.
+    if (hit.rigidbody) v -= hit.rigidbody->GetPointVelocity(hit.point);
     forwardSpeed_ = Vector3::Dot(v, fwd);
     sideSpeed_ = Vector3::Dot(v, side);
 
