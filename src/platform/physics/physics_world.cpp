@@ -209,12 +209,26 @@ struct PairHash {
 };
 
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    // Bullet's side, made afresh whenever the world has emptied (a scene reloaded), so a level
+    // played again starts from the same state as the first time and plays out the same.
+    struct Bullet {
+        btDefaultCollisionConfiguration config;
+        btCollisionDispatcher dispatcher{&config};
+        btDbvtBroadphase broadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    };
+    std::unique_ptr<Bullet> bt = std::make_unique<Bullet>();
+    bool stepped = false;  // since the Bullet world was made
     btVector3 gravity{0, -kGravity, 0};
+
+    void FreshIfEmpty() {
+        if (!stepped || bt->world.getNumCollisionObjects() > 0 || bt->world.getNumConstraints() > 0) return;
+        bt = std::make_unique<Bullet>();
+        bt->world.setGravity(gravity);
+        touching.clear();
+        stepped = false;
+    }
 
     uint64_t nextSeq = 1;
     bool structureDirty = true;
@@ -235,7 +249,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<Begin> begins;
 
-    Impl() { world.setGravity(gravity); }
+    Impl() { bt->world.setGravity(gravity); }
 
     BodyRec* LiveBody(const Rigidbody* rb) const {
         if (!rb) return nullptr;
@@ -249,7 +263,7 @@ struct PhysicsWorld::Impl {
 
     void RemoveObject(ColRec& c) {
         if (c.object) {
-            world.removeCollisionObject(c.object.get());
+            bt->world.removeCollisionObject(c.object.get());
             if (c.host && c.host->body) {
                 c.object->setIgnoreCollisionCheck(c.host->body.get(), false);
                 c.host->body->setIgnoreCollisionCheck(c.object.get(), false);
@@ -379,7 +393,7 @@ struct PhysicsWorld::Impl {
         c.object->setWorldTransform(c.host && c.host->body ? c.host->body->getWorldTransform() * CompoundLocal(c)
                                                            : WorldOf(c));
         c.group = group;
-        world.addCollisionObject(c.object.get(), group, MaskOf(group));
+        bt->world.addCollisionObject(c.object.get(), group, MaskOf(group));
         if (c.host && c.host->body) {
             c.object->setIgnoreCollisionCheck(c.host->body.get(), true);
             c.host->body->setIgnoreCollisionCheck(c.object.get(), true);
@@ -398,7 +412,7 @@ struct PhysicsWorld::Impl {
         // Gone components leave first, joints before the bodies they hold.
         for (auto& j : joints) {
             if ((!j->registered || !j->ref) && j->constraint) {
-                world.removeConstraint(j->constraint.get());
+                bt->world.removeConstraint(j->constraint.get());
                 j->constraint.reset();
             }
         }
@@ -423,7 +437,7 @@ struct PhysicsWorld::Impl {
             for (auto& c : colliders)
                 if (c->host == b.get()) Detach(*c);
             if (b->body) {
-                if (b->inWorld) world.removeRigidBody(b->body.get());
+                if (b->inWorld) bt->world.removeRigidBody(b->body.get());
                 if (Rigidbody* rb = b->ref.get()) {
                     rb->body_ = nullptr;
                     rb->pendingVelocity_ = Vector3::zero();
@@ -442,6 +456,7 @@ struct PhysicsWorld::Impl {
                 colliderIndex.erase(it);
         }
         std::erase_if(colliders, [](const std::unique_ptr<ColRec>& c) { return !c->registered; });
+        FreshIfEmpty();
 
         // Bodies: where they sit in the hierarchy, made when new.
         for (auto& b : bodies) {
@@ -595,12 +610,12 @@ struct PhysicsWorld::Impl {
             objPos = FromBt(w.getOrigin()) - objRot * b.com;
         }
         if (b.inWorld) {
-            world.removeRigidBody(b.body.get());
+            bt->world.removeRigidBody(b.body.get());
             b.inWorld = false;
         }
         for (ColRec* r : b.riders)
             if (r->object) {
-                world.removeCollisionObject(r->object.get());
+                bt->world.removeCollisionObject(r->object.get());
                 r->object.reset();
             }
 
@@ -669,7 +684,7 @@ struct PhysicsWorld::Impl {
         b.body->setGravity(b.gravity ? gravity : btVector3(0, 0, 0));
         b.body->setDamping(0, 0);
         int group = kinematic ? kKinematic : kDynamic;
-        world.addRigidBody(b.body.get(), group, MaskOf(group));
+        bt->world.addRigidBody(b.body.get(), group, MaskOf(group));
         b.inWorld = true;
         for (ColRec* r : b.riders)
             AddOwnObject(*r, kinematic ? kTriggerStill : kTriggerMoving);
@@ -679,7 +694,7 @@ struct PhysicsWorld::Impl {
     void DropJointsOf(BodyRec* b) {
         for (auto& j : joints)
             if ((j->a == b || j->b == b) && j->constraint) {
-                world.removeConstraint(j->constraint.get());
+                bt->world.removeConstraint(j->constraint.get());
                 j->constraint.reset();
                 j->a = j->b = nullptr;
                 if (HitchJoint* h = j->ref.get()) h->joint_ = nullptr;
@@ -694,7 +709,7 @@ struct PhysicsWorld::Impl {
             BodyRec* b = LiveBody(h.connectedBody.get());
             bool ok = a && b && a != b && a->inWorld && b->inWorld && !(a->kinematic && b->kinematic);
             if (j.constraint && (!ok || a != j.a || b != j.b)) {
-                world.removeConstraint(j.constraint.get());
+                bt->world.removeConstraint(j.constraint.get());
                 j.constraint.reset();
                 h.joint_ = nullptr;
             }
@@ -717,7 +732,7 @@ struct PhysicsWorld::Impl {
             } else {
                 j.constraint = std::make_unique<btPoint2PointConstraint>(*a->body, *b->body, la, lb);
             }
-            world.addConstraint(j.constraint.get(), true);
+            bt->world.addConstraint(j.constraint.get(), true);
             h.joint_ = j.constraint.get();
         }
     }
@@ -763,7 +778,7 @@ struct PhysicsWorld::Impl {
             pose.setOrigin(pose.getOrigin() + pose.getBasis() * ToBt(b->com));
             b->body->setWorldTransform(pose);
             b->body->setInterpolationWorldTransform(pose);
-            world.updateSingleAabb(b->body.get());
+            bt->world.updateSingleAabb(b->body.get());
             b->synced = pose;
             b->lastPos = pos;
             b->lastRot = rot;
@@ -781,7 +796,7 @@ struct PhysicsWorld::Impl {
             Quaternion rot = t.rotation();
             if (pos == c.lastPos && rot == c.lastRot) continue;
             c.object->setWorldTransform(WorldOf(c));
-            world.updateSingleAabb(c.object.get());
+            bt->world.updateSingleAabb(c.object.get());
             c.lastPos = pos;
             c.lastRot = rot;
         }
@@ -867,9 +882,9 @@ struct PhysicsWorld::Impl {
         begins.clear();
         std::unordered_set<PairKey, PairHash> now;
         now.reserve(touching.size() + 8);
-        int n = dispatcher.getNumManifolds();
+        int n = bt->dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
-            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            btPersistentManifold* m = bt->dispatcher.getManifoldByIndexInternal(i);
             const btCollisionObject* o0 = m->getBody0();
             const btCollisionObject* o1 = m->getBody1();
             bool trigger = (o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -965,13 +980,13 @@ PhysicsWorld::~PhysicsWorld() {
     std::erase_if(worlds, [this](const WorldEntry& e) { return e.world == this; });
     Impl& w = *impl_;
     for (auto& j : w.joints) {
-        if (j->constraint) w.world.removeConstraint(j->constraint.get());
+        if (j->constraint) w.bt->world.removeConstraint(j->constraint.get());
         if (HitchJoint* h = j->ref.get()) h->joint_ = nullptr;
     }
     for (auto& c : w.colliders)
-        if (c->object) w.world.removeCollisionObject(c->object.get());
+        if (c->object) w.bt->world.removeCollisionObject(c->object.get());
     for (auto& b : w.bodies) {
-        if (b->inWorld) w.world.removeRigidBody(b->body.get());
+        if (b->inWorld) w.bt->world.removeRigidBody(b->body.get());
         if (Rigidbody* rb = b->ref.get()) rb->body_ = nullptr;
     }
 }
@@ -1035,7 +1050,7 @@ void PhysicsWorld::Unregister(const HitchJoint& j) {
 
 void PhysicsWorld::SetGravity(Vector3 g) {
     impl_->gravity = ToBt(g);
-    impl_->world.setGravity(impl_->gravity);
+    impl_->bt->world.setGravity(impl_->gravity);
     for (auto& b : impl_->bodies)
         if (b->body && b->gravity) b->body->setGravity(impl_->gravity);
 }
@@ -1073,7 +1088,8 @@ void PhysicsWorld::FixedStep(float dt) {
     w.Reconcile();
     w.SyncPoses(dt);
     w.ApplyForces();
-    w.world.stepSimulation(dt, 0);
+    w.bt->world.stepSimulation(dt, 0);
+    w.stepped = true;
     w.WriteBack(dt);
     w.FindBegins();
     Dispatch();
@@ -1103,7 +1119,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
     cb.skip = ignore ? ignore->body_ : nullptr;
     // The subsimplex cast drifts on long boxes (a road, the ground); GJK stays on the surface.
     cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    impl_->world.rayTest(from, to, cb);
+    impl_->bt->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     hit.point = FromBt(cb.m_hitPointWorld);
     hit.normal = FromBt(cb.m_hitNormalWorld).normalized();

@@ -36,7 +36,7 @@ class VehicleController : public Component {
     std::vector<float> gearRatios{5.0f, 3.2f, 2.2f, 1.6f, 1.2f, 1.0f};
     float reverseRatio = 5.0f;
     float finalDrive = 3.0f;
-    float engineBraking = 0.25f;  // share of the peak torque that holds back off the pedal
+    float engineBraking = 0.1f;   // share of the peak torque that holds back off the pedal
     float maxSpeed = 20;          // m/s, forward (the governor cuts the drive above it)
     float reverseSpeed = 6;       // m/s, backward
     float brakeTorque = 1500;     // newton-metres per wheel at full brake
