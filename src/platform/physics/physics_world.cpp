@@ -414,6 +414,7 @@ struct PhysicsWorld::Impl {
             if ((!j->registered || !j->ref) && j->constraint) {
                 bt->world.removeConstraint(j->constraint.get());
                 j->constraint.reset();
+                if (HitchJoint* h = j->ref.get()) h->joint_ = nullptr;
             }
         }
         std::erase_if(joints, [](const std::unique_ptr<JointRec>& j) { return !j->registered || !j->ref; });
