@@ -23,7 +23,7 @@ namespace app {
 class Autopilot {
   public:
     static constexpr double kDecisionInterval = 0.1;  // game seconds between keyboard decisions
-    static constexpr double kReactionDelay = 0.15;   // game seconds from a decision to the keys
+    static constexpr double kReactionDelay = 0.15;    // game seconds from a decision to the keys
 
     // Installs itself as an input system of the engine; it drives while enabled.
     explicit Autopilot(eng::Engine& engine, bool digital = false);
@@ -44,7 +44,7 @@ class Autopilot {
     bool enabled_ = true;
     bool digital_ = false;
     size_t target_ = 1;
-    const void* route_ = nullptr;  // the route being followed, to notice a new level
+    const void* route_ = nullptr;                  // the route being followed, to notice a new level
     std::vector<eng::Ref<eng::Transform>> lifts_;  // of the route's level
     double stuckFor_ = 0, lastDecide_ = 0, recoverUntil_ = -1;
     int backOffs_ = 0;

@@ -212,13 +212,13 @@ int Autoplay::Run(const AutoplayOptions& options) {
     for (int level : levels) {
         LevelReport r = PlayLevel(level, options.vehicle, options.digital);
         char line[200];
-        std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d",
-                      r.level, r.outcome.c_str(), r.gameSeconds, r.livesLeft, r.pointsEarned, r.balance);
+        std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d", r.level,
+                      r.outcome.c_str(), r.gameSeconds, r.livesLeft, r.pointsEarned, r.balance);
         out_ << line;
         // Where a level that was not finished was left, for whoever looks into it.
         if (r.outcome == "timeout" || r.outcome == "failed")
-            std::snprintf(line, sizeof line, ", truck at (%.1f, %.1f, %.1f) driving to route point %d", r.truckAt.x,
-                          r.truckAt.y, r.truckAt.z, r.routePoint);
+            std::snprintf(line, sizeof line, ", truck at (%.1f, %.1f, %.1f) driving to route point %d",
+                          r.truckAt.x, r.truckAt.y, r.truckAt.z, r.routePoint);
         else
             line[0] = 0;
         out_ << line << "\n" << std::flush;

@@ -14,9 +14,9 @@
 namespace app {
 
 struct AutoplayOptions {
-    std::vector<int> levels;  // in the order to play; empty: all twenty
-    int vehicle = 0;          // index in the garage
-    bool digital = false;     // drive as a keyboard can (see Autopilot)
+    std::vector<int> levels;    // in the order to play; empty: all twenty
+    int vehicle = 0;            // index in the garage
+    bool digital = false;       // drive as a keyboard can (see Autopilot)
     bool ownAllTrucks = false;  // start from a save that owns every truck in the garage
 };
 

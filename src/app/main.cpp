@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     autoplayCmd->add_flag("--digital", autoplay.digital,
                           "drive as a keyboard can: keys on or off, ten decisions a second, 0.15 s late");
-    autoplayCmd->add_flag("--own-all-trucks", autoplay.ownAllTrucks, "start from a save that owns every truck");
+    autoplayCmd->add_flag("--own-all-trucks", autoplay.ownAllTrucks,
+                          "start from a save that owns every truck");
     addScreenshots(autoplayCmd);
     std::string scriptFile;
     auto* script = cli.add_subcommand("script", "run a scripted session");

@@ -96,10 +96,10 @@ TEST_F(Repeat, ALevelPlayedTwiceEndsTheSameBitForBit) {
         ASSERT_GT(first.size(), 100u);
         EXPECT_NE(first.front(), first.back()) << "something moved";
         for (size_t i = 0; i < first.size(); ++i)
-            ASSERT_EQ(first[i], second[i]) << "sample " << i << ": " << testing::PrintToString(first[i].x) << " "
-                                           << testing::PrintToString(first[i].y) << " vs "
-                                           << testing::PrintToString(second[i].x) << " "
-                                           << testing::PrintToString(second[i].y);
+            ASSERT_EQ(first[i], second[i])
+                << "sample " << i << ": " << testing::PrintToString(first[i].x) << " "
+                << testing::PrintToString(first[i].y) << " vs " << testing::PrintToString(second[i].x) << " "
+                << testing::PrintToString(second[i].y);
     }
 }
 

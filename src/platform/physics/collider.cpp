@@ -161,7 +161,8 @@ float TerrainCollider::HeightAt(float x, float z) const {
     float fu = u - static_cast<float>(i), fv = v - static_cast<float>(j);
     // The same two triangles per cell the physics uses (split from (i, j) to (i+1, j+1)).
     float h00 = Sample(i, j), h10 = Sample(i + 1, j), h01 = Sample(i, j + 1), h11 = Sample(i + 1, j + 1);
-    float h = fu >= fv ? h00 + (h10 - h00) * fu + (h11 - h10) * fv : h00 + (h11 - h01) * fu + (h01 - h00) * fv;
+    float h =
+        fu >= fv ? h00 + (h10 - h00) * fu + (h11 - h10) * fv : h00 + (h11 - h01) * fu + (h01 - h00) * fv;
     return t.TransformPoint(Vector3{local.x, h, local.z} + center).y;
 }
 

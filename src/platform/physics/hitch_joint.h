@@ -22,8 +22,8 @@ class HitchJoint : public Component {
   public:
     Ref<Rigidbody> connectedBody;  // the towing body
     HitchKind kind = HitchKind::Ball;
-    Vector3 anchor;           // on this object, in its own space
-    Vector3 connectedAnchor;  // on the connected body's object, in its own space
+    Vector3 anchor;                // on this object, in its own space
+    Vector3 connectedAnchor;       // on the connected body's object, in its own space
     Vector3 axis = Vector3::up();  // hinge axis, in this object's space
     // Degrees the hinge may swing either way (0: free).
     float swingLimit = 0;

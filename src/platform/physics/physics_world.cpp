@@ -1,10 +1,10 @@
 #include "platform/physics/physics_world.h"
 
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +40,9 @@ constexpr float kKinematicTurnJump = 0.785398f;  // 45 degrees
 constexpr float kFriction = 0.8f;
 // Surfaces closer than this touch; a touch ends when they are further apart than kApart.
 constexpr float kTouch = 0.01f;
+// Below these for two seconds a body sleeps (m/s, rad/s).
+constexpr float kSleepSpeed = 0.05f;
+constexpr float kSleepTurn = 0.05f;
 constexpr float kApart = 0.03f;
 
 // Collision groups: who meets whom. Triggers never meet triggers; scenery and kinematic bodies
@@ -53,11 +56,16 @@ enum Group : int {
 };
 int MaskOf(int group) {
     switch (group) {
-        case kDynamic: return kDynamic | kStatic | kKinematic | kTriggerStill | kTriggerMoving;
-        case kStatic: return kDynamic | kTriggerMoving;
-        case kKinematic: return kDynamic | kTriggerMoving;
-        case kTriggerStill: return kDynamic;
-        default: return kDynamic | kStatic | kKinematic;
+        case kDynamic:
+            return kDynamic | kStatic | kKinematic | kTriggerStill | kTriggerMoving;
+        case kStatic:
+            return kDynamic | kTriggerMoving;
+        case kKinematic:
+            return kDynamic | kTriggerMoving;
+        case kTriggerStill:
+            return kDynamic;
+        default:
+            return kDynamic | kStatic | kKinematic;
     }
 }
 
@@ -104,7 +112,8 @@ float Volume(const ShapeParams& s, const Vector3& scale) {
     Vector3 a{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
     switch (s.kind) {
         case ShapeParams::Kind::Box:
-            return std::max(std::fabs(s.size.x * a.x), kMinExtent) * std::max(std::fabs(s.size.y * a.y), kMinExtent) *
+            return std::max(std::fabs(s.size.x * a.x), kMinExtent) *
+                   std::max(std::fabs(s.size.y * a.y), kMinExtent) *
                    std::max(std::fabs(s.size.z * a.z), kMinExtent);
         case ShapeParams::Kind::Sphere: {
             float r = std::max(std::fabs(s.radius) * std::max({a.x, a.y, a.z}), kMinExtent);
@@ -115,7 +124,8 @@ float Volume(const ShapeParams& s, const Vector3& scale) {
             float h = std::max(std::fabs(s.size.y), 2 * r);
             return 3.14159f * r * r * (h - 2 * r) + 4.18879f * r * r * r;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -182,9 +192,9 @@ struct BodyRec {
     float mass = -1;
     bool gravity = true;
     bool frozen = false;
-    Vector3 com;                   // centre of mass in the object's frame, scaled
-    std::vector<ColRec*> parts;    // solid colliders in compound order
-    std::vector<ColRec*> riders;   // triggers carried along
+    Vector3 com;                                      // centre of mass in the object's frame, scaled
+    std::vector<ColRec*> parts;                       // solid colliders in compound order
+    std::vector<ColRec*> riders;                      // triggers carried along
     btTransform synced = btTransform::getIdentity();  // body pose last written or read
     Vector3 lastPos;
     Quaternion lastRot;
@@ -219,11 +229,13 @@ struct PhysicsWorld::Impl {
         btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     };
     std::unique_ptr<Bullet> bt = std::make_unique<Bullet>();
-    bool stepped = false;  // since the Bullet world was made
+    bool stepped = false;   // since the Bullet world was made
+    bool emptied = false;   // this reconcile took the last objects out
     btVector3 gravity{0, -kGravity, 0};
 
     void FreshIfEmpty() {
-        if (!stepped || bt->world.getNumCollisionObjects() > 0 || bt->world.getNumConstraints() > 0) return;
+        if (!stepped || !emptied || bt->world.getNumCollisionObjects() > 0 || bt->world.getNumConstraints() > 0)
+            return;
         bt = std::make_unique<Bullet>();
         bt->world.setGravity(gravity);
         touching.clear();
@@ -295,7 +307,9 @@ struct PhysicsWorld::Impl {
             case ShapeParams::Kind::Capsule: {
                 int axis = std::clamp(static_cast<int>(p.size.z), 0, 2);
                 float along = axis == 0 ? a.x : axis == 1 ? a.y : a.z;
-                float across = axis == 0 ? std::max(a.y, a.z) : axis == 1 ? std::max(a.x, a.z) : std::max(a.x, a.y);
+                float across = axis == 0   ? std::max(a.y, a.z)
+                               : axis == 1 ? std::max(a.x, a.z)
+                                           : std::max(a.x, a.y);
                 float r = std::max(std::fabs(p.radius) * across, kMinExtent);
                 float cyl = std::max(std::fabs(p.size.y) * along - 2 * r, 0.0f);
                 if (axis == 0)
@@ -389,9 +403,10 @@ struct PhysicsWorld::Impl {
         c.object->setFriction(kFriction);
         c.object->setUserPointer(&c);
         c.object->setUserIndex(2);
-        c.object->setActivationState(DISABLE_DEACTIVATION);
-        c.object->setWorldTransform(c.host && c.host->body ? c.host->body->getWorldTransform() * CompoundLocal(c)
-                                                           : WorldOf(c));
+        // Scenery sleeps: it meets only what is awake. A trigger riding on a body stays awake with it.
+        c.object->forceActivationState(c.host ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        c.object->setWorldTransform(
+            c.host && c.host->body ? c.host->body->getWorldTransform() * CompoundLocal(c) : WorldOf(c));
         c.group = group;
         bt->world.addCollisionObject(c.object.get(), group, MaskOf(group));
         if (c.host && c.host->body) {
@@ -446,9 +461,10 @@ struct PhysicsWorld::Impl {
                 }
                 b->body.reset();
             }
-            if (auto it = bodyIndex.find(b->rb); it != bodyIndex.end() && it->second == b.get()) bodyIndex.erase(it);
+            if (auto it = bodyIndex.find(b->rb); it != bodyIndex.end() && it->second == b.get())
+                bodyIndex.erase(it);
         }
-        std::erase_if(bodies, [](const std::unique_ptr<BodyRec>& b) { return !b->registered; });
+        emptied = std::erase_if(bodies, [](const std::unique_ptr<BodyRec>& b) { return !b->registered; }) > 0;
         for (auto& c : colliders) {
             if (c->registered) continue;
             for (auto it = touching.begin(); it != touching.end();)
@@ -456,7 +472,8 @@ struct PhysicsWorld::Impl {
             if (auto it = colliderIndex.find(c->col); it != colliderIndex.end() && it->second == c.get())
                 colliderIndex.erase(it);
         }
-        std::erase_if(colliders, [](const std::unique_ptr<ColRec>& c) { return !c->registered; });
+        if (std::erase_if(colliders, [](const std::unique_ptr<ColRec>& c) { return !c->registered; }) > 0)
+            emptied = true;
         FreshIfEmpty();
 
         // Bodies: where they sit in the hierarchy, made when new.
@@ -465,7 +482,7 @@ struct PhysicsWorld::Impl {
             const Transform& t = rb.transform();
             uint64_t stamp = ChainStamp(t);
             if (structure || stamp != b->stamp || !b->body) {
-                    b->depth = Depth(t);
+                b->depth = Depth(t);
             }
             if (!b->body) MakeBody(*b);
         }
@@ -477,7 +494,8 @@ struct PhysicsWorld::Impl {
             uint64_t stamp = ChainStamp(col.transform());
             ShapeParams params = col.shapeParams();
             bool trigger = col.isTrigger;
-            if (!structure && c.resolved && stamp == c.stamp && params == c.params && trigger == c.trigger) continue;
+            if (!structure && c.resolved && stamp == c.stamp && params == c.params && trigger == c.trigger)
+                continue;
             c.resolved = true;
             Rigidbody* hostRb = col.attachedRigidbody();
             BodyRec* host = LiveBody(hostRb);
@@ -534,9 +552,8 @@ struct PhysicsWorld::Impl {
             ReconcileFields(*b);
             order.push_back(b.get());
         }
-        std::stable_sort(order.begin(), order.end(), [](const BodyRec* x, const BodyRec* y) {
-            return x->depth < y->depth;
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [](const BodyRec* x, const BodyRec* y) { return x->depth < y->depth; });
 
         ReconcileJoints();
     }
@@ -566,7 +583,8 @@ struct PhysicsWorld::Impl {
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserPointer(&b);
         b.body->setUserIndex(1);
-        b.body->setActivationState(DISABLE_DEACTIVATION);
+        // Resting bodies sleep, and wake when pushed, hit, moved or driven.
+        b.body->setSleepingThresholds(kSleepSpeed, kSleepTurn);
         b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         b.lastPos = t.position();
         b.lastRot = t.rotation();
@@ -584,7 +602,8 @@ struct PhysicsWorld::Impl {
         bool wasInWorld = b.inWorld;
         bool rebuild = b.shapeDirty || !b.inWorld || kinematic != b.kinematic || rb.mass != b.mass ||
                        rb.freezeRotation != b.frozen;
-        if (rb.automaticCenterOfMass == false && !(Vector3::Scale(rb.centerOfMass, rb.transform().lossyScale()) == b.com))
+        if (rb.automaticCenterOfMass == false &&
+            !(Vector3::Scale(rb.centerOfMass, rb.transform().lossyScale()) == b.com))
             rebuild = true;
         if (!rebuild) {
             if (rb.useGravity != b.gravity) {
@@ -621,7 +640,8 @@ struct PhysicsWorld::Impl {
             }
 
         // Parts in registration order, so identical scenes build identical bodies.
-        std::sort(b.parts.begin(), b.parts.end(), [](const ColRec* x, const ColRec* y) { return x->seq < y->seq; });
+        std::sort(b.parts.begin(), b.parts.end(),
+                  [](const ColRec* x, const ColRec* y) { return x->seq < y->seq; });
         float totalVolume = 0;
         Vector3 centroid;
         for (ColRec* c : b.parts) {
@@ -686,6 +706,8 @@ struct PhysicsWorld::Impl {
         b.body->setDamping(0, 0);
         int group = kinematic ? kKinematic : kDynamic;
         bt->world.addRigidBody(b.body.get(), group, MaskOf(group));
+        b.body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+        b.body->activate(true);
         b.inWorld = true;
         for (ColRec* r : b.riders)
             AddOwnObject(*r, kinematic ? kTriggerStill : kTriggerMoving);
@@ -747,6 +769,7 @@ struct PhysicsWorld::Impl {
     }
 
     void SyncPoses(float dt) {
+        bool kinematicMoved = false;
         for (BodyRec* b : order) {
             Rigidbody& rb = *b->rb;
             const Transform& t = rb.transform();
@@ -761,7 +784,8 @@ struct PhysicsWorld::Impl {
                 btQuaternion dq = target.getRotation() * now.getRotation().inverse();
                 float turn = std::fabs(dq.getAngleShortestPath());
                 b->body->setWorldTransform(target);
-                if (move > kKinematicJump || turn > kKinematicTurnJump) b->body->setInterpolationWorldTransform(target);
+                if (move > kKinematicJump || turn > kKinematicTurnJump)
+                    b->body->setInterpolationWorldTransform(target);
                 b->stamp = stamp;
                 continue;
             }
@@ -779,17 +803,30 @@ struct PhysicsWorld::Impl {
             pose.setOrigin(pose.getOrigin() + pose.getBasis() * ToBt(b->com));
             b->body->setWorldTransform(pose);
             b->body->setInterpolationWorldTransform(pose);
+            b->body->activate(true);
             bt->world.updateSingleAabb(b->body.get());
             b->synced = pose;
             b->lastPos = pos;
             b->lastRot = rot;
+        }
+        // What rests on a moving deck wakes up and goes with it.
+        if (kinematicMoved) {
+            int n = bt->dispatcher.getNumManifolds();
+            for (int i = 0; i < n; ++i) {
+                btPersistentManifold* m = bt->dispatcher.getManifoldByIndexInternal(i);
+                auto* a = const_cast<btCollisionObject*>(m->getBody0());
+                auto* b = const_cast<btCollisionObject*>(m->getBody1());
+                if (a->isKinematicObject() && !b->isStaticOrKinematicObject()) b->activate(true);
+                if (b->isKinematicObject() && !a->isStaticOrKinematicObject()) a->activate(true);
+            }
         }
         for (auto& cp : colliders) {
             ColRec& c = *cp;
             if (!c.object) continue;
             if (c.host) {
                 // Riders go where their body is.
-                if (c.host->body) c.object->setWorldTransform(c.host->body->getWorldTransform() * CompoundLocal(c));
+                if (c.host->body)
+                    c.object->setWorldTransform(c.host->body->getWorldTransform() * CompoundLocal(c));
                 continue;
             }
             const Transform& t = c.col->transform();
@@ -810,6 +847,9 @@ struct PhysicsWorld::Impl {
             btRigidBody& body = *b->body;
             b->preVelocity = body.getLinearVelocity();
             if (!b->kinematic) {
+                if (rb.force_.sqrMagnitude() > 0 || !rb.pointForces_.empty() || rb.torque_.sqrMagnitude() > 0 ||
+                    rb.impulse_.sqrMagnitude() > 0)
+                    body.activate(true);
                 if (rb.force_.sqrMagnitude() > 0) body.applyCentralForce(ToBt(rb.force_));
                 for (const auto& pf : rb.pointForces_)
                     body.applyForce(ToBt(pf.force), ToBt(pf.point) - body.getCenterOfMassPosition());
@@ -838,9 +878,11 @@ struct PhysicsWorld::Impl {
                 b->synced = body.getWorldTransform();
             } else {
                 // Drag as a share of the velocity per step, the same at any speed.
-                if (rb->drag > 0) body.setLinearVelocity(body.getLinearVelocity() * (1.0f / (1.0f + dt * rb->drag)));
+                if (rb->drag > 0)
+                    body.setLinearVelocity(body.getLinearVelocity() * (1.0f / (1.0f + dt * rb->drag)));
                 if (rb->angularDrag > 0)
-                    body.setAngularVelocity(body.getAngularVelocity() * (1.0f / (1.0f + dt * rb->angularDrag)));
+                    body.setAngularVelocity(body.getAngularVelocity() *
+                                            (1.0f / (1.0f + dt * rb->angularDrag)));
                 const btTransform& w = body.getWorldTransform();
                 if (!SameTransform(w, b->synced)) {
                     Quaternion rot = FromBt(w.getRotation());
@@ -888,7 +930,8 @@ struct PhysicsWorld::Impl {
             btPersistentManifold* m = bt->dispatcher.getManifoldByIndexInternal(i);
             const btCollisionObject* o0 = m->getBody0();
             const btCollisionObject* o1 = m->getBody1();
-            bool trigger = (o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            bool trigger = (o0->getCollisionFlags() | o1->getCollisionFlags()) &
+                           btCollisionObject::CF_NO_CONTACT_RESPONSE;
             // Group the manifold's points by the collider pair they belong to.
             for (int k = 0; k < m->getNumContacts(); ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
@@ -1007,8 +1050,8 @@ void PhysicsWorld::Register(Rigidbody& rb) {
 void PhysicsWorld::Register(Collider& c) {
     Impl& w = *impl_;
     w.structureDirty = true;
-    if (auto it = w.colliderIndex.find(&c); it != w.colliderIndex.end() && it->second->registered &&
-                                            it->second->ref.get() == &c)
+    if (auto it = w.colliderIndex.find(&c);
+        it != w.colliderIndex.end() && it->second->registered && it->second->ref.get() == &c)
         return;
     auto rec = std::make_unique<ColRec>();
     rec->ref = Ref<Collider>(c);
@@ -1096,40 +1139,137 @@ void PhysicsWorld::FixedStep(float dt) {
     Dispatch();
 }
 
+namespace {
+
+// Where a ray from `from` along unit `dir` enters a box (half extents `half`) placed at `pose`,
+// as a distance along the ray, with the face's outward normal. False when it misses, or starts
+// inside (a ray never hits what it starts in).
+bool RayBox(const btVector3& from, const btVector3& dir, float maxDistance, const btTransform& pose,
+            const btVector3& half, float& distance, btVector3& normal) {
+    const btMatrix3x3& basis = pose.getBasis();
+    btVector3 p = basis.transpose() * (from - pose.getOrigin());
+    btVector3 d = basis.transpose() * dir;
+    float enter = -1e30f, leave = 1e30f;
+    int axis = -1;
+    float sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (p[i] < -half[i] || p[i] > half[i]) return false;
+            continue;
+        }
+        float t1 = (-half[i] - p[i]) / d[i], t2 = (half[i] - p[i]) / d[i];
+        float near = std::min(t1, t2), far = std::max(t1, t2);
+        if (near > enter) {
+            enter = near;
+            axis = i;
+            sign = d[i] > 0 ? -1.0f : 1.0f;
+        }
+        leave = std::min(leave, far);
+        if (enter > leave) return false;
+    }
+    if (axis < 0 || enter < 0 || enter > maxDistance) return false;
+    distance = enter;
+    btVector3 n(0, 0, 0);
+    n[axis] = sign;
+    normal = basis * n;
+    return true;
+}
+
+// The nearest solid hit along a ray. Boxes (most of what a wheel meets: roads, ground, decks,
+// bodies) are met exactly and cheaply; other shapes go through Bullet's own ray test.
+struct RayQuery : btBroadphaseRayCallback {
+    btVector3 from, to, dir;
+    float length;
+    const btCollisionObject* skip = nullptr;
+    const btCollisionObject* best = nullptr;
+    int child = -1;
+    float bestDistance;
+    btVector3 normal{0, 1, 0};
+
+    RayQuery(const btVector3& f, const btVector3& t) : from(f), to(t), dir((t - f).normalized()), length((t - f).length()) {
+        bestDistance = length;
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1.0f / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = length;
+    }
+
+    void Offer(const btCollisionObject* o, int index, float distance, const btVector3& n) {
+        if (distance >= bestDistance) return;
+        bestDistance = distance;
+        best = o;
+        child = index;
+        normal = n;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == skip || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return true;
+        const btCollisionShape* shape = o->getCollisionShape();
+        const btTransform& pose = o->getWorldTransform();
+        float distance = 0;
+        btVector3 n;
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            auto* box = static_cast<const btBoxShape*>(shape);
+            if (RayBox(from, dir, bestDistance, pose, box->getHalfExtentsWithMargin(), distance, n))
+                Offer(o, -1, distance, n);
+            return true;
+        }
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            auto* compound = static_cast<const btCompoundShape*>(shape);
+            bool allBoxes = true;
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                allBoxes = allBoxes && compound->getChildShape(i)->getShapeType() == BOX_SHAPE_PROXYTYPE;
+            if (allBoxes) {
+                for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                    auto* box = static_cast<const btBoxShape*>(compound->getChildShape(i));
+                    if (RayBox(from, dir, bestDistance, pose * compound->getChildTransform(i),
+                               box->getHalfExtentsWithMargin(), distance, n))
+                        Offer(o, i, distance, n);
+                }
+                return true;
+            }
+        }
+        struct One : btCollisionWorld::ClosestRayResultCallback {
+            One(const btVector3& f, const btVector3& t) : ClosestRayResultCallback(f, t) {}
+            int index = -1;
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+                btScalar f = ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+                index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+                return f;
+            }
+        } one(from, to);
+        // The subsimplex cast drifts on long shapes; GJK stays on the surface.
+        one.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+        btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(o), shape, pose, one);
+        if (one.hasHit())
+            Offer(o, shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE ? one.index : -1,
+                  one.m_closestHitFraction * length, one.m_hitNormalWorld.normalized());
+        return true;
+    }
+};
+
+}  // namespace
+
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit,
                            const Rigidbody* ignore) const {
     Vector3 dir = direction.normalized();
     if (dir == Vector3::zero() || !(maxDistance > 0)) return false;
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
-    struct Callback : btCollisionWorld::ClosestRayResultCallback {
-        Callback(const btVector3& f, const btVector3& t) : ClosestRayResultCallback(f, t) {}
-        const btCollisionObject* skip = nullptr;
-        int child = -1;
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (o == skip) return false;
-            if (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) return false;
-            return true;
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-            btScalar f = ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
-            child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-            return f;
-        }
-    } cb(from, to);
-    cb.skip = ignore ? ignore->body_ : nullptr;
-    // The subsimplex cast drifts on long boxes (a road, the ground); GJK stays on the surface.
-    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    impl_->bt->world.rayTest(from, to, cb);
-    if (!cb.hasHit()) return false;
-    hit.point = FromBt(cb.m_hitPointWorld);
-    hit.normal = FromBt(cb.m_hitNormalWorld).normalized();
-    hit.distance = cb.m_closestHitFraction * maxDistance;
-    ColRec* c = Impl::SideOf(cb.m_collisionObject, cb.child);
+    RayQuery q(from, to);
+    q.skip = ignore ? ignore->body_ : nullptr;
+    impl_->bt->world.getBroadphase()->rayTest(from, to, q);
+    if (!q.best) return false;
+    hit.distance = q.bestDistance;
+    hit.point = FromBt(from + q.dir * q.bestDistance);
+    hit.normal = FromBt(q.normal);
+    ColRec* c = Impl::SideOf(q.best, q.child);
     hit.collider = c ? c->ref.get() : nullptr;
     hit.rigidbody = c && c->host ? c->host->ref.get() : nullptr;
-    if (!hit.rigidbody && cb.m_collisionObject->getUserIndex() == 1)
-        hit.rigidbody = static_cast<BodyRec*>(cb.m_collisionObject->getUserPointer())->ref.get();
+    if (!hit.rigidbody && q.best->getUserIndex() == 1)
+        hit.rigidbody = static_cast<BodyRec*>(q.best->getUserPointer())->ref.get();
     return true;
 }
 
@@ -1206,8 +1346,10 @@ void PhysicsWorld::Dispatch() {
             for (ContactPoint& p : flipped)
                 p.normal = -p.normal;
             Vector3 va = FromBt(b.va), vb = FromBt(b.vb);
-            entries.push_back({Hook::Collision, Ref<Collider>(a), Ref<Collider>(c), DescribeOther(*c, b.points, vb - va)});
-            entries.push_back({Hook::Collision, Ref<Collider>(c), Ref<Collider>(a), DescribeOther(*a, flipped, va - vb)});
+            entries.push_back(
+                {Hook::Collision, Ref<Collider>(a), Ref<Collider>(c), DescribeOther(*c, b.points, vb - va)});
+            entries.push_back(
+                {Hook::Collision, Ref<Collider>(c), Ref<Collider>(a), DescribeOther(*a, flipped, va - vb)});
         }
     }
     w.begins.clear();

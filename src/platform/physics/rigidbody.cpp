@@ -45,7 +45,10 @@ Vector3 Rigidbody::velocity() const {
 
 void Rigidbody::SetVelocity(Vector3 v) {
     pendingVelocity_ = v;
-    if (body_ && !isKinematic) body_->setLinearVelocity(ToBt(v));
+    if (body_ && !isKinematic) {
+        body_->setLinearVelocity(ToBt(v));
+        body_->activate(true);
+    }
 }
 
 Vector3 Rigidbody::angularVelocity() const {
@@ -54,7 +57,8 @@ Vector3 Rigidbody::angularVelocity() const {
 
 void Rigidbody::SetAngularVelocity(Vector3 degreesPerSecond) {
     pendingAngularVelocity_ = freezeRotation ? Vector3::zero() : degreesPerSecond;
-    if (body_ && !freezeRotation && !isKinematic) body_->setAngularVelocity(ToBt(degreesPerSecond * kDegToRad));
+    if (body_ && !freezeRotation && !isKinematic)
+        body_->setAngularVelocity(ToBt(degreesPerSecond * kDegToRad));
 }
 
 void Rigidbody::SetAngularVelocityY(float degreesPerSecond) {
@@ -113,7 +117,8 @@ Quaternion Rigidbody::rotation() const {
 }
 
 Vector3 Rigidbody::GetPointVelocity(Vector3 worldPoint) const {
-    if (body_) return FromBt(body_->getVelocityInLocalPoint(ToBt(worldPoint) - body_->getCenterOfMassPosition()));
+    if (body_)
+        return FromBt(body_->getVelocityInLocalPoint(ToBt(worldPoint) - body_->getCenterOfMassPosition()));
     Vector3 r = worldPoint - transform().position();
     return pendingVelocity_ + Vector3::Cross(pendingAngularVelocity_ * kDegToRad, r);
 }

@@ -36,11 +36,11 @@ class VehicleController : public Component {
     std::vector<float> gearRatios{5.0f, 3.2f, 2.2f, 1.6f, 1.2f, 1.0f};
     float reverseRatio = 5.0f;
     float finalDrive = 3.0f;
-    float engineBraking = 0.1f;   // share of the peak torque that holds back off the pedal
-    float maxSpeed = 20;          // m/s, forward (the governor cuts the drive above it)
-    float reverseSpeed = 6;       // m/s, backward
-    float brakeTorque = 1500;     // newton-metres per wheel at full brake
-    float maxSteerAngle = 35;     // degrees of wheel lock when slow
+    float engineBraking = 0.1f;      // share of the peak torque that holds back off the pedal
+    float maxSpeed = 20;             // m/s, forward (the governor cuts the drive above it)
+    float reverseSpeed = 6;          // m/s, backward
+    float brakeTorque = 1500;        // newton-metres per wheel at full brake
+    float maxSteerAngle = 35;        // degrees of wheel lock when slow
     float steerAngleAtTopSpeed = 8;  // degrees of lock at maxSpeed
     float steerRate = 90;            // degrees per second the wheels turn
     int currentGear = 0;             // -1 reverse, 0.. forward gears
@@ -58,7 +58,7 @@ class VehicleController : public Component {
     bool CanDrive() const;
 
     // What the dashboard shows.
-    float speedKmh() const;    // along the nose; negative backing up
+    float speedKmh() const;  // along the nose; negative backing up
     float engineRpm() const { return rpm_; }
     float steerAngle() const { return steer_; }
     std::string gearLabel() const;  // "R", "N" or the forward gear from "1"

@@ -75,7 +75,8 @@ void VehicleWheel::FixedUpdate() {
 
     // Each wheel holds back at most its share of the body in one step, so it never overshoots.
     if (wheelCount_ <= 0)
-        wheelCount_ = std::max<int>(1, static_cast<int>(body->gameObject().GetComponentsInChildren<VehicleWheel>().size()));
+        wheelCount_ = std::max<int>(
+            1, static_cast<int>(body->gameObject().GetComponentsInChildren<VehicleWheel>().size()));
     const float share = std::max(body->mass, 1.0f) / static_cast<float>(wheelCount_);
     const float grounding = std::clamp(Vector3::Dot(n, up), 0.0f, 1.0f);
     const float limit = std::max(grip, 0.0f) * load_ * grounding;

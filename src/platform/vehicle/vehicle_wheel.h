@@ -36,11 +36,11 @@ class VehicleWheel : public Component {
 
     // What the wheel found in the last fixed step.
     bool grounded() const { return grounded_; }
-    float compression() const { return compression_; }  // metres
-    float load() const { return load_; }                // newtons
+    float compression() const { return compression_; }    // metres
+    float load() const { return load_; }                  // newtons
     float forwardSpeed() const { return forwardSpeed_; }  // metres per second at the contact
-    float sideSlip() const { return sideSpeed_; }          // metres per second across the tyre
-    float spinAngle() const { return spin_; }              // degrees
+    float sideSlip() const { return sideSpeed_; }         // metres per second across the tyre
+    float spinAngle() const { return spin_; }             // degrees
 
     void Start() override;
     void OnEnable() override;

@@ -43,10 +43,10 @@ TEST_F(ContactsTest, BothSidesHearOnceWhatTheyHit) {
     ASSERT_GE(m.contactCount(), 1);
     for (int i = 0; i < m.contactCount(); ++i) {
         const ContactPoint& c = m.GetContact(i);
-        EXPECT_NEAR(c.point.x, -0.5f, 0.1f);         // on the wall's face
-        EXPECT_LE(std::fabs(c.point.z), 0.53f);      // the mover's side, plus the shapes' skin
-        EXPECT_NEAR(c.point.y, 2.0f, 0.53f);         // within the mover's height
-        EXPECT_NEAR(c.normal.x, -1.0f, 1e-4f);       // from the wall back toward the mover
+        EXPECT_NEAR(c.point.x, -0.5f, 0.1f);     // on the wall's face
+        EXPECT_LE(std::fabs(c.point.z), 0.53f);  // the mover's side, plus the shapes' skin
+        EXPECT_NEAR(c.point.y, 2.0f, 0.53f);     // within the mover's height
+        EXPECT_NEAR(c.normal.x, -1.0f, 1e-4f);   // from the wall back toward the mover
         EXPECT_NEAR(c.normal.y, 0.0f, 1e-4f);
         EXPECT_NEAR(c.normal.z, 0.0f, 1e-4f);
     }

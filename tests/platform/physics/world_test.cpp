@@ -49,8 +49,8 @@ TEST_F(WorldTest, ComponentTypesAreDescribedInFull) {
     };
     const Case cases[] = {
         {"Rigidbody",
-         {"mass", "drag", "angularDrag", "isKinematic", "freezeRotation", "useGravity", "automaticCenterOfMass",
-          "centerOfMass"},
+         {"mass", "drag", "angularDrag", "isKinematic", "freezeRotation", "useGravity",
+          "automaticCenterOfMass", "centerOfMass"},
          true},
         {"Collider", {"isTrigger", "center"}, false},
         {"BoxCollider", {"isTrigger", "center", "size"}, true},

@@ -323,8 +323,8 @@ TEST_F(DrivingTest, OffThePedalTheTruckSlowsGently) {
 
 TEST_F(DrivingTest, TyresHoldTheLineUntilPushedHard) {
     struct Case {
-        float shove;        // m/s sideways
-        bool slides;        // still sliding after 0.3 s
+        float shove;  // m/s sideways
+        bool slides;  // still sliding after 0.3 s
     } cases[] = {{1, false}, {12, true}};
     for (const Case& c : cases) {
         VehicleController& truck = MakeTruck();  // nose along +z

@@ -49,8 +49,8 @@ class VehicleTest : public ::testing::Test {
             float x, z;
             bool front;
         };
-        for (Place p : {Place{"FL", -1.2f, 2.1f, true}, Place{"FR", 1.2f, 2.1f, true}, Place{"RL", -1.2f, -2.1f, false},
-                        Place{"RR", 1.2f, -2.1f, false}}) {
+        for (Place p : {Place{"FL", -1.2f, 2.1f, true}, Place{"FR", 1.2f, 2.1f, true},
+                        Place{"RL", -1.2f, -2.1f, false}, Place{"RR", 1.2f, -2.1f, false}}) {
             eng::GameObject& w = engine.CreateObject(std::string("Wheel_") + p.name, &go.transform());
             w.transform().SetLocalPosition({p.x, 0.75f, p.z});
             auto& wheel = w.AddComponent<eng::VehicleWheel>();
