@@ -268,6 +268,28 @@ TEST_F(DrivingTest, WheelsTurnAtTheSteerRateToALockThatNarrowsWithSpeed) {
     EXPECT_GE(truck.steerAngle(), truck.steerAngleAtTopSpeed);
 }
 
+TEST_F(DrivingTest, WheelObjectsSpinWithTheRoadAndTheFrontOnesSteer) {
+    VehicleController& truck = MakeTruck();
+    Transform& front = *truck.transform().Find("Wheel_FL");
+    Transform& rear = *truck.transform().Find("Wheel_RL");
+    Drive(1, 1);
+    Run(1);
+    const VehicleWheel& fw = *front.gameObject().GetComponent<VehicleWheel>();
+    const VehicleWheel& rw = *rear.gameObject().GetComponent<VehicleWheel>();
+    EXPECT_NEAR(fw.steerAngle, truck.steerAngle(), 1e-4f);
+    EXPECT_GT(fw.steerAngle, 5.0f);
+    // The front wheel's nose points where it steers; the rear one along the truck.
+    const Vector3 frontNose = Quaternion::Inverse(truck.transform().rotation()) * front.forward();
+    EXPECT_NEAR(std::atan2(frontNose.x, frontNose.z) * kRad2Deg, fw.steerAngle, 1.0f);
+    const Vector3 rearAxle = Quaternion::Inverse(truck.transform().rotation()) * rear.right();
+    EXPECT_NEAR(rearAxle.x, 1.0f, 1e-3f) << "spinning about its axle only";
+    const float spun = rw.spinAngle();
+    Run(0.5);
+    EXPECT_NE(rw.spinAngle(), spun) << "it rolls";
+    EXPECT_TRUE(rw.grounded());
+    EXPECT_GT(rw.load(), 0.0f);
+}
+
 TEST_F(DrivingTest, AKeyTapAtSpeedIsASmallCorrection) {
     VehicleController& truck = MakeTruck();
     Drive(1);
