@@ -81,18 +81,20 @@ TEST_F(ShippedAds, AHeadlessStartShowsTheStartUpSequenceInTheDebugLog) {
     Seconds(6);
     EXPECT_TRUE(InOrder(Info(), {
                                     "Loading app open ad.",
+                                    "No ad request before the consent step allows it.",
                                     "Google Mobile Ads gathering consent.",
                                     "Gathering consent.",
                                     "Consent information updated.",
                                     "Google Mobile Ads consent updated.",
                                     "Google Mobile Ads Initializing.",
-                                    "App open ad loaded ",
-                                    "Showing app open ad.",
-                                    "App open ad full screen content opened.",
+                                    "Loading app open ad.",
                                     "Google Mobile Ads initialization complete.",
                                     "Loading app open ad.",
                                     "App open ad loaded ",
+                                    "Showing app open ad.",
+                                    "App open ad full screen content opened.",
                                     "App open ad full screen content closed.",
+                                    "App open ad loaded ",
                                 }));
     EXPECT_EQ(ads::AdNetwork::Get().ShowCount(ads::AdFormat::AppOpen), 1)
         << "the first ad on screen, at the splash";
