@@ -104,7 +104,8 @@ void AdmobManager::RequestAndLoadRewardedAd(int index) {
     if (index < 0 || static_cast<size_t>(index) >= RewardedAdId.size() || !InSlots(_rewardedAd, index))
         return PrintStatus("Rewarded Ad " + N(index) + " is Out of bound", false);
     if (!CanRequestAdsNow()) return PrintStatus(kWaitsForConsent, false);
-    if (OnScreen(Format::Rewarded, index)) return PrintStatus("Rewarded ad " + N(index) + " is on screen.", false);
+    if (OnScreen(Format::Rewarded, index))
+        return PrintStatus("Rewarded ad " + N(index) + " is on screen.", false);
     DestroyHeld(_rewardedAd, index);
     Ref<AdmobManager> self = this;
     ads::RewardedAd::Load(

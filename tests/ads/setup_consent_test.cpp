@@ -223,6 +223,58 @@ INSTANTIATE_TEST_SUITE_P(
                  0}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// --- no ad request before consent allows it
+
+struct GateCase {
+    const char* name;
+    bool required;
+    std::string formError;
+    std::string updateError;
+    bool allowed;  // the consent step ends allowing ad requests
+};
+
+class ConsentGate : public AdsRig, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(ConsentGate, NoAdIsRequestedBeforeTheConsentStepAllowsIt) {
+    const GateCase& c = GetParam();
+    Net().settings().consent.latency = 1.5;  // the step ends 1.5 s after the start (3 s with a form)
+    Net().settings().consent.required = c.required;
+    Net().settings().consent.formError = c.formError;
+    Net().settings().consent.updateError = c.updateError;
+    Build();
+    int rewards = 0;
+    // What the splash and the player ask for meanwhile.
+    facade->ShowBannerAd_Admob(2);
+    facade->ShowBannerAd_Admob(3);
+    Advance(1);
+    facade->ShowRewardedAd_Admob([&] { ++rewards; });
+    facade->ShowInterstitialAd_Admob();
+    Advance(0.4);
+    EXPECT_TRUE(Net().Loads().empty()) << "the consent service has not answered yet";
+    Advance(20);
+    facade->ShowRewardedAd_Admob([&] { ++rewards; });
+    Advance(20);
+    if (!c.allowed) {
+        EXPECT_TRUE(Net().Loads().empty());
+        EXPECT_EQ(rewards, 0);
+        EXPECT_TRUE(Net().Screen().banners.empty());
+        EXPECT_EQ(Net().InitializeCalls(), 0);
+        return;
+    }
+    EXPECT_EQ(Net().LoadCount(AdFormat::Banner), 2) << "the banners wanted meanwhile load now";
+    EXPECT_EQ(Net().Screen().banners.size(), 2u);
+    EXPECT_GE(Net().LoadCount(AdFormat::AppOpen), 1) << "so does the app-open ad asked for at the start";
+    EXPECT_GE(Net().Loads().front().time, 1.5 - 1e-9);
+    EXPECT_EQ(rewards, 1) << "the second request found the ad loaded after consent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConsentGate,
+                         ::testing::Values(GateCase{"NotRequired", false, "", "", true},
+                                           GateCase{"FormFilledIn", true, "", "", true},
+                                           GateCase{"FormFails", true, "Form unavailable", "", false},
+                                           GateCase{"UpdateFails", false, "", "Network down", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // --- unit ids
 
 class UnitIds : public AdsRig {};
