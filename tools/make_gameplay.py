@@ -361,12 +361,13 @@ def rect(x, y, w, h, anchor=(0.5, 0.5)):
                                   "anchorMin": [anchor[0], anchor[1], 0], "anchorMax": [anchor[0], anchor[1], 0]})
 
 
-def button(name, x, y, w, h, label, calls, anchor=(0.5, 0.5), oid=None, active=None, interactable=True):
+def button(name, x, y, w, h, label, calls, anchor=(0.5, 0.5), oid=None, active=None, interactable=True,
+           extra=None):
     fields = {"onClick": calls}
     if not interactable:
         fields["interactable"] = False
     return obj(name, oid=oid, active=active, comps=[rect(x, y, w, h, anchor), comp("Image", {"sprite": "button"}),
-                                                    comp("Button", fields)],
+                                                    comp("Button", fields)] + (extra or []),
                children=[obj("Label", comps=[rect(0, 0, w, h), comp("Text", {"text": label, "fontSize": 28,
                                                                                 "alignment": "MiddleCenter"})])])
 
@@ -420,16 +421,16 @@ def gameplay_scene():
         button("ControlChange", -80, -180, 120, 100, "Controls", [call("gpm", "control_change_GP")], anchor=(1, 1),
                oid="cntrl_btn", active=False),
         button("ControlChangeAd", -80, -180, 120, 100, "Controls (ad)", [call("gpm", "Rewaded_Control_Show")],
-               anchor=(1, 1), oid="cntrl_btn_ad"),
+               anchor=(1, 1), oid="cntrl_btn_ad", extra=[comp("RewardReadyCheck")]),
         button("Horn1", -80, -300, 100, 90, "Horn 1", [], anchor=(1, 1), oid="horn1", active=False),
         button("Horn1Ad", -80, -300, 100, 90, "Horn 1 (ad)", [call("gpm", "Rewaded_Horn1_Show")], anchor=(1, 1),
-               oid="horn1ad"),
+               oid="horn1ad", extra=[comp("RewardReadyCheck")]),
         button("Horn2", -80, -400, 100, 90, "Horn 2", [], anchor=(1, 1), oid="horn2", active=False),
         button("Horn2Ad", -80, -400, 100, 90, "Horn 2 (ad)", [call("gpm", "Rewaded_Horn2_Show")], anchor=(1, 1),
-               oid="horn2ad"),
+               oid="horn2ad", extra=[comp("RewardReadyCheck")]),
         button("Horn3", -80, -500, 100, 90, "Horn 3", [], anchor=(1, 1), oid="horn3", active=False),
         button("Horn3Ad", -80, -500, 100, 90, "Horn 3 (ad)", [call("gpm", "Rewaded_Horn3_Show")], anchor=(1, 1),
-               oid="horn3ad"),
+               oid="horn3ad", extra=[comp("RewardReadyCheck")]),
         panel("Complete_Panel", "complete", "Level Complete", [
             button("Home", -300, -200, 240, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
             button("Restart", 0, -200, 240, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),

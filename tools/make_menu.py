@@ -222,7 +222,8 @@ def garage_panel():
         button("Previous", -620, 80, 140, 140, "<", [call("menu", "Vehicle_Selection", int=-1)]),
         button("Next", 320, 80, 140, 140, ">", [call("menu", "Vehicle_Selection", int=1)]),
         button("Buy", 0, -340, 360, 110, "Buy", [call("menu", "BuyFun")], oid="buy"),
-        button("BuyAd", 420, -340, 360, 110, "Unlock (ad)", [call("menu", "Rewaded_Show_Vehicles")], oid="buy_ad"),
+        button("BuyAd", 420, -340, 360, 110, "Unlock (ad)", [call("menu", "Rewaded_Show_Vehicles")], oid="buy_ad",
+               extra=[comp("RewardReadyCheck")]),
         button("Select", 0, -340, 360, 110, "Select", [call("menu", "SelectFun"), menu_button("SELECT"),
                                                        panel_switch(P_MODES)], oid="select", active=False),
         button("Back", -620, -400, 300, 110, "Back", [menu_button("BACK"), panel_switch(P_MAIN)]),
@@ -249,7 +250,8 @@ def level_panel(name, oid, title, first, back_to):
                               sprite="level_locked", children=[
                                   obj("RewardLock", comps=[rect(0, 0, 240, 240), comp("Image", {"sprite": "ad_lock"}),
                                                            comp("Button"),
-                                                           comp("Reward_Button_Lvls", {"Btn_Num": n})])]))
+                                                           comp("Reward_Button_Lvls", {"Btn_Num": n}),
+                                                           comp("RewardReadyCheck")])]))
     return panel(name, oid, title, buttons + [
         button("Back", -620, -400, 300, 110, "Back", [menu_button("BACK"), panel_switch(back_to)])])
 

@@ -10,6 +10,7 @@
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
 #include "ads/scene_ad_triggers.h"
+#include "menu/main_menu.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/device/log.h"
 #include "platform/engine/scene_file.h"
@@ -74,6 +75,69 @@ class ShippedAds : public testing_support::GameFixture {
         return ::testing::AssertionSuccess();
     }
 };
+
+// Every button that pays out through a rewarded ad waits for one: disabled, with its label
+// hidden, until the first rewarded slot is ready.
+struct RewardedButtons {
+    const char* name;
+    int scene;
+    int panel;  // the menu panel to open first
+    std::vector<std::string> buttons;
+};
+
+class ShippedRewardedButtons : public ShippedAds, public ::testing::WithParamInterface<RewardedButtons> {
+  protected:
+    // Clickable, and its label (when it has one) shown.
+    std::pair<bool, bool> State(const std::string& path) {
+        GameObject& go = Find(path);
+        const Button* b = go.GetComponent<Button>();
+        EXPECT_NE(b, nullptr) << path;
+        const Transform& t = go.transform();
+        const bool label = t.childCount() == 0 || t.GetChild(0)->gameObject().activeSelf();
+        return {b && b->interactable && go.activeInHierarchy(), label};
+    }
+};
+
+TEST_P(ShippedRewardedButtons, WaitForARewardedAd) {
+    const RewardedButtons& c = GetParam();
+    auto& rewarded = ads::AdNetwork::Get().settings().For(ads::AdFormat::Rewarded);
+    rewarded.loadError = "No fill";
+    Start();
+    AddAdsFacade();
+    if (c.scene == 2) {
+        EnterLevel(0);
+    } else {
+        ASSERT_TRUE(engine().LoadSceneNow(1));
+        Frames(1);
+        Main_Menu& menu = *Find("MainMenu").GetComponent<Main_Menu>();
+        menu.ActivateMainMenuPanelsFun(c.panel);
+        menu.Vehicle_Selection(1);  // a truck not owned yet, so its ad unlock shows
+    }
+    Seconds(5);
+    for (const std::string& path : c.buttons) {
+        ASSERT_TRUE(Find(path).activeInHierarchy()) << path;
+        EXPECT_EQ(State(path), (std::pair{false, Find(path).transform().childCount() == 0})) << path;
+    }
+    rewarded.loadError.clear();
+    AdsController::Instance->_admobManager->RequestAndLoadRewardedAd(0);
+    Seconds(1.5);
+    ASSERT_TRUE(AdsController::Instance->_admobManager->RewardedReady(0));
+    Seconds(2);  // the next readiness poll
+    for (const std::string& path : c.buttons)
+        EXPECT_EQ(State(path), (std::pair{true, true})) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, ShippedRewardedButtons,
+    ::testing::Values(RewardedButtons{"Garage", 1, 9, {"Canvas/Panels/Garage/BuyAd"}},
+                      RewardedButtons{"LevelLocks",
+                                      1,
+                                      11,
+                                      {"Canvas/Panels/Mode1Levels/Level_2/RewardLock",
+                                       "Canvas/Panels/Mode1Levels/Level_10/RewardLock"}},
+                      RewardedButtons{
+                          "Hud", 2, 0, {"HUD/ControlChangeAd", "HUD/Horn1Ad", "HUD/Horn2Ad", "HUD/Horn3Ad"}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ShippedAds, AHeadlessStartShowsTheStartUpSequenceInTheDebugLog) {
     Boot(true);
