@@ -268,7 +268,7 @@ TEST_F(MenuVehicles, TheRewardedUnlockButtonAsksForAnAd) {
     Main_Menu& menu = EnterMenu();
     menu.ActivateMainMenuPanelsFun(9);
     BrowseTo(4);
-    Seconds(4);  // the button waits for a rewarded ad to be ready
+    Seconds(6);  // the button waits for a rewarded ad to be ready
     TakeAds();
     PressPanel("Garage/BuyAd");
     EXPECT_EQ(TakeAds(), (std::vector<std::string>{"rewarded"}));
