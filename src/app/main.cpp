@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     cli.add_option("--fps", options.fps, "frames per second of a headless run")->check(CLI::PositiveNumber);
     cli.add_option("--ads", ads,
                    "ad network settings, KEY=VALUE,... (fill, latency, load_error, show_error, "
-                   "watch, reward, paid_micros, currency, consent_required, form_error)");
+                   "watch, reward, paid_micros, currency, consent_required, form_error, screen, test_mode)");
     cli.add_option("--device", device, "device values: ram=MB,refresh=HZ,mobile=0|1");
 
     app::AutoplayOptions autoplay;

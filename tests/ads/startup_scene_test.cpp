@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ShippedAds, AHeadlessStartShowsTheStartUpSequenceInTheDebugLog) {
+    // The game's own unit ids fill at the network's rate; here every load fills.
+    for (auto& f : ads::AdNetwork::Get().settings().formats)
+        f.fillRate = 1;
     Boot(true);
     ASSERT_TRUE(AdsController::Instance);
     Seconds(6);
@@ -168,12 +171,12 @@ TEST_F(ShippedAds, AHeadlessStartShowsTheStartUpSequenceInTheDebugLog) {
     EXPECT_TRUE(m.RewardedInterstitialReady(0));
 }
 
-TEST_F(ShippedAds, TheFacadeShipsInTestModeWithItsRecordsAndOutlivesSceneLoads) {
+TEST_F(ShippedAds, TheFacadeShipsInReleaseModeWithItsRecordsAndOutlivesSceneLoads) {
     Start();
     ASSERT_TRUE(engine().LoadSceneNow(0));
     ASSERT_TRUE(AdsController::Instance);
     AdsController& f = *AdsController::Instance;
-    EXPECT_TRUE(f.TestMode);
+    EXPECT_FALSE(f.TestMode) << "a release build asks for the game's own unit ids";
     EXPECT_FALSE(f.DebugMode);
     EXPECT_EQ(f.adPriority, std::vector<AdNetwork>{AdNetwork::AdMob});
     ASSERT_TRUE(f._admobManager);
@@ -192,7 +195,8 @@ TEST_F(ShippedAds, TheFacadeShipsInTestModeWithItsRecordsAndOutlivesSceneLoads) 
     EXPECT_EQ(m._RewardedAdUnit.size(), 1u);
     EXPECT_EQ(m._RewardedInterstitalAdUnit.size(), 1u);
     EXPECT_FALSE(m._AppOpenAdUnit.ANDROID.empty());
-    EXPECT_EQ(m._BannerAdId[0], ads::kTestBannerUnitId) << "test ids in the shipped data";
+    EXPECT_EQ(m._BannerAdId[0], m._BannerAdUnit[0].ANDROID) << "the records' own ids";
+    EXPECT_FALSE(ads::IsTestUnitId(m._BannerAdId[0]));
     ASSERT_TRUE(f.BlackBackgroundImage);
     EXPECT_FALSE(f.BlackBackgroundImage->activeSelf());
     ASSERT_TRUE(f._LoadingAdStuff._Timer_Panel && f._LoadingAdStuff._BackGround &&
