@@ -139,6 +139,23 @@ INSTANTIATE_TEST_SUITE_P(
                           "Hud", 2, 0, {"HUD/ControlChangeAd", "HUD/Horn1Ad", "HUD/Horn2Ad", "HUD/Horn3Ad"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(ShippedAds, TheBlackBackgroundAndTheCountdownCoverTheWholeScreen) {
+    Start();
+    ASSERT_TRUE(engine().LoadSceneNow(0));
+    ASSERT_TRUE(AdsController::Instance);
+    AdsController& f = *AdsController::Instance;
+    for (GameObject* go : {f.BlackBackgroundImage.get(), f._LoadingAdStuff._BackGround.get()}) {
+        ASSERT_TRUE(go);
+        f._LoadingAdStuff._Timer_Panel->SetActive(true);
+        go->SetActive(true);
+        const app::ScreenRect r = ScreenRectOf(*go, 1920, 1080);
+        EXPECT_EQ(r.x, 0) << go->path();
+        EXPECT_EQ(r.y, 0) << go->path();
+        EXPECT_EQ(r.w, 1920) << go->path();
+        EXPECT_EQ(r.h, 1080) << go->path();
+    }
+}
+
 TEST_F(ShippedAds, AHeadlessStartShowsTheStartUpSequenceInTheDebugLog) {
     // The game's own unit ids fill at the network's rate; here every load fills.
     for (auto& f : ads::AdNetwork::Get().settings().formats)
