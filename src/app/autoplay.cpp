@@ -89,6 +89,8 @@ bool Autoplay::WaitForScene(int buildIndex, double realSeconds) {
 }
 
 bool Autoplay::ColdStart() {
+    if (const std::string problem = game_.SaveProblem(); !problem.empty())
+        out_ << "autoplay: progress cannot be saved: " << problem << "\n";
     if (!game_.Boot()) {
         out_ << "autoplay: the start-up scene did not load\n";
         return false;
@@ -211,6 +213,11 @@ int Autoplay::Run(const AutoplayOptions& options) {
     }
     out_ << "autoplay: " << levels.size() - static_cast<size_t>(failures) << " of " << levels.size()
          << " levels completed\n";
+    game_.Quit();
+    if (const std::string problem = game_.SaveProblem(); !problem.empty()) {
+        out_ << "autoplay: progress could not be saved: " << problem << "\n";
+        return kNotSaved;
+    }
     return failures == 0 ? 0 : 1;
 }
 

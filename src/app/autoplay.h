@@ -36,8 +36,10 @@ class Autoplay {
     bool ColdStart();
     // Picks one level through the menu (main panel first) and drives it to its outcome.
     LevelReport PlayLevel(int level, int vehicle);
-    // Everything: cold start, then each level. 0 when every level was completed in time.
+    // Everything: cold start, then each level. 0 when every level was completed in time and the
+    // progress saved; kNotSaved when it could not be saved.
     int Run(const AutoplayOptions& options);
+    static constexpr int kNotSaved = 4;
 
   private:
     bool Press(eng::GameObject* panel, const std::string& childPath);

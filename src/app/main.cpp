@@ -10,6 +10,7 @@
 #include "app/session_options.h"
 #include "app/window.h"
 #include "platform/device/log.h"
+#include "platform/prefs/durable_file.h"
 
 namespace {
 
@@ -74,6 +75,12 @@ int main(int argc, char** argv) {
     addScreenshots(script);
     CLI11_PARSE(cli, argc, argv);
 
+    // One game per data folder, for the life of the process: a second one would undo the first one's saves.
+    const auto folder = eng::durable::FolderLock::Acquire(options.dataDir);
+    if (folder.busy) {
+        std::fprintf(stderr, "truckgame: %s; only one game at a time can use it\n", folder.error.c_str());
+        return 3;
+    }
     std::string error;
     if (!app::ApplySettingList(device, app::ApplyDeviceSetting, error)) {
         std::fprintf(stderr, "truckgame: --device: %s\n", error.c_str());
@@ -105,6 +112,9 @@ int main(int argc, char** argv) {
                 std::printf("truckgame: add --screenshots DIR to see pictures of the session\n");
         }
         return Autoplay(options, autoplay);
+    } catch (const app::DataFolderBusy& e) {
+        std::fprintf(stderr, "truckgame: %s; only one game at a time can use it\n", e.what());
+        return 3;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "truckgame: %s\n", e.what());
         return 1;

@@ -111,7 +111,7 @@ TEST_F(PrefsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         {"truncated", R"({"format":1,"values":{"level":{"int":3},"Points":{"int":12)"},
         {"not an object", R"([1,2,3])"},
         {"no values", R"({"format":1})"},
-        {"unknown format", R"({"format":2,"values":{}})"},
+        {"unknown format", R"({"format":0,"values":{}})"},
         {"int as text", R"({"format":1,"values":{"level":{"int":"3"}}})"},
         {"int too large", R"({"format":1,"values":{"Points":{"int":2147483648}}})"},
         {"int with fraction", R"({"format":1,"values":{"Points":{"int":1.5}}})"},
