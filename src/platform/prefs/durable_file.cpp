@@ -318,8 +318,12 @@ bool AppendFile::EndsTorn() const {
 namespace {
 
 struct LockRegistry {
+    struct Held {
+        std::weak_ptr<FolderLock> lock;
+        pid_t pid = 0;  // a forked child inherits the table, not the right to the lock
+    };
     std::mutex mutex;
-    std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FolderLock>> held;
+    std::map<std::pair<dev_t, ino_t>, Held> held;
 };
 
 LockRegistry& Locks() {
@@ -334,7 +338,7 @@ FolderLock::~FolderLock() {
     std::lock_guard lock(Locks().mutex);
     ::close(fd_);  // lets go of the lock
     auto it = Locks().held.find({dev_, ino_});
-    if (it != Locks().held.end() && it->second.expired()) Locks().held.erase(it);
+    if (it != Locks().held.end() && it->second.lock.expired()) Locks().held.erase(it);
 }
 
 FolderLock::Result FolderLock::Acquire(const fs::path& dir) {
@@ -354,7 +358,7 @@ FolderLock::Result FolderLock::Acquire(const fs::path& dir) {
     }
     std::lock_guard guard(Locks().mutex);
     if (auto it = Locks().held.find({st.st_dev, st.st_ino}); it != Locks().held.end()) {
-        if (auto shared = it->second.lock()) {
+        if (auto shared = it->second.lock.lock(); shared && it->second.pid == ::getpid()) {
             ::close(fd);
             r.lock = std::move(shared);
             return r;
@@ -371,7 +375,7 @@ FolderLock::Result FolderLock::Acquire(const fs::path& dir) {
     lock->fd_ = fd;
     lock->dev_ = st.st_dev;
     lock->ino_ = st.st_ino;
-    Locks().held[{st.st_dev, st.st_ino}] = lock;
+    Locks().held[{st.st_dev, st.st_ino}] = {lock, ::getpid()};
     r.lock = std::move(lock);
     return r;
 }
