@@ -162,8 +162,9 @@ void BM_SceneLoad_LongParentName(benchmark::State& state) {
     const size_t nameBytes = static_cast<size_t>(state.range(0)) << 20;
     nlohmann::json children = nlohmann::json::array();
     for (int c = 0; c < 100; ++c) {
-        nlohmann::json crate = {{"type", "Crate"},
-                                {"fields", {{"mass", 1.5 + c}, {"stack", c % 4}, {"label", Numbered("LOT-", c)}}}};
+        nlohmann::json crate = {
+            {"type", "Crate"},
+            {"fields", {{"mass", 1.5 + c}, {"stack", c % 4}, {"label", Numbered("LOT-", c)}}}};
         children.push_back({{"name", Numbered("Crate", c)},
                             {"position", {1.0 * c, 0.0, 0.0}},
                             {"components", nlohmann::json::array({std::move(crate)})}});

@@ -16,6 +16,7 @@
 #include "app/autoplay.h"
 #include "app/game_screen.h"
 #include "app/script_runner.h"
+#include "app/window.h"
 #include "core/keys.h"
 #include "menu/main_menu.h"
 #include "platform/device/diagnostics.h"
@@ -166,7 +167,8 @@ TEST_F(SavedData, ALevelThatFailsToLoadShowsANoticeAndReturnsToTheMenu) {
     ASSERT_TRUE(game.engine().activeScene());
     EXPECT_EQ(game.engine().activeScene()->buildIndex(), 1);
     ASSERT_TRUE(Main_Menu::instance);
-    EXPECT_TRUE(Main_Menu::instance->MainMenuPanels[8]->activeInHierarchy()) << "the main panel, not the loading one";
+    EXPECT_TRUE(Main_Menu::instance->MainMenuPanels[8]->activeInHierarchy())
+        << "the main panel, not the loading one";
     EXPECT_TRUE(eng::Diagnostics::Get().Contains("game_play.json: Game_Manager: Game_Manager.Levels[0]"));
     // The notice goes after a while; nothing is wrong with saving.
     game.Advance(app::GameRuntime::kNoticeSeconds);
@@ -210,6 +212,42 @@ TEST_F(SavedData, AHeadlessRunSavesWhenToldToStop) {
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
         EXPECT_EQ(eng::PrefsStore(data / "prefs.json").GetInt(keys::kPoints), 4321);
     }
+}
+
+TEST_F(SavedData, TheWindowSavesWhenItsTerminalCloses) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    app::RuntimeOptions options = SessionOptions(dir_.path());
+    const int readyFd = ready[1];
+    options.onSceneBuilt = [readyFd](eng::Scene&) {
+        static bool told = false;
+        if (told) return;
+        told = true;
+        eng::PlayerPrefs::SetInt(keys::kPoints, 4321);
+        if (::write(readyFd, "r", 1) != 1) ::_exit(1);
+    };
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        app::WindowOptions window;
+        window.width = 320;
+        window.height = 240;
+        std::string error;
+        const auto result = app::PlayInWindow(options, window, error);
+        ::_exit(result == app::WindowResult::Played ? 0 : 5);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(child, SIGHUP);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of closing";
+    if (WEXITSTATUS(status) == 5) GTEST_SKIP() << "no dummy video driver here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(eng::PrefsStore(dir_ / "prefs.json").GetInt(keys::kPoints), 4321);
 }
 
 TEST_F(SavedData, TheScriptRunnerKeepsTheStartUpErrorsForKeepLog) {

@@ -24,8 +24,8 @@ SmallMount::~SmallMount() {
 }
 
 bool SmallMount::MakeReadOnly() {
-    return mounted_ &&
-           ::mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    return mounted_ && ::mount(nullptr, dir_.path().c_str(), nullptr,
+                               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 
 void SmallMount::Fill() {

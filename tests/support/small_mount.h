@@ -37,7 +37,7 @@ class SmallMount {
 }  // namespace testing_support
 
 // Skips the test when the mount is not permitted here.
-#define SKIP_WITHOUT_MOUNT(m)                                                  \
-    do {                                                                       \
+#define SKIP_WITHOUT_MOUNT(m)                                                       \
+    do {                                                                            \
         if (!(m).ok()) GTEST_SKIP() << "cannot mount a small tmpfs: " << (m).why(); \
     } while (0)

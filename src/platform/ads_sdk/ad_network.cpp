@@ -690,7 +690,8 @@ void AdNetwork::WriteConsent() const {
         nlohmann::json{{"consentStatus", std::string(EnumNames<ConsentStatus>::names[i])}}.dump() + "\n";
     std::string error;
     if (!durable::WriteFileAtomically(file, bytes, error))
-        Diagnostics::Get().Error("Ads SDK: cannot save the consent status to " + file.string() + ": " + error);
+        Diagnostics::Get().Error("Ads SDK: cannot save the consent status to " + file.string() + ": " +
+                                 error);
 }
 
 void AdNetwork::ReadConsent() {
@@ -725,9 +726,10 @@ void AdNetwork::ReadConsent() {
     // The service asks again; the file is kept aside rather than read again or written through.
     std::string moveError;
     auto aside = durable::MoveAside(file, "unreadable", moveError);
-    Diagnostics::Get().Error("Ads SDK: " + file.string() + " is not readable (" + problem + "); " +
-                             (aside ? "moved it to " + aside->string() : "could not move it aside: " + moveError) +
-                             "; consent will be asked again");
+    Diagnostics::Get().Error(
+        "Ads SDK: " + file.string() + " is not readable (" + problem + "); " +
+        (aside ? "moved it to " + aside->string() : "could not move it aside: " + moveError) +
+        "; consent will be asked again");
 }
 
 // --- app state

@@ -116,8 +116,9 @@ void AnalyticsService::Configure(std::filesystem::path dataDir) {
         return;
     }
     if (!file_.MovedAside().empty())
-        Diagnostics::Get().Error("Analytics: " + file_.File().string() + " was not a regular file; moved it to " +
-                                 file_.MovedAside().string() + " and started a new record");
+        Diagnostics::Get().Error("Analytics: " + file_.File().string() +
+                                 " was not a regular file; moved it to " + file_.MovedAside().string() +
+                                 " and started a new record");
     startWithNewline_ = file_.EndsTorn();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The analytics service: named events with text parameters, kept in memory and appended to
-// <dataDir>/analytics.jsonl one JSON line per event (rotated at kMaxFileBytes, one previous file kept); the collection switch, a user property,
-// the session timeout and the asynchronous dependency check. Thread-safe.
+// <dataDir>/analytics.jsonl one JSON line per event (rotated at kMaxFileBytes, one previous file kept); the
+// collection switch, a user property, the session timeout and the asynchronous dependency check. Thread-safe.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

@@ -126,7 +126,8 @@ ReadResult ReadFile(const fs::path& file, std::string& bytes, std::string& error
         return ReadResult::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is a special file, not a regular file";
+        error =
+            S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is a special file, not a regular file";
         ::close(fd);
         return ReadResult::Failed;
     }
@@ -243,8 +244,8 @@ bool AppendFile::OpenFd(std::string& error) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         // Read access too, to look at the last byte left by the previous run. O_RDWR opens a FIFO
         // without waiting for a reader; it is then refused below rather than written into.
-        int fd = ::open(file_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        0600);
+        int fd = ::open(file_.c_str(),
+                        O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) != 0) {
             error = ErrnoText("stat " + file_.string(), errno);

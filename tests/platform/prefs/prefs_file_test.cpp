@@ -168,8 +168,8 @@ TEST_F(PrefsFileTest, OneBadEntryDropsOnlyThatEntry) {
         SCOPED_TRACE(c.name);
         testing_support::TempDir dir;
         const fs::path file = dir / "prefs.json";
-        const std::string bytes = std::string(R"({"format":1,"values":{"Points":{"int":1200},"Odd":)") + c.entry +
-                                  R"(,"Name":{"text":"Ann"},"Background_Pref":{"float":0.5}}})";
+        const std::string bytes = std::string(R"({"format":1,"values":{"Points":{"int":1200},"Odd":)") +
+                                  c.entry + R"(,"Name":{"text":"Ann"},"Background_Pref":{"float":0.5}}})";
         WriteBytes(file, bytes);
         eng::Log::Get().Clear();
 
