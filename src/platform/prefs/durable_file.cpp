@@ -115,7 +115,8 @@ ReadResult ReadFile(const fs::path& file, std::string& bytes, std::string& error
     // No link is followed and nothing blocks: a FIFO opens at once and is refused below.
     int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
+        // ENOTDIR: the folder itself is missing (a file in its place): nothing stored there yet.
+        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
         error = errno == ELOOP ? std::string("it is a link, not a file") : ErrnoText("open", errno);
         return ReadResult::Failed;
     }
