@@ -31,7 +31,7 @@ struct RuntimeOptions {
 
 // The game's data folder next to the sources, unless TRUCKGAME_DATA says otherwise.
 std::filesystem::path DefaultGameData();
-// $XDG_DATA_HOME/truckgame, or ~/.local/share/truckgame.
+// $XDG_DATA_HOME/truckgame, or ~/.local/share/truckgame; empty when neither is an absolute path.
 std::filesystem::path DefaultDataDir();
 
 // The build's scene list, read from build.json in the game data.
