@@ -1,6 +1,7 @@
 #include "app/session_options.h"
 
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 #include "platform/ads_sdk/ad_network.h"
@@ -30,7 +31,7 @@ bool ToDouble(const std::string& text, double& out) {
     try {
         size_t used = 0;
         out = std::stod(text, &used);
-        return used == text.size();
+        return used == text.size() && std::isfinite(out);  // "nan" would pass every range check
     } catch (const std::exception&) {
         return false;
     }

@@ -172,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{{"autoplay", "--screenshots", ""}, {"--screenshots", "\"\"", "folder name"}},
         MistakeCase{{"--device", "ram=99999999999", "autoplay"},
                     {"--device", "ram=99999999999", "0 to 1048576"}},
-        MistakeCase{{"--device", "refresh=-60", "autoplay"}, {"--device", "refresh=-60", "0 to 1000"}}));
+        MistakeCase{{"--device", "refresh=-60", "autoplay"}, {"--device", "refresh=-60", "0 to 1000"}},
+        MistakeCase{{"--ads", "fill=nan", "autoplay"}, {"--ads", "fill=nan", "0 to 1"}},
+        MistakeCase{{"--ads", "watch=inf", "script", "x.txt"}, {"--ads", "watch=inf", "seconds"}}));
 
 // A headless session of each kind keeps its data in a fresh folder it names on stderr.
 class HeadlessSession : public Executable, public ::testing::WithParamInterface<std::vector<std::string>> {};
