@@ -253,27 +253,28 @@ int Autoplay::Run(const AutoplayOptions& options) {
     if (!CheckVehicle(options.vehicle)) return 2;
     int failures = 0;
     size_t completed = 0;
+    bool cut = false;  // quitAfter ended the session before the last level was played out
     for (int level : levels) {
-        if (Stopped()) break;
+        if ((cut = Stopped())) break;
         LevelReport r = PlayLevel(level, options.vehicle);
         char line[200];
         std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d\n",
                       r.level, r.outcome.c_str(), r.gameSeconds, r.livesLeft, r.pointsEarned, r.balance);
         out_ << line << std::flush;
-        if (r.outcome == "stopped") break;
+        if ((cut = r.outcome == "stopped")) break;
         if (r.outcome == "complete")
             ++completed;
         else
             ++failures;
         if (r.outcome == "complete" || r.outcome == "failed" || r.outcome == "timeout") {
             if (!BackToMenu()) {
-                if (Stopped()) break;
+                if ((cut = Stopped())) break;
                 out_ << "autoplay: could not get back to the main panel\n";
                 return 1;
             }
         }
     }
-    if (Stopped()) {
+    if (cut) {
         stoppedLine(completed, levels.size());
         return failures == 0 ? 0 : 1;
     }
