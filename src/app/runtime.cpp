@@ -117,11 +117,13 @@ std::filesystem::path DefaultGameData() {
 }
 
 std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    // Relative values are ignored, as the base directory rules say: they would put the player's
+    // save wherever the game happens to be started from.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && std::filesystem::path(xdg).is_absolute())
         return std::filesystem::path(xdg) / "truckgame";
-    if (const char* home = std::getenv("HOME"); home && *home)
+    if (const char* home = std::getenv("HOME"); home && std::filesystem::path(home).is_absolute())
         return std::filesystem::path(home) / ".local" / "share" / "truckgame";
-    return std::filesystem::current_path() / "truckgame-data";
+    return {};
 }
 
 std::vector<eng::BuildScene> ReadBuildScenes(const std::filesystem::path& gameData) {

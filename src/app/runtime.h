@@ -46,7 +46,7 @@ int StopSignal();
 
 // The game's data folder next to the sources, unless TRUCKGAME_DATA says otherwise.
 std::filesystem::path DefaultGameData();
-// $XDG_DATA_HOME/truckgame, or ~/.local/share/truckgame.
+// $XDG_DATA_HOME/truckgame, or ~/.local/share/truckgame; empty when neither is an absolute path.
 std::filesystem::path DefaultDataDir();
 
 // The build's scene list, read from build.json in the game data.
