@@ -1,14 +1,14 @@
 #include "app/session_options.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 #include <memory>
 
 #include "ads/ads_controller.h"
 
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
-#include "platform/device/log.h"
+#include "platform/device/diagnostics.h"
 #include "platform/device/platform.h"
 #include "platform/engine/scene.h"
 
@@ -35,7 +35,7 @@ bool ToDouble(const std::string& text, double& out) {
     try {
         size_t used = 0;
         out = std::stod(text, &used);
-        return used == text.size();
+        return used == text.size() && std::isfinite(out);  // "nan" would pass every range check
     } catch (const std::exception&) {
         return false;
     }
@@ -69,10 +69,12 @@ bool ApplyDeviceSetting(std::string_view pair, std::string& error) {
     device->mobile = now.IsMobile();
     long long n = 0;
     if (key == "ram") {
-        if (!ToInt(value, n) || n < 0) return Bad(key, value, "megabytes", error);
+        if (!ToInt(value, n) || n < 0 || n > 1048576)
+            return Bad(key, value, "whole megabytes from 0 to 1048576", error);
         device->systemMemoryMB = static_cast<int>(n);
     } else if (key == "refresh") {
-        if (!ToInt(value, n) || n < 0) return Bad(key, value, "hertz", error);
+        if (!ToInt(value, n) || n < 0 || n > 1000)
+            return Bad(key, value, "whole hertz from 0 to 1000", error);
         device->refreshRateHz = static_cast<int>(n);
     } else if (key == "mobile") {
         if (!ToBool(value, device->mobile)) return Bad(key, value, "0 or 1", error);
@@ -170,10 +172,8 @@ void ApplyAdsSession(eng::Scene& scene) {
         for (AdsController* facade : root->GetComponentsInChildren<AdsController>(true)) {
             const auto& mode = eng::ads::AdNetwork::Get().settings().appTestMode;
             if (mode) facade->TestMode = *mode;
-            for (const std::string& note : AdsSettingsWithoutEffect(facade->TestMode)) {
-                std::fprintf(stderr, "truckgame: ads: %s\n", note.c_str());
-                eng::Log::Get().Error("ads setting: " + note);
-            }
+            for (const std::string& note : AdsSettingsWithoutEffect(facade->TestMode))
+                eng::Diagnostics::Get().Error("ads setting: " + note);
         }
     }
 }

@@ -21,8 +21,8 @@ bool ApplyAdsSetting(std::string_view pair, std::string& error);
 // The ads settings of the session that cannot change what it does, one line each: fill rates while
 // the game runs in test mode, consent settings once the player's consent is stored.
 std::vector<std::string> AdsSettingsWithoutEffect(bool testMode);
-// Gives the ads facade of a scene about to go live the session's test mode, and says on stderr
-// (and as error lines) which ads settings cannot take effect.
+// Gives the ads facade of a scene about to go live the session's test mode, and says (as
+// diagnostics lines) which ads settings cannot take effect.
 void ApplyAdsSession(eng::Scene& scene);
 // "status=NAME": what the analytics dependency check answers.
 bool ApplyAnalyticsSetting(std::string_view pair, std::string& error);

@@ -7,7 +7,7 @@
 #include "app/autoplay.h"
 #include "app/script_runner.h"
 #include "platform/ads_sdk/ad_network.h"
-#include "platform/device/log.h"
+#include "platform/device/diagnostics.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -161,7 +161,7 @@ TEST_F(Session, ReleaseModeFillsAtTheNetworksRateAndTestModeIsASetting) {
         // A fresh process each time: the last session's frame settings switched the logger off.
         eng::ads::AdNetwork::Get().Reset();
         AdmobManager::_isInitialized.reset();
-        eng::Log::Get().SetEnabled(true);
+        eng::Diagnostics::Get().Clear();
         std::filesystem::remove_all(dir_.path());
         const int status =
             Run(std::string(c.settings) + "\nboot\nadvance 3\nexpect scene 1\n" +
@@ -170,10 +170,9 @@ TEST_F(Session, ReleaseModeFillsAtTheNetworksRateAndTestModeIsASetting) {
         for (const auto& load : eng::ads::AdNetwork::Get().Loads())
             EXPECT_EQ(eng::ads::IsTestUnitId(load.unitId), c.testIds) << load.unitId;
         EXPECT_FALSE(eng::ads::AdNetwork::Get().Loads().empty());
-        const bool noted = out_.str().find("ads setting: ") != std::string::npos;
-        EXPECT_EQ(noted, *c.note != 0) << out_.str();
+        EXPECT_EQ(eng::Diagnostics::Get().Contains("ads setting: "), *c.note != 0);
         if (*c.note) {
-            EXPECT_NE(out_.str().find(c.note), std::string::npos) << out_.str();
+            EXPECT_TRUE(eng::Diagnostics::Get().Contains(c.note));
         }
     }
 }
@@ -182,9 +181,9 @@ TEST_F(Session, SettingsThatCannotTakeEffectSaySo) {
     // Consent given in an earlier session: the consent settings change nothing.
     eng::ads::AdNetwork::Get().Configure(dir_.path());
     eng::ads::AdNetwork::Get().StoreConsentStatus(eng::ads::ConsentStatus::Obtained);
-    EXPECT_EQ(Run("ads consent_required=1\nboot\nlog\n"), 0) << err_.str();
-    EXPECT_NE(out_.str().find("consent_required and form_error have no effect"), std::string::npos)
-        << out_.str();
+    eng::Diagnostics::Get().Clear();
+    EXPECT_EQ(Run("ads consent_required=1\nboot\n"), 0) << err_.str();
+    EXPECT_TRUE(eng::Diagnostics::Get().Contains("consent_required and form_error have no effect"));
     // The facade has taken its test mode once the game has booted.
     EXPECT_EQ(Run("boot\nads test_mode=1\n"), 2);
     EXPECT_NE(err_.str().find("test_mode is set before boot"), std::string::npos) << err_.str();
