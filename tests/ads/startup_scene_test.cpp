@@ -156,6 +156,24 @@ TEST_F(ShippedAds, TheBlackBackgroundAndTheCountdownCoverTheWholeScreen) {
     }
 }
 
+TEST_F(ShippedAds, NoBannerIsOnScreenWithAFullScreenAdFromTheColdStartOn) {
+    for (auto& f : ads::AdNetwork::Get().settings().formats)
+        f.fillRate = 1;
+    Start();
+    ASSERT_TRUE(game().Boot());
+    int framesWithAd = 0;
+    for (int frame = 0; frame < 60 * 10; ++frame) {
+        Frames(1);
+        const ads::ScreenState screen = ads::AdNetwork::Get().Screen();
+        if (!screen.fullScreen) continue;
+        ++framesWithAd;
+        EXPECT_TRUE(screen.banners.empty())
+            << "a banner over the " << ads::FormatName(screen.fullScreen->format) << " ad, frame " << frame;
+    }
+    EXPECT_GT(framesWithAd, 0) << "the cold start shows its app-open ad";
+    EXPECT_FALSE(ads::AdNetwork::Get().Screen().banners.empty()) << "the banners come up after it";
+}
+
 TEST_F(ShippedAds, AHeadlessStartShowsTheStartUpSequenceInTheDebugLog) {
     // The game's own unit ids fill at the network's rate; here every load fills.
     for (auto& f : ads::AdNetwork::Get().settings().formats)
