@@ -363,6 +363,38 @@ TEST_F(DrivingOnScene, LosingTheFocusLetsGoOfEverything) {
     EXPECT_EQ(Truck().drag, 0.05f) << "the brake pedal came up with the key";
 }
 
+TEST_F(DrivingOnScene, ControlsHiddenByACutSceneLetGoOfEverything) {
+    VehicleControls::SetMobileControlScheme(VehicleControls::kButtons);
+    In().SetKey(eng::Key::W, true);
+    In().SetKey(eng::Key::Space, true);
+    In().SetMousePosition(InputAt(At("Rovo_convas/Steering", 0.9f, 0.5f)));
+    In().SetMouseButton(0, true);
+    Frame();
+    ASSERT_EQ(Truck().drag, 5.0f);
+    ASSERT_EQ(Asked().steer, 1);
+
+    // A cut scene hides the controls, as the trailer and wood zones do; everything is held on.
+    eng::GameObject& controls = *Game_Manager::_Instance->Rovo_convas;
+    controls.SetActive(false);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_EQ(Truck().drag, 0.05f) << "the brake let go with the controls";
+    ExpectNeutral(Asked());
+
+    // Back: the held key drives again at once; the brake and the finger need pressing anew.
+    controls.SetActive(true);
+    Frame();
+    EXPECT_EQ(Truck().drag, 0.05f);
+    EXPECT_EQ(Asked().throttle, 1);
+    EXPECT_EQ(Asked().steer, 0);
+    EXPECT_EQ(Asked().brake, 0);
+    Key(eng::Key::Space, false);
+    EXPECT_EQ(Truck().drag, 0.05f);
+    Key(eng::Key::Space, true);
+    EXPECT_EQ(Truck().drag, 5.0f);
+    EXPECT_EQ(Asked().brake, 1);
+}
+
 TEST_F(DrivingOnScene, OutsideTheGameplaySceneNothingIsTouched) {
     ASSERT_TRUE(engine().LoadSceneNow(1));
     Frames(1);
