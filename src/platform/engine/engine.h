@@ -14,7 +14,7 @@
 //      gate's handler that deactivates the gate does not keep the report from the gate's other
 //      components); a later report finds the world as the handlers left it, so an object taken
 //      out of play by one report hears no more. One body entering a trigger zone is one entry,
-//      however many of its colliders overlap the zone.
+//      and one body meeting another one contact, however many of their colliders touch.
 //   6. Start of components activated since step 4 (so every component starts before its first Update)
 //   7. Update, in order of creation
 //   8. due routines and scheduled calls: one-frame waits, then game-time waits and calls, then

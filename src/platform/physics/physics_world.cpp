@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -632,11 +633,12 @@ bool IsSensorContact(b2Contact& c) {
     return c.GetFixtureA()->IsSensor() || c.GetFixtureB()->IsSensor();
 }
 
-// True when another trigger contact between the same two bodies touched before this step.
-bool AlreadyInside(const PhysicsWorld::RawContact& r, const std::unordered_set<const b2Contact*>& begun) {
+// True when another contact of the same kind (trigger or solid) between the same two bodies
+// touched before this step.
+bool AlreadyTouching(const PhysicsWorld::RawContact& r, const std::unordered_set<const b2Contact*>& begun) {
     for (b2ContactEdge* ce = r.bodyA->GetContactList(); ce; ce = ce->next) {
         b2Contact* c = ce->contact;
-        if (ce->other == r.bodyB && c != r.contact && c->IsTouching() && IsSensorContact(*c) &&
+        if (ce->other == r.bodyB && c != r.contact && c->IsTouching() && IsSensorContact(*c) == r.sensor &&
             !begun.contains(c))
             return true;
     }
@@ -648,22 +650,23 @@ bool AlreadyInside(const PhysicsWorld::RawContact& r, const std::unordered_set<c
 void PhysicsWorld::Dispatch() {
     if (contacts_.empty()) return;
     // One entry of a body into a trigger zone is one event, however many of its colliders overlap
-    // the zone: a trigger contact reports only when no other trigger contact between the same two
-    // bodies (a collider without a Rigidbody is a body of its own) touched before it, in an earlier
-    // step or earlier in this one. A truck whose box and body colliders both reach a gate enters it
-    // once, and again only after all of them have left. Decided here, before any hook runs, while
-    // the world is as the step left it.
+    // the zone: a contact reports only when no other contact of its kind (trigger or solid)
+    // between the same two bodies (a collider without a Rigidbody is a body of its own) touched
+    // before it, in an earlier step or earlier in this one. A truck whose box and body colliders
+    // both reach a gate enters it once, and again only after all of them have left; the same
+    // goes for one impact on a wall. Decided here, before any hook runs, while the world is as
+    // the step left it.
     std::unordered_set<const b2Contact*> begun;
     for (const RawContact& r : contacts_)
-        if (r.sensor) begun.insert(r.contact);
-    std::set<std::pair<const b2Body*, const b2Body*>> entered;
+        begun.insert(r.contact);
+    std::set<std::tuple<bool, const b2Body*, const b2Body*>> reported;
     // Everything touched in the step is still alive here; hooks may change that, so Refs from now on.
     std::vector<Entry> entries;
     entries.reserve(contacts_.size() * 2);
     for (const RawContact& r : contacts_) {
+        const auto [lo, hi] = std::minmax<const b2Body*>(r.bodyA, r.bodyB);
+        if (!reported.insert({r.sensor, lo, hi}).second || AlreadyTouching(r, begun)) continue;
         if (r.sensor) {
-            const auto pair = std::minmax<const b2Body*>(r.bodyA, r.bodyB);
-            if (!entered.insert(pair).second || AlreadyInside(r, begun)) continue;
             entries.push_back({Hook::Trigger, Ref<Collider>(r.a), Ref<Collider>(r.b), {}});
             entries.push_back({Hook::Trigger, Ref<Collider>(r.b), Ref<Collider>(r.a), {}});
         } else {

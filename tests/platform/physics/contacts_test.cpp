@@ -102,6 +102,16 @@ TEST_F(ContactsTest, ColliderOnAChildIsPartOfTheBody) {
     EXPECT_NEAR(bumper.transform().position().x, -1.0f, 0.05f);
 }
 
+TEST_F(ContactsTest, OneImpactOfABodyIsOneReportHoweverManyOfItsCollidersTouch) {
+    // A second collider on a child beside the body's own box, its front all but level with it:
+    // both come to press on the wall.
+    GameObject& side = Make("Side", {0.004f, 0, 1}, &mover);
+    Box(side);
+    Steps(40);
+    EXPECT_EQ(moverLog.hits.size(), 1u);
+    EXPECT_EQ(wallLog.hits.size(), 1u);
+}
+
 TEST_F(ContactsTest, DisabledColliderNeitherCollidesNorTriggers) {
     wallBox.SetEnabled(false);
     Steps(50);
