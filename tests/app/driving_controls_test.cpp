@@ -13,6 +13,7 @@
 
 #include "app/ui_layout.h"
 #include "level/game_manager.h"
+#include "level/gp_manager.h"
 #include "platform/device/platform.h"
 #include "platform/engine/time.h"
 #include "platform/physics/rigidbody.h"
@@ -253,6 +254,15 @@ TEST_F(DrivingOnScene, EscapePausesAndResumes) {
     Find("HUD/PauseButton").GetComponent<eng::Button>()->interactable = false;
     Tap(eng::Key::Escape);
     EXPECT_FALSE(Find("HUD/Pause_Panel").activeSelf());
+}
+
+TEST_F(DrivingOnScene, EscapeDoesNotPauseAFailedLevel) {
+    GP_Manager::_Instance->Faild();
+    Tap(eng::Key::Escape);
+    EXPECT_FALSE(Find("HUD/Pause_Panel").activeSelf());
+    Tap(eng::Key::Escape);
+    EXPECT_TRUE(Find("HUD/Failed_Panel").activeSelf());
+    EXPECT_EQ(eng::Time::timeScale(), 0);
 }
 
 TEST_F(DrivingOnScene, ButtonSchemeMouseOnTheSteeringHalvesAndPedals) {
