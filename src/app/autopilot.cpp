@@ -90,10 +90,15 @@ DrivingInput Autopilot::Decide() {
         lastDecide_ = engine_.time().time;
         return input;
     }
-    if (route != route_) {
+    if (route_.get() != route) {
         route_ = route;
         target_ = 1;
         lifts_.clear();
+        // A new level: nothing of the last one's driving carries over.
+        stuckFor_ = 0;
+        lastDecide_ = engine_.time().time;
+        recoverUntil_ = -1;
+        backOffs_ = 0;
         for (Transform* child : route->transform().children())
             if (child->gameObject().CompareTag("UpLift")) lifts_.emplace_back(child);
     }

@@ -11,9 +11,9 @@
 
 #include "platform/engine/ref.h"
 #include "platform/engine/transform.h"
-
 #include "platform/vehicle/vehicle_input.h"
 
+class LevelRoute;
 namespace eng {
 class Engine;
 }
@@ -28,6 +28,7 @@ class Autopilot {
     // Installs itself as an input system of the engine; it drives while enabled.
     explicit Autopilot(eng::Engine& engine, bool digital = false);
     void SetEnabled(bool on);
+    void SetDigital(bool on) { digital_ = on; }
     bool enabled() const { return enabled_; }
     bool digital() const { return digital_; }
     // Index of the route point being driven to (for reports and tests).
@@ -44,7 +45,9 @@ class Autopilot {
     bool enabled_ = true;
     bool digital_ = false;
     size_t target_ = 1;
-    const void* route_ = nullptr;                  // the route being followed, to notice a new level
+    // The route being followed, to notice a new level. A weak reference: a level loaded again
+    // gets a new route object, which may sit at the old one's address.
+    eng::Ref<LevelRoute> route_;
     std::vector<eng::Ref<eng::Transform>> lifts_;  // of the route's level
     double stuckFor_ = 0, lastDecide_ = 0, recoverUntil_ = -1;
     int backOffs_ = 0;

@@ -1,11 +1,16 @@
 #include "app/session_options.h"
 
 #include <charconv>
+#include <cmath>
 #include <memory>
+
+#include "ads/ads_controller.h"
 
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
+#include "platform/device/diagnostics.h"
 #include "platform/device/platform.h"
+#include "platform/engine/scene.h"
 
 namespace app {
 namespace {
@@ -30,7 +35,7 @@ bool ToDouble(const std::string& text, double& out) {
     try {
         size_t used = 0;
         out = std::stod(text, &used);
-        return used == text.size();
+        return used == text.size() && std::isfinite(out);  // "nan" would pass every range check
     } catch (const std::exception&) {
         return false;
     }
@@ -64,10 +69,12 @@ bool ApplyDeviceSetting(std::string_view pair, std::string& error) {
     device->mobile = now.IsMobile();
     long long n = 0;
     if (key == "ram") {
-        if (!ToInt(value, n) || n < 0) return Bad(key, value, "megabytes", error);
+        if (!ToInt(value, n) || n < 0 || n > 1048576)
+            return Bad(key, value, "whole megabytes from 0 to 1048576", error);
         device->systemMemoryMB = static_cast<int>(n);
     } else if (key == "refresh") {
-        if (!ToInt(value, n) || n < 0) return Bad(key, value, "hertz", error);
+        if (!ToInt(value, n) || n < 0 || n > 1000)
+            return Bad(key, value, "whole hertz from 0 to 1000", error);
         device->refreshRateHz = static_cast<int>(n);
     } else if (key == "mobile") {
         if (!ToBool(value, device->mobile)) return Bad(key, value, "0 or 1", error);
@@ -115,6 +122,9 @@ bool ApplyAdsSetting(std::string_view pair, std::string& error) {
         if (!ToBool(value, net.consent.required)) return Bad(key, value, "0 or 1", error);
     } else if (key == "form_error") {
         net.consent.formError = value;
+    } else if (key == "test_mode") {
+        if (!ToBool(value, b)) return Bad(key, value, "0 or 1", error);
+        net.appTestMode = b;
     } else if (key == "screen") {
         // WIDTHxHEIGHT in pixels; the density keeps a phone's 432 dp of height.
         const auto x = value.find('x');
@@ -128,10 +138,44 @@ bool ApplyAdsSetting(std::string_view pair, std::string& error) {
     } else {
         error = "unknown ads setting \"" + key +
                 "\" (fill, latency, load_error, show_error, watch, reward, paid_micros, currency, "
-                "consent_required, form_error, screen)";
+                "consent_required, form_error, screen, test_mode)";
         return false;
     }
     return true;
+}
+
+std::vector<std::string> AdsSettingsWithoutEffect(bool testMode) {
+    std::vector<std::string> out;
+    const auto& net = eng::ads::AdNetwork::Get().settings();
+    const auto defaults = eng::ads::NetworkSettings::Defaults();
+    bool fillChanged = false;
+    for (size_t i = 0; i < net.formats.size(); ++i)
+        fillChanged = fillChanged ||
+                      (net.formats[i].fillRate != defaults[i].fillRate && net.formats[i].testIdsAlwaysFill);
+    if (testMode && fillChanged)
+        out.push_back(
+            "fill has no effect in test mode: test unit ids always fill (test_mode=0 uses the "
+            "game's own)");
+    const eng::ads::ConsentSettings consentDefaults;
+    const bool consentChanged = net.consent.required != consentDefaults.required ||
+                                net.consent.formError != consentDefaults.formError;
+    if (consentChanged &&
+        eng::ads::AdNetwork::Get().storedConsentStatus() == eng::ads::ConsentStatus::Obtained)
+        out.push_back(
+            "consent_required and form_error have no effect: the player's consent is stored in "
+            "the data folder from an earlier session");
+    return out;
+}
+
+void ApplyAdsSession(eng::Scene& scene) {
+    for (eng::GameObject* root : scene.rootObjects()) {
+        for (AdsController* facade : root->GetComponentsInChildren<AdsController>(true)) {
+            const auto& mode = eng::ads::AdNetwork::Get().settings().appTestMode;
+            if (mode) facade->TestMode = *mode;
+            for (const std::string& note : AdsSettingsWithoutEffect(facade->TestMode))
+                eng::Diagnostics::Get().Error("ads setting: " + note);
+        }
+    }
 }
 
 bool ApplyAnalyticsSetting(std::string_view pair, std::string& error) {

@@ -3,10 +3,12 @@
 // person with a keyboard can drive it. And a level played twice plays out the same, bit for bit.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <tuple>
 #include <vector>
 
 #include "app/autopilot.h"
+#include "app/autoplay.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "level/level_extras.h"
@@ -101,6 +103,26 @@ TEST_F(Repeat, ALevelPlayedTwiceEndsTheSameBitForBit) {
                 << testing::PrintToString(first[i].y) << " vs " << testing::PrintToString(second[i].x) << " "
                 << testing::PrintToString(second[i].y);
     }
+}
+
+// The level loaded again has a new route, which may take the old one's place in memory: the
+// autopilot starts it from its first point all the same.
+class Autoplayed : public testing_support::GameFixture {};
+
+TEST_F(Autoplayed, ALevelPlayedAgainPlaysLikeTheFirstTime) {
+    app::GameRuntime& game = Start();
+    std::ostringstream out;
+    app::Autoplay player(game, out);
+    app::AutoplayOptions options;
+    options.levels = {0, 0, 0};
+    EXPECT_EQ(player.Run(options), 0) << out.str();
+    std::istringstream lines(out.str());
+    std::vector<std::string> plays;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("level 0: ", 0) == 0) plays.push_back(line.substr(0, line.find(", points")));
+    ASSERT_EQ(plays.size(), 3u) << out.str();
+    EXPECT_EQ(plays[1], plays[0]);
+    EXPECT_EQ(plays[2], plays[0]);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/device/log.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/report.h"
 #include "platform/engine/scene.h"
 
 namespace eng {
@@ -229,12 +230,13 @@ struct PhysicsWorld::Impl {
         btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     };
     std::unique_ptr<Bullet> bt = std::make_unique<Bullet>();
-    bool stepped = false;   // since the Bullet world was made
-    bool emptied = false;   // this reconcile took the last objects out
+    bool stepped = false;  // since the Bullet world was made
+    bool emptied = false;  // this reconcile took the last objects out
     btVector3 gravity{0, -kGravity, 0};
 
     void FreshIfEmpty() {
-        if (!stepped || !emptied || bt->world.getNumCollisionObjects() > 0 || bt->world.getNumConstraints() > 0)
+        if (!stepped || !emptied || bt->world.getNumCollisionObjects() > 0 ||
+            bt->world.getNumConstraints() > 0)
             return;
         bt = std::make_unique<Bullet>();
         bt->world.setGravity(gravity);
@@ -847,8 +849,8 @@ struct PhysicsWorld::Impl {
             btRigidBody& body = *b->body;
             b->preVelocity = body.getLinearVelocity();
             if (!b->kinematic) {
-                if (rb.force_.sqrMagnitude() > 0 || !rb.pointForces_.empty() || rb.torque_.sqrMagnitude() > 0 ||
-                    rb.impulse_.sqrMagnitude() > 0)
+                if (rb.force_.sqrMagnitude() > 0 || !rb.pointForces_.empty() ||
+                    rb.torque_.sqrMagnitude() > 0 || rb.impulse_.sqrMagnitude() > 0)
                     body.activate(true);
                 if (rb.force_.sqrMagnitude() > 0) body.applyCentralForce(ToBt(rb.force_));
                 for (const auto& pf : rb.pointForces_)
@@ -915,6 +917,8 @@ struct PhysicsWorld::Impl {
         return b->parts.size() == 1 ? b->parts[0] : nullptr;
     }
 
+    static uint64_t BodyKey(const ColRec& c) { return c.host ? (c.host->seq | (1ull << 63)) : c.seq; }
+
     static btVector3 VelocityOf(const btCollisionObject* o) {
         if (o->getUserIndex() == 1) return static_cast<BodyRec*>(o->getUserPointer())->preVelocity;
         auto* c = static_cast<ColRec*>(o->getUserPointer());
@@ -939,20 +943,15 @@ struct PhysicsWorld::Impl {
                 ColRec* a = SideOf(o0, pt.m_index0);
                 ColRec* b = SideOf(o1, pt.m_index1);
                 if (!a || !b || a == b) continue;
-                PairKey key;
-                if (trigger) {
-                    // A body entering a trigger is one entry, whichever of its colliders got there first.
-                    ColRec* t = a->trigger ? a : b;
-                    ColRec* other = t == a ? b : a;
-                    uint64_t otherKey = other->host ? (other->host->seq | (1ull << 63)) : other->seq;
-                    key = {t->seq, otherKey};
-                } else {
-                    key = a->seq < b->seq ? PairKey{a->seq, b->seq} : PairKey{b->seq, a->seq};
-                }
+                // One body meeting another, or entering a zone, is one report however many of
+                // their colliders touch; a collider without a Rigidbody is a body of its own.
+                const uint64_t ka = BodyKey(*a), kb = BodyKey(*b);
+                PairKey key = ka < kb ? PairKey{ka, kb} : PairKey{kb, ka};
+                if (trigger) key.a |= 1ull << 62;  // zones and solid contacts are counted apart
                 bool wasTouching = touching.count(key) > 0;
                 if (!wasTouching && pt.getDistance() > kTouch) continue;
                 if (!now.insert(key).second) {
-                    // Already counted this step: add the point to the entry that began, if any.
+                    // Already counted this step: more points of the same meeting join its report.
                     if (!trigger && !wasTouching)
                         for (Begin& bg : begins)
                             if (!bg.trigger && ((bg.a == a && bg.b == b) || (bg.a == b && bg.b == a)) &&
@@ -1186,7 +1185,8 @@ struct RayQuery : btBroadphaseRayCallback {
     float bestDistance;
     btVector3 normal{0, 1, 0};
 
-    RayQuery(const btVector3& f, const btVector3& t) : from(f), to(t), dir((t - f).normalized()), length((t - f).length()) {
+    RayQuery(const btVector3& f, const btVector3& t)
+        : from(f), to(t), dir((t - f).normalized()), length((t - f).length()) {
         bestDistance = length;
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1.0f / dir[i];
@@ -1286,31 +1286,6 @@ struct Entry {
     Collision collision;  // for Hook::Collision
 };
 
-void CallOn(GameObject* go, const Entry& e) {
-    if (!go || !go->activeInHierarchy()) return;
-    std::vector<Ref<Component>> targets;
-    targets.reserve(go->components().size());
-    for (const auto& c : go->components())
-        targets.emplace_back(c.get());
-    const char* name = e.hook == Hook::Collision ? "OnCollisionEnter" : "OnTriggerEnter";
-    for (const Ref<Component>& r : targets) {
-        Component* c = r.get();
-        if (!c || !go->activeInHierarchy()) continue;
-        try {
-            if (e.hook == Hook::Collision) {
-                c->OnCollisionEnter(e.collision);
-            } else {
-                Collider* other = e.other.get();
-                if (!other) return;
-                c->OnTriggerEnter(*other);
-            }
-        } catch (const std::exception& ex) {
-            Log::Get().Error(std::string(name) + " of " + c->type().name + " on '" + go->path() +
-                             "' failed: " + ex.what());
-        }
-    }
-}
-
 // The other side of a contact, as the receiver sees it: the object whose collider was hit (a tagged
 // part of a bigger body is what the game tests), with the body it belongs to.
 Collision DescribeOther(Collider& other, std::vector<ContactPoint> points, Vector3 relativeVelocity) {
@@ -1353,14 +1328,21 @@ void PhysicsWorld::Dispatch() {
         }
     }
     w.begins.clear();
+    // Each entry is one report to the collider's object and its body's object (engine.h, step 5).
     for (const Entry& e : entries) {
         Collider* self = e.self.get();
         if (!self) continue;
-        Ref<GameObject> own(self->gameObject());
         Rigidbody* rb = self->attachedRigidbody();
-        Ref<GameObject> bodyObject(rb ? &rb->gameObject() : nullptr);
-        CallOn(own.get(), e);
-        if (bodyObject && bodyObject != own) CallOn(bodyObject.get(), e);
+        const std::vector<Ref<Component>> receivers =
+            ReportReceivers({&self->gameObject(), rb ? &rb->gameObject() : nullptr});
+        if (e.hook == Hook::Collision) {
+            DeliverReport(receivers, "OnCollisionEnter",
+                          [&e](Component& c) { c.OnCollisionEnter(e.collision); });
+        } else {
+            DeliverReport(receivers, "OnTriggerEnter", [&e](Component& c) {
+                if (Collider* other = e.other.get()) c.OnTriggerEnter(*other);
+            });
+        }
     }
 }
 

@@ -21,10 +21,13 @@
 //
 // Contacts exist only when at least one side is a dynamic body: a kinematic body passing a static
 // collider or a static trigger reports nothing, and neither do two kinematic bodies. Triggers are
-// ghost objects: they report, never push. A body entering a trigger is one entry however many of
-// its colliders overlap it; each pair reports once per begin, after the step.
-// Hooks go to every component of the receiving objects, disabled ones included, as long as the
-// object is still active when its turn comes. A handler may deactivate or destroy anything.
+// ghost objects: they report, never push. A body entering a trigger zone is one entry, and a body
+// meeting another one contact, however many of their colliders touch (a collider without a
+// Rigidbody is a body of its own): it reports when no collider of the one touched one of the
+// other in the last step, and again only after they have all parted.
+// Each side of a contact or trigger entry is one report to the collider's object and its body's
+// object, delivered by the engine's rule (engine.h, step 5). A handler may deactivate or destroy
+// anything.
 //
 // Kinematic bodies are swept to their transform over the step, so what they meet is pushed and
 // what stands on them is carried; a jump of more than 2 m (or 45 degrees) in one step places them
