@@ -76,7 +76,7 @@ void BM_RenderFrame_Whole(benchmark::State& state) {
 }
 
 void BM_RenderFrame_World(benchmark::State& state) {
-    app::WorldView world;
+    render::WorldRenderer world;
     RunDraw(state, [&](app::Painter& p, const eng::Engine& e) { world.Draw(p, e); });
 }
 

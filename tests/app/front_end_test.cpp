@@ -1,5 +1,5 @@
 // The window front-end's own plumbing: screenshots of headless sessions, the window's focus as
-// the app's background and foreground, and a window session on SDL's dummy video driver.
+// the app's background and foreground, and a window session on SDL's offscreen video driver.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -127,23 +127,27 @@ TEST_F(FrontEnd, LosingTheWindowFocusSendsTheAppToTheBackground) {
     eng::ads::AppStateNotifier::Unsubscribe(id);
 }
 
-TEST_F(FrontEnd, AWindowSessionRunsOnTheDummyVideoDriver) {
-    // The dummy driver draws windows into memory (the offscreen one would also load EGL, which
-    // keeps allocations of its own past exit).
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+TEST_F(FrontEnd, AWindowSessionRunsOnTheOffscreenVideoDriver) {
+    // The offscreen driver gives windows an OpenGL ES context through EGL, as a desktop would.
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     app::WindowOptions window;
     window.width = 640;
     window.height = 360;
     window.maxFrames = 30;
+    auto options = Options();
+    options.screenshots = dir_ / "window";
+    options.screenshotEvery = 0.01;
     std::string error;
-    const auto result = app::PlayInWindow(Options(), window, error);
+    const auto result = app::PlayInWindow(options, window, error);
     ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("SDL_AUDIODRIVER");
-    if (result == app::WindowResult::NoDisplay) GTEST_SKIP() << "no dummy video driver here: " << error;
+    ASSERT_EQ(result, app::WindowResult::Played) << error;
     // The session booted, laid the ads out on the window and saved on the way out.
     EXPECT_EQ(eng::ads::AdNetwork::Get().settings().screen.widthPx, 640);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "player" / "prefs.json"));
+    // The window's own pixels, read back from its framebuffer, at the window's size.
+    EXPECT_EQ(PngSize(dir_ / "window" / "shot_00001.png"), std::make_pair(640, 360));
     eng::ads::AdNetwork::Get().settings().headlessViewer = true;
 }
 
