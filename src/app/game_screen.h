@@ -37,6 +37,8 @@ class Screenshotter {
 
     // Draws the game now and writes it to `file`. False with `error` set.
     bool Save(const eng::Engine& engine, const std::filesystem::path& file, std::string& error);
+    // False with `why` set when this machine cannot draw pictures at all (no OpenGL ES 3).
+    static bool Available(std::string& why);
 
   private:
     bool Ready(std::string& error);

@@ -22,6 +22,11 @@ Headless& State() {
     return h;
 }
 
+bool& Pretending() {
+    static bool pretend = false;
+    return pretend;
+}
+
 bool Fail(Headless& h, std::string why) {
     h.error = "no OpenGL ES 3 for pictures: " + std::move(why);
     if (h.display != EGL_NO_DISPLAY) eglTerminate(h.display);
@@ -53,7 +58,13 @@ bool Create(Headless& h) {
 
 }  // namespace
 
+void PretendNoHeadlessContext(bool pretend) { Pretending() = pretend; }
+
 bool UseHeadlessContext(std::string& error) {
+    if (Pretending()) {
+        error = "no OpenGL ES 3 for pictures: switched off";
+        return false;
+    }
     Headless& h = State();
     if (!h.tried) {
         h.tried = true;

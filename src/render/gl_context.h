@@ -9,6 +9,8 @@ namespace render {
 // Makes the process's headless context current, creating it the first time. False with `error`
 // saying why when there is no EGL or no GLES 3 here; the answer is kept, so it is asked once.
 bool UseHeadlessContext(std::string& error);
+// Makes UseHeadlessContext answer as a machine without OpenGL ES would (tests of the fallback).
+void PretendNoHeadlessContext(bool pretend);
 
 // Counts of what the last frames sent to the GPU; the frame's owner resets them.
 struct DrawStats {

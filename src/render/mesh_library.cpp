@@ -1,5 +1,6 @@
 #include "render/mesh_library.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -159,7 +160,7 @@ Model Truck() {
     m.parts.push_back(tail);
     m.parts.push_back(P(Shape::Box, {0, -0.25f, -1.2f}, {2.6f, 1.0f, 3.5f}, 0.7f));
     m.parts.push_back(
-        Own(Shape::Cylinder, {1.05f, 0.9f, 0.55f}, {0.16f, 1.8f, 0.16f}, kChrome, Surface::Metal));
+        Own(Shape::Cylinder, {1.05f, 0.55f, 0.55f}, {0.16f, 1.6f, 0.16f}, kChrome, Surface::Metal));
     Axle(m, 1.9f, -0.95f, 1.05f, 1.1f, 0.45f);
     Axle(m, -1.2f, -0.95f, 1.05f, 1.1f, 0.45f);
     Axle(m, -2.3f, -0.95f, 1.05f, 1.1f, 0.45f);
@@ -226,11 +227,13 @@ Model Lowboy() {
 Model LogStack(Vector3 size, int across, int rows) {
     Model m;
     m.referenceSize = size;
-    const float d = size.x / static_cast<float>(across);
+    // Logs as thick as fit both across and up the stack.
+    const float pitch = size.x / static_cast<float>(across);
+    const float d = std::min(pitch, size.y / (1.0f + 0.85f * static_cast<float>(rows - 1)));
     for (int r = 0; r < rows; ++r)
         for (int i = 0; i < across - (r % 2); ++i) {
             const float x =
-                -size.x * 0.5f + d * (static_cast<float>(i) + 0.5f + 0.5f * static_cast<float>(r % 2));
+                -size.x * 0.5f + pitch * (static_cast<float>(i) + 0.5f + 0.5f * static_cast<float>(r % 2));
             const float y = -size.y * 0.5f + d * 0.5f + static_cast<float>(r) * d * 0.85f;
             m.parts.push_back(P(Shape::Cylinder, {x, y, 0}, {d * 0.95f, size.z, d * 0.95f},
                                 1 - 0.08f * static_cast<float>(i % 3), {90, 0, 0}));
@@ -284,15 +287,15 @@ std::map<std::string, Model, std::less<>> MakeModels() {
         Model rock;
         rock.referenceSize = {3, 2, 3};
         rock.parts.push_back(P(Shape::Sphere, {0, -0.1f, 0}, {3, 1.9f, 2.8f}));
-        rock.parts.push_back(P(Shape::Sphere, {0.6f, 0.3f, 0.4f}, {1.6f, 1.2f, 1.5f}, 0.9f, {0, 30, 0}));
-        rock.parts.push_back(P(Shape::Sphere, {-0.8f, -0.4f, -0.5f}, {1.4f, 1.0f, 1.6f}, 1.1f, {0, 60, 0}));
+        rock.parts.push_back(P(Shape::Sphere, {0.5f, 0.3f, 0.4f}, {1.4f, 1.0f, 1.3f}, 0.9f, {0, 30, 0}));
+        rock.parts.push_back(P(Shape::Sphere, {-0.6f, -0.4f, -0.4f}, {1.2f, 0.9f, 1.4f}, 1.1f, {0, 60, 0}));
         all["rock"] = rock;
     }
     {
         Model tower;
         tower.referenceSize = {1, 10, 1};
         tower.parts.push_back(P(Shape::Cylinder, {0, 0, 0}, {1, 10, 1}));
-        tower.parts.push_back(P(Shape::Capsule, {0, 5.0f, 0.2f}, {0.9f, 1.0f, 2.0f}, 0.95f, {90, 0, 0}));
+        tower.parts.push_back(P(Shape::Capsule, {0, 4.5f, 0}, {0.9f, 1.2f, 0.9f}, 0.95f, {90, 0, 0}));
         all["tower"] = tower;
     }
     {
@@ -312,8 +315,10 @@ std::map<std::string, Model, std::less<>> MakeModels() {
         Part mast = P(Shape::Box, {0, 0, 0}, {1, 8, 1});
         mast.surface = Surface::Stripes;
         crane.parts.push_back(mast);
-        crane.parts.push_back(P(Shape::Box, {0, 3.8f, 1.5f}, {0.6f, 0.5f, 4}, 0.9f));
-        crane.parts.push_back(Own(Shape::Box, {0, 3.0f, 3.3f}, {0.05f, 1.6f, 0.05f}, kSteel, Surface::Metal));
+        // Bands of steel up the mast; the crane's reach is the scene's business, not the mast's.
+        for (float y : {-2.5f, 0.0f, 2.5f})
+            crane.parts.push_back(Own(Shape::Box, {0, y, 0}, {1.1f, 0.12f, 1.1f}, kSteel, Surface::Metal));
+        crane.parts.push_back(P(Shape::Box, {0, 3.7f, 0}, {1.1f, 0.6f, 1.1f}, 0.8f));
         all["crane"] = crane;
     }
     {
@@ -323,7 +328,7 @@ std::map<std::string, Model, std::less<>> MakeModels() {
         loader.parts.push_back(P(Shape::Box, {0, 0.6f, -0.8f}, {1.8f, 1.2f, 1.6f}, 0.85f));
         loader.parts.push_back(
             Own(Shape::Box, {0, 0.7f, 0.02f}, {1.6f, 0.7f, 0.04f}, kGlass, Surface::Glass));
-        loader.parts.push_back(P(Shape::Box, {0, 0.9f, 1.6f}, {0.35f, 0.35f, 2.6f}, 0.9f, {-25, 0, 0}));
+        loader.parts.push_back(P(Shape::Box, {0, 0.9f, 1.3f}, {0.35f, 0.35f, 2.2f}, 0.9f, {-25, 0, 0}));
         loader.parts.push_back(Wheel(-1.3f, -1.1f, 1.4f, 0.9f, 0.4f));
         loader.parts.push_back(Wheel(1.3f, -1.1f, 1.4f, 0.9f, 0.4f));
         loader.parts.push_back(Wheel(-1.3f, -1.1f, -1.4f, 0.9f, 0.4f));

@@ -81,6 +81,8 @@ class Painter {
     eng::Color ReadPixel(int x, int y);
     // Mean colour of a rectangle, clipped to the surface.
     eng::Color MeanColor(const ScreenRect& r);
+    // The pixels of a rectangle as drawn so far, top row first, RGBA; false when it cannot be read.
+    bool ReadRgba(int x, int y, int w, int h, std::vector<uint8_t>& out) { return Read(x, y, w, h, out); }
     // Writes what is drawn as a PNG (folders are made as needed). False with `error` set.
     bool SavePng(const std::filesystem::path& file, std::string& error);
 

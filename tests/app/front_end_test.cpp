@@ -17,6 +17,7 @@
 #include "platform/ads_sdk/mobile_ads.h"
 #include "platform/device/platform.h"
 #include "platform/prefs/prefs_store.h"
+#include "render/gl_context.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -188,6 +189,55 @@ TEST(AdsScreenSetting, SetsThePhoneScreenOrSaysWhatIsWrong) {
     }
     EXPECT_EQ(screen.widthPx, 1280);
     eng::ads::AdNetwork::Get().Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A machine without OpenGL ES: sessions still play, they only go without pictures, and say so once.
+class NoPictures : public testing_support::GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        render::PretendNoHeadlessContext(true);
+    }
+    void TearDown() override {
+        render::PretendNoHeadlessContext(false);
+        GameFixture::TearDown();
+    }
+};
+
+TEST_F(NoPictures, ScriptPlaysOnAndSaysSoOnce) {
+    std::ostringstream out, err;
+    std::istringstream in("boot\nadvance 3\nscreenshot a.png\nscreenshot b.png\nexpect scene 1\n");
+    testing::internal::CaptureStderr();
+    const int status = app::RunScript(in, "nogl.txt", SessionOptions(dir_ / "player"), out, err);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_FALSE(std::filesystem::exists("a.png"));
+    const size_t first = said.find("OpenGL ES");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("OpenGL ES", first + 1), std::string::npos) << "told once: " << said;
+    EXPECT_NE(out.str().find("null"), std::string::npos) << out.str();
+}
+
+TEST_F(NoPictures, PeriodicScreenshotsStopAfterOneDiagnostic) {
+    auto options = SessionOptions(dir_ / "player");
+    options.screenshots = dir_ / "shots";
+    options.screenshotEvery = 0.5;
+    testing::internal::CaptureStderr();
+    {
+        app::GameRuntime game(options);
+        ASSERT_TRUE(game.Boot());
+        game.Advance(3);
+        EXPECT_EQ(game.engine().activeScene()->buildIndex(), 1) << "the session played on to the menu";
+        game.Quit();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const size_t first = said.find("OpenGL ES");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("OpenGL ES", first + 1), std::string::npos) << said;
 }
 
 }  // namespace
