@@ -31,7 +31,9 @@ bool Screenshotter::Ready(std::string& error) {
     return painter_ != nullptr;
 }
 
-bool Screenshotter::Available(std::string& why) { return render::UseHeadlessContext(why); }
+bool Screenshotter::Available(std::string& why) {
+    return render::UseHeadlessContext(why);
+}
 
 bool Screenshotter::Save(const eng::Engine& engine, const std::filesystem::path& file, std::string& error) {
     if (!Ready(error)) return false;

@@ -58,7 +58,9 @@ bool Create(Headless& h) {
 
 }  // namespace
 
-void PretendNoHeadlessContext(bool pretend) { Pretending() = pretend; }
+void PretendNoHeadlessContext(bool pretend) {
+    Pretending() = pretend;
+}
 
 bool UseHeadlessContext(std::string& error) {
     if (Pretending()) {

@@ -27,7 +27,7 @@ using eng::Color;
 using eng::Quaternion;
 using eng::Vector3;
 
-constexpr int kShadowSize = 2048;
+constexpr int kShadowSize = 1024;
 constexpr float kShadowHalf = 45.0f;  // metres of world the shadow map covers around the focus
 constexpr float kNear = 0.3f, kFar = 1200.0f;
 // What shows where nothing covers the ground, with no ground material defined.

@@ -83,7 +83,7 @@ float shadowAt() {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0015;
-    vec2 texel = vec2(1.0 / 2048.0);
+    vec2 texel = vec2(1.0 / 1024.0);
     float s = 0.0;
     s += texture(uShadow, vec3(p.xy + texel * vec2(-0.7, -0.7), p.z - bias));
     s += texture(uShadow, vec3(p.xy + texel * vec2(0.7, -0.7), p.z - bias));

@@ -42,9 +42,9 @@ TEST(MeshLibrary, EveryShapeFillsItsUnitCube) {
 }
 
 TEST(MeshLibrary, ModelsStayInsideTheirRenderersBox) {
-    for (const char* name : {"truck", "tractor", "trailer", "container", "flatbed", "tanker", "lowboy", "logger",
-                             "logs", "rock", "tower", "blades", "crane", "loader", "hammer", "flag", "confetti",
-                             "box", "ring", "arrow"}) {
+    for (const char* name : {"truck",  "tractor", "trailer",  "container", "flatbed", "tanker", "lowboy",
+                             "logger", "logs",    "rock",     "tower",     "blades",  "crane",  "loader",
+                             "hammer", "flag",    "confetti", "box",       "ring",    "arrow"}) {
         SCOPED_TRACE(name);
         const render::Model& model = render::ModelFor(name);
         ASSERT_FALSE(model.parts.empty());
@@ -86,11 +86,12 @@ TEST(MeshLibrary, MaterialsPickTheirSurfaces) {
         const char* texture;
         Surface surface;
     };
-    for (const Case& c : {Case{"asphalt", "", Surface::Asphalt}, Case{"ground", "", Surface::Grass},
-                          Case{"rock", "", Surface::Gravel}, Case{"water", "", Surface::Water},
-                          Case{"crate", "", Surface::Wood}, Case{"trailer_3", "", Surface::Metal},
-                          Case{"hazard", "", Surface::Stripes}, Case{"finish", "", Surface::Checker},
-                          Case{"truck_rover", "", Surface::Plain}, Case{"white", "gravel_01", Surface::Gravel}}) {
+    for (const Case& c :
+         {Case{"asphalt", "", Surface::Asphalt}, Case{"ground", "", Surface::Grass},
+          Case{"rock", "", Surface::Gravel}, Case{"water", "", Surface::Water},
+          Case{"crate", "", Surface::Wood}, Case{"trailer_3", "", Surface::Metal},
+          Case{"hazard", "", Surface::Stripes}, Case{"finish", "", Surface::Checker},
+          Case{"truck_rover", "", Surface::Plain}, Case{"white", "gravel_01", Surface::Gravel}}) {
         EXPECT_EQ(render::SurfaceFor(c.material, c.texture), c.surface) << c.material << " / " << c.texture;
     }
 }

@@ -40,7 +40,8 @@ class PainterTest : public ::testing::Test {
         if (!painter_->ReadRgba(static_cast<int>(r.x), static_cast<int>(r.y), w, h, px)) return -1;
         int n = 0;
         for (size_t i = 0; i < px.size(); i += 4) {
-            const float d = std::abs(px[i] / 255.0f - background.r) + std::abs(px[i + 1] / 255.0f - background.g) +
+            const float d = std::abs(px[i] / 255.0f - background.r) +
+                            std::abs(px[i + 1] / 255.0f - background.g) +
                             std::abs(px[i + 2] / 255.0f - background.b);
             if (d > 0.2f) ++n;
         }
@@ -68,7 +69,8 @@ TEST_F(PainterTest, TextInksItsBoxInItsColour) {
     const Color bg(1, 1, 1, 1);
     painter_->Clear(bg);
     const ScreenRect box{20, 20, 280, 60};
-    painter_->DrawText("Truck 42", box, 40, Color(0, 0, 0, 1), render::HAlign::Center, render::VAlign::Middle);
+    painter_->DrawText("Truck 42", box, 40, Color(0, 0, 0, 1), render::HAlign::Center,
+                       render::VAlign::Middle);
     const int inside = Inked(box, bg);
     EXPECT_GT(inside, 150);
     EXPECT_EQ(Inked({0, 100, 320, 100}, bg), 0) << "nothing outside the box";
@@ -85,7 +87,8 @@ TEST_F(PainterTest, AFullGlyphAtlasStartsAgainAndTextStillShows) {
     painter_->Clear(bg);
     // Enough distinct glyph sizes to fill the atlas several times over in one frame.
     for (int px = 40; px < 160; px += 3)
-        painter_->DrawText("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", {0, 0, 320, 200}, px, Color(0.2f, 0.2f, 0.2f, 1));
+        painter_->DrawText("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", {0, 0, 320, 200}, px,
+                           Color(0.2f, 0.2f, 0.2f, 1));
     painter_->Clear(bg);
     painter_->DrawText("Level 7", {10, 120, 300, 60}, 44, Color(0, 0, 0, 1));
     EXPECT_GT(Inked({10, 120, 300, 60}, bg), 150);
