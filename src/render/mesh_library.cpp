@@ -153,17 +153,17 @@ Model Truck() {
     m.parts.push_back(lamp);
     lamp.centre.x = -0.95f;
     m.parts.push_back(lamp);
-    Part tail = Own(Shape::Box, {1.1f, -0.6f, -2.95f}, {0.25f, 0.2f, 0.05f}, kTail);
+    Part tail = Own(Shape::Box, {1.0f, -0.45f, -2.98f}, {0.25f, 0.2f, 0.05f}, kTail);
     tail.emissive = true;
     m.parts.push_back(tail);
-    tail.centre.x = -1.1f;
+    tail.centre.x = -1.0f;
     m.parts.push_back(tail);
-    m.parts.push_back(P(Shape::Box, {0, -0.25f, -1.2f}, {2.6f, 1.0f, 3.5f}, 0.7f));
+    m.parts.push_back(P(Shape::Box, {0, -0.2f, -1.2f}, {2.35f, 1.0f, 3.5f}, 0.7f));
     m.parts.push_back(
         Own(Shape::Cylinder, {1.05f, 0.55f, 0.55f}, {0.16f, 1.6f, 0.16f}, kChrome, Surface::Metal));
-    Axle(m, 1.9f, -0.95f, 1.05f, 1.1f, 0.45f);
-    Axle(m, -1.2f, -0.95f, 1.05f, 1.1f, 0.45f);
-    Axle(m, -2.3f, -0.95f, 1.05f, 1.1f, 0.45f);
+    Axle(m, 1.9f, -0.95f, 1.08f, 1.1f, 0.42f);
+    Axle(m, -1.2f, -0.95f, 1.08f, 1.1f, 0.42f);
+    Axle(m, -2.3f, -0.95f, 1.08f, 1.1f, 0.42f);
     return m;
 }
 
