@@ -21,8 +21,13 @@ class GameScreen {
     void Draw(Painter& painter, const eng::Engine& engine,
               const std::function<void(Painter&)>& controls = nullptr);
     const render::WorldRenderer& world() const { return world_; }
+    // One line the player must see ("Progress cannot be saved: ..."), drawn over everything;
+    // empty draws nothing.
+    void SetNotice(std::string notice) { notice_ = std::move(notice); }
 
   private:
+    void DrawNotice(Painter& painter) const;
+    std::string notice_;
     render::WorldRenderer world_;
     UiView ui_;
     AdsView ads_;
