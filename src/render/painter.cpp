@@ -196,6 +196,9 @@ void Painter::SetSize(int width, int height) {
 }
 
 void Painter::BindTarget() const {
+    // A window session in the same process may have left its own context current.
+    std::string unused;
+    if (offscreen_) UseHeadlessContext(unused);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, width_, height_);
 }

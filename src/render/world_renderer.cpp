@@ -315,6 +315,8 @@ void WorldRenderer::Draw(Painter& painter, const eng::Engine& engine) {
     width_ = static_cast<float>(std::max(1, painter.width()));
     height_ = static_cast<float>(std::max(1, painter.height()));
     Collect(engine);
+    painter.Flush();
+    painter.BindTarget();  // and its context current, before any GL object is made
     const bool view = FindView(engine, width_ / height_);
     const Lighting light = Lighting::At(hours_, lightLevel_);
     if (!view || !MakeGl()) {
@@ -323,7 +325,6 @@ void WorldRenderer::Draw(Painter& painter, const eng::Engine& engine) {
         painter.Clear(Times(ground ? ground->color : kGroundColour, k));
         return;
     }
-    painter.Flush();
     DrawShadows(focus_);
 
     painter.BindTarget();

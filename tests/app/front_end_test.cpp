@@ -130,6 +130,10 @@ TEST_F(FrontEnd, LosingTheWindowFocusSendsTheAppToTheBackground) {
 
 TEST_F(FrontEnd, AWindowSessionRunsOnTheOffscreenVideoDriver) {
     // The offscreen driver gives windows an OpenGL ES context through EGL, as a desktop would.
+    // SDL unloads the GL driver when its window goes; the headless context keeps it loaded, so the
+    // leak checker can still name the driver's own allocations (see tests/sanitizers).
+    std::string noGl;
+    ASSERT_TRUE(render::UseHeadlessContext(noGl)) << noGl;
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     app::WindowOptions window;
