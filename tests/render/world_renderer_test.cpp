@@ -141,12 +141,13 @@ TEST_F(WorldRendererTest, GarageShowsTheChosenTruckTurning) {
     ASSERT_TRUE(model.activeInHierarchy());
     Draw();
     ASSERT_TRUE(view_.hasView());
-    // The first truck's blue body on the turntable, left of the browser's details.
+    // The first truck's blue body on the turntable, where the browser's (see-through) picture of it is.
     const Vector3 body = model.transform().position() + Vector3(0, 0.5f, 0);
-    EXPECT_LT(view_.WorldToScreen(body).x, kWidth * 0.5f);
+    const app::ScreenRect area = ScreenRectOf(Find("Canvas/Panels/Garage/Vehicles/Rover"), kWidth, kHeight);
+    const app::Point at = view_.WorldToScreen(body);
+    EXPECT_TRUE(area.Contains(at.x, at.y)) << at.x << ", " << at.y;
     EXPECT_TRUE(BlueDominant(PixelAt(body))) << PixelAt(body).ToString();
 
-    const app::ScreenRect area{0, kHeight * 0.25f, kWidth * 0.6f, kHeight * 0.5f};
     const Color first = painter_->MeanColor(area);
     const float yaw = model.transform().eulerAngles().y;
     Frames(90);
