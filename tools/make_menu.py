@@ -272,10 +272,11 @@ def garage():
     props = [part("Floor", (0, -0.1, 0), "box", [60, 0.2, 60], "garage_concrete"),
              part("BackWall", (0, 4, -14), "box", [60, 8, 0.5], "garage_wall"),
              part("LeftWall", (-16, 4, 0), "box", [0.5, 8, 40], "garage_wall"),
+             part("RightWall", (16, 4, 0), "box", [0.5, 8, 40], "garage_wall"),
              part("Stripe", (0, 0.6, -13.7), "box", [60, 1.2, 0.1], "garage_stripes"),
-             part("Turntable", (0, 0.15, 0), "cylinder", [8, 0.3, 8], "turntable_metal"),
-             part("TurntableEdge", (0, 0.1, 0), "cylinder", [8.6, 0.2, 8.6], "garage_stripes")]
-    for k, (x, z) in enumerate([(-9, -10), (-10.5, -8.5), (-9.5, -6.8)]):
+             part("Turntable", (0, 0.15, 0), "cylinder", [7.2, 0.3, 7.2], "turntable_metal"),
+             part("TurntableEdge", (0, 0.1, 0), "cylinder", [7.8, 0.2, 7.8], "garage_stripes")]
+    for k, (x, z) in enumerate([(12, -4), (13.2, -2.6), (11.6, -2.2)]):
         props.append(part(f"Barrel_{k}", (x, 0.6, z), "cylinder", [1.2, 1.2, 1.2], "barrel"))
     for k in range(3):
         props.append(part(f"Tyre_{k}", (8, 0.3 + k * 0.6, -10), "cylinder", [1.6, 0.55, 1.6], "tyre"))
@@ -285,7 +286,7 @@ def garage():
               part("Cone_1", (6.5, 0.5, 3), "cone", [0.8, 1, 0.8], "cone")]
     # Looking down on the turntable from the front, the truck where the browser's picture would be
     # (the right column, above its arrows).
-    camera = obj("MainCamera", tag="MainCamera", pos=(0, 3.9, 13.5), rot=(12.6, 164, 0),
+    camera = obj("MainCamera", tag="MainCamera", pos=(0, 4.5, 17), rot=(14.5, 164, 0),
                  comps=[comp("Camera", {"fieldOfView": 45})])
     sky = obj("Sky", comps=[comp("SkyTimeOfDay", {"timeOfDay": 10.5})])
     return obj("Garage", comps=materials, children=[camera, sky] + props)
