@@ -156,10 +156,10 @@ void main() {
         float sunLight = max(dot(n, uToSun), 0.0) * shadowAt();
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
         vec3 light = ambient + uSun * sunLight;
-        vec3 spec = vec3(0.0);
+        vec3 specular = vec3(0.0);
         if (shine > 0.0) {
             vec3 h = normalize(uToSun + toEye);
-            spec = uSun * shine * 0.5 * pow(max(dot(n, h), 0.0), 48.0) * step(0.0, dot(n, uToSun));
+            specular = uSun * shine * 0.5 * pow(max(dot(n, h), 0.0), 48.0) * step(0.0, dot(n, uToSun));
         }
         if (uLamps > 0.0) {
             for (int i = 0; i < 2; ++i) {
@@ -171,7 +171,7 @@ void main() {
                 light += vec3(1.0, 0.92, 0.75) * (uLamps * 2.2 * cone * fall * max(dot(n, l), 0.0));
             }
         }
-        colour = base * light + spec;
+        colour = base * light + specular;
     }
     float fog = 1.0 - exp(-pow(dist * uFogDensity, 1.5));
     colour = mix(colour, uFog, clamp(fog, 0.0, 1.0) * (vParams.y > 0.5 ? 0.5 : 1.0));
