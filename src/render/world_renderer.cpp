@@ -62,8 +62,9 @@ Lighting Lighting::At(float hours, float light) {
     const float a = (eng::SkyTimeOfDay::WrapHours(hours) - 6.0f) / 12.0f * std::numbers::pi_v<float>;
     const float elevation = std::sin(a);
     if (elevation > 0.02f) {
-        // The sun crosses from east (+x) to west, leaning towards +z so fronts facing the cameras are lit.
-        l.toSun = Vector3(std::cos(a) * 0.8f, std::max(elevation, 0.15f), 0.45f).normalized();
+        // The sun crosses from east (+x) to west, leaning south (-z): the driving camera mostly looks
+        // north from behind the truck, so the faces it sees are lit and shadows fall ahead.
+        l.toSun = Vector3(std::cos(a) * 0.8f, std::max(elevation, 0.15f), -0.45f).normalized();
         const Color low{1.0f, 0.55f, 0.3f, 1}, high{1.0f, 0.96f, 0.88f, 1};
         l.sun = Times(Mix(low, high, elevation * 2.0f), 0.25f + 0.9f * light);
     } else {

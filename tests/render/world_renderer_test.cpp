@@ -169,8 +169,9 @@ TEST_F(WorldRendererTest, ArrowOverTheTruckIsSeenOverIt) {
     const Color top = PixelAt(arrow);
     EXPECT_TRUE(top.r > 0.2f && top.g > 0.6f * top.r && top.b < 0.4f * top.r)
         << "arrow yellow, " << top.ToString();
-    // The truck's back, under and behind the arrow, is still the truck.
-    const Vector3 rear = Truck().transform().position() - Vector3(0, 0, 2.9f);
+    // The truck's back, under and behind the arrow, is still the truck: its load box, as high as
+    // the body rides over the truck's origin on the road.
+    const Vector3 rear = Truck().transform().position() + Vector3(0, 1.6f, -2.8f);
     EXPECT_TRUE(BlueDominant(PixelAt(rear))) << PixelAt(rear).ToString();
 }
 
