@@ -400,7 +400,7 @@ def truck_prefab():
     variants = []
     # The hitch carries about a third of a trailer; its two wheels the rest.
     spring, damper = suspension(TRAILER_MASS, wheels=2, share=0.65)
-    for k, (shape, length) in enumerate([("flatbed", 9), ("container", 10), ("tanker", 9), ("box", 10),
+    for k, (shape, length) in enumerate([("flatbed", 9), ("container", 10), ("tanker", 9), ("van", 10),
                                          ("lowboy", 11), ("logger", 9)]):
         variants.append(obj(f"Trailer_{k}", active=False, pos=(0, 0, -length / 2 - 4.2),
                             comps=[mesh(shape, [2.6, 2.8, length], f"trailer_{k}"),
@@ -576,7 +576,7 @@ def gameplay_scene():
                                                 comp("BoxCollider", {"size": [400, 1, 400], "center": [0, -0.4, 0]})]),
         obj("RovoCamera", oid="rovo_camera", comps=[comp("OrbitCamera", {"distance": 14, "height": 7,
                                                                          "minOrbitY": -10, "maxOrbitY": 60,
-                                                                         "orbitY": 20})],
+                                                                         "orbitY": 0})],
             children=[obj("MainCamera", tag="MainCamera", comps=[comp("Camera", {"fieldOfView": 60})])]),
         obj("Game_Manager", comps=[
             comp("Game_Manager", {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
@@ -113,6 +114,18 @@ bool HasTextChild(const eng::GameObject& go) {
 bool UnderDisabledButton(const eng::GameObject& go) {
     for (const eng::Transform* t = &go.transform(); t; t = t->parent()) {
         if (const auto* b = t->gameObject().GetComponent<eng::Button>()) return !b->interactable;
+        if (t->gameObject().GetComponent<eng::Canvas>()) break;
+    }
+    return false;
+}
+
+// Whether the interface draws something solid behind a label (its own or an enclosing image); a
+// label without one stands straight over the 3D world.
+bool OnAnImage(const eng::GameObject& go) {
+    for (const eng::Transform* t = &go.transform(); t; t = t->parent()) {
+        if (const auto* image = t->gameObject().GetComponent<eng::Image>();
+            image && image->enabled() && UiView::ImageColor(*image).a >= 0.5f)
+            return true;
         if (t->gameObject().GetComponent<eng::Canvas>()) break;
     }
     return false;
@@ -237,7 +250,7 @@ void UiView::DrawWidgets(Painter& painter, const std::vector<LaidOutWidget>& wid
         if (const auto* slider = go.GetComponent<eng::Slider>(); slider && slider->enabled())
             DrawSlider(painter, w, *slider);
         if (const auto* text = go.GetComponent<eng::Text>(); text && text->enabled())
-            DrawText(painter, w, *text, UnderDisabledButton(go));
+            DrawText(painter, w, *text, UnderDisabledButton(go), !OnAnImage(go));
     }
 }
 
@@ -320,7 +333,8 @@ void UiView::DrawSlider(Painter& p, const LaidOutWidget& w, const eng::Slider& s
     p.FillCircle({hx, cy}, handle * 0.8f, eng::Color(0.97f, 0.97f, 0.98f, 1));
 }
 
-void UiView::DrawText(Painter& p, const LaidOutWidget& w, const eng::Text& text, bool dimmed) {
+void UiView::DrawText(Painter& p, const LaidOutWidget& w, const eng::Text& text, bool dimmed,
+                      bool overWorld) {
     const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * w.scale));
     if (px < 1) return;
     eng::Color c = text.color;
@@ -338,7 +352,18 @@ void UiView::DrawText(Painter& p, const LaidOutWidget& w, const eng::Text& text,
     float y = r.y;
     if (v == VAlign::Middle) y = r.y + (r.h - block) * 0.5f;
     if (v == VAlign::Bottom) y = r.Bottom() - block;
+    // Over the world (a night road, a bright sky) a label gets a halo of the opposite lightness,
+    // so dark grey and white labels both read over whatever is behind them.
+    const float luma = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    const eng::Color halo = luma < 0.5f ? eng::Color(0.97f, 0.97f, 0.95f, 0.85f * c.a)
+                                        : eng::Color(0.05f, 0.05f, 0.07f, 0.75f * c.a);
+    const float o = std::max(1.0f, std::round(static_cast<float>(px) / 16.0f));
     for (const std::string& line : lines) {
+        if (overWorld) {
+            for (const auto& [dx, dy] :
+                 {std::pair{-o, 0.0f}, {o, 0.0f}, {0.0f, -o}, {0.0f, o}, {-o, -o}, {o, -o}, {-o, o}, {o, o}})
+                p.DrawText(line, {r.x + dx, y + dy, r.w, lineHeight}, px, halo, h, VAlign::Top);
+        }
         p.DrawText(line, {r.x, y, r.w, lineHeight}, px, c, h, VAlign::Top);
         y += step;
     }

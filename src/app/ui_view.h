@@ -28,7 +28,9 @@ class UiView {
   private:
     void DrawImage(Painter& painter, const LaidOutWidget& w, const eng::Image& image, bool greyed);
     void DrawSlider(Painter& painter, const LaidOutWidget& w, const eng::Slider& slider);
-    void DrawText(Painter& painter, const LaidOutWidget& w, const eng::Text& text, bool dimmed);
+    // `overWorld`: nothing of the interface lies behind the label, only the 3D world.
+    void DrawText(Painter& painter, const LaidOutWidget& w, const eng::Text& text, bool dimmed,
+                  bool overWorld);
 };
 
 }  // namespace app

@@ -124,16 +124,32 @@ const Color kTail{0.9f, 0.1f, 0.08f, 1};
 
 // A wheel of that diameter and width centred there, its axle across the model.
 Part Wheel(float x, float y, float z, float diameter, float width) {
-    return Own(Shape::Cylinder, {x, y, z}, {diameter, width, diameter}, kTyre, Surface::Plain, {0, 0, 90});
+    Part p = Own(Shape::Cylinder, {x, y, z}, {diameter, width, diameter}, kTyre, Surface::Plain, {0, 0, 90});
+    p.wheel = true;
+    return p;
 }
 
 void Axle(Model& m, float z, float y, float halfTrack, float diameter, float width) {
     m.parts.push_back(Wheel(-halfTrack, y, z, diameter, width));
     m.parts.push_back(Wheel(halfTrack, y, z, diameter, width));
-    m.parts.push_back(Own(Shape::Cylinder, {-halfTrack - width * 0.5f, y, z},
-                          {diameter * 0.5f, 0.04f, diameter * 0.5f}, kChrome, Surface::Metal, {0, 0, 90}));
-    m.parts.push_back(Own(Shape::Cylinder, {halfTrack + width * 0.5f, y, z},
-                          {diameter * 0.5f, 0.04f, diameter * 0.5f}, kChrome, Surface::Metal, {0, 0, 90}));
+    for (float x : {-halfTrack - width * 0.5f, halfTrack + width * 0.5f}) {
+        Part hub = Own(Shape::Cylinder, {x, y, z}, {diameter * 0.5f, 0.04f, diameter * 0.5f}, kChrome,
+                       Surface::Metal, {0, 0, 90});
+        hub.wheel = true;
+        m.parts.push_back(hub);
+    }
+}
+
+// One wheel object's wheel (its axle along x): tyre, rims and a spoke across each rim, so its
+// turning shows.
+Model WheelModel() {
+    Model m;
+    m.referenceSize = {0.4f, 1, 1};
+    m.parts.push_back(Own(Shape::Cylinder, {}, {1, 0.4f, 1}, kTyre, Surface::Plain, {0, 0, 90}));
+    m.parts.push_back(Own(Shape::Cylinder, {}, {0.62f, 0.42f, 0.62f}, kChrome, Surface::Metal, {0, 0, 90}));
+    m.parts.push_back(Own(Shape::Box, {}, {0.44f, 0.1f, 0.58f}, kSteel, Surface::Metal));
+    m.parts.push_back(Own(Shape::Box, {}, {0.44f, 0.58f, 0.1f}, kSteel, Surface::Metal));
+    return m;
 }
 
 Model Truck() {
@@ -275,6 +291,7 @@ std::map<std::string, Model, std::less<>> MakeModels() {
     all["pad"] = Single(Shape::Box);
     all["platform"] = Single(Shape::Box);
     all["truck"] = Truck();
+    all["wheel"] = WheelModel();
     all["tractor"] = Tractor();
     all["trailer"] = BoxTrailer(9, Surface::Metal);
     all["container"] = BoxTrailer(10, Surface::Stripes);
@@ -282,6 +299,10 @@ std::map<std::string, Model, std::less<>> MakeModels() {
     all["tanker"] = Tanker();
     all["lowboy"] = Lowboy();
     all["logger"] = Logger();
+    all["van"] = BoxTrailer(10, Surface::Metal);
+    for (const char* trailer : {"trailer", "container", "flatbed", "tanker", "lowboy", "logger", "van"}) {
+        if (all.find(trailer) != all.end()) all[trailer].standsOnOrigin = true;
+    }
     all["logs"] = LogStack({2.2f, 1.2f, 4}, 4, 3);
     {
         Model rock;

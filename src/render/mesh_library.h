@@ -60,11 +60,17 @@ struct Part {
     eng::Color colour = eng::Color::white();
     Surface surface = Surface::Plain;  // for own-colour parts
     bool emissive = false;             // lamps: not lit, not fogged as much
+    // Part of the model's own running gear: left out when the object rolls on wheel objects of
+    // its own (a driven truck, a hitched trailer), which draw themselves where the physics has them.
+    bool wheel = false;
 };
 
 struct Model {
     eng::Vector3 referenceSize = eng::Vector3::one();
     std::vector<Part> parts;
+    // The model stands on its object's origin (trailers: their objects sit at road level) rather
+    // than being centred on it.
+    bool standsOnOrigin = false;
 };
 
 // The model a mesh name draws; unknown names draw as a box.

@@ -12,8 +12,11 @@
 #include "platform/media/camera.h"
 #include "platform/media/material.h"
 #include "platform/media/renderer.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/terrain_collider.h"
 #include "platform/sky/sky_time_of_day.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_wheel.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/shader.h"
@@ -162,19 +165,63 @@ bool WorldRenderer::MakeGl() {
     return true;
 }
 
-void WorldRenderer::AddRenderer(const eng::MeshRenderer& renderer) {
+namespace {
+
+// The object carrying the body a renderer belongs to: its own, else its parent's (a truck's body mesh).
+const eng::GameObject* BodyObject(const eng::GameObject& go) {
+    if (go.GetComponent<eng::Rigidbody>()) return &go;
+    const eng::Transform* parent = go.transform().parent();
+    return parent && parent->gameObject().GetComponent<eng::Rigidbody>() ? &parent->gameObject() : nullptr;
+}
+
+bool RollsOnWheelObjects(const eng::GameObject& go) {
+    const eng::GameObject* body = BodyObject(go);
+    if (!body) return false;
+    for (const eng::Transform* child : body->transform().children()) {
+        const eng::GameObject& c = child->gameObject();
+        if (c.activeInHierarchy() && c.GetComponent<eng::VehicleWheel>()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Placement WorldRenderer::PlacementOf(const eng::MeshRenderer& renderer) {
     const eng::Transform& t = renderer.transform();
-    const Vector3 size = Vector3::Scale(renderer.size, t.lossyScale());
+    const Model& model = ModelFor(renderer.mesh);
+    Placement p;
+    p.size = Vector3::Scale(renderer.size, t.lossyScale());
+    p.position = t.position();
+    p.rotation = t.rotation();
+    if (const auto* wheel = renderer.GetComponent<eng::VehicleWheel>()) {
+        // The wheel object sits at the top of the suspension's travel; the wheel hangs below it
+        // by what the spring has not taken up.
+        const eng::Transform* parent = t.parent();
+        const Vector3 up = parent ? parent->up() : Vector3::up();
+        const float travel = std::max(wheel->suspensionTravel, 0.0f);
+        const float hang =
+            wheel->grounded() ? travel - std::clamp(wheel->compression(), 0.0f, travel) : travel;
+        p.position = p.position - up * hang;
+    }
+    if (model.standsOnOrigin) p.position = p.position + (p.rotation * Vector3::up()) * (p.size.y * 0.5f);
+    p.ownWheels = RollsOnWheelObjects(renderer.gameObject());
+    return p;
+}
+
+void WorldRenderer::AddRenderer(const eng::MeshRenderer& renderer) {
     const Model& model = ModelFor(renderer.mesh);
     const eng::Material& material = renderer.displayedMaterial();
     const Surface surface = SurfaceFor(material.name, material.mainTexture.name());
     const bool effect = IsEffect(material.name);
-    const Mat4 world = Mat4::TRS(t.position(), t.rotation(), {1, 1, 1});
+    const Placement where = PlacementOf(renderer);
+    const Vector3 size = where.size;
+    const Mat4 world = Mat4::TRS(where.position, where.rotation, {1, 1, 1});
     const Vector3 ref = model.referenceSize;
     const Mat4 fit = Mat4::Scale(
         {ref.x != 0 ? size.x / ref.x : 0, ref.y != 0 ? size.y / ref.y : 0, ref.z != 0 ? size.z / ref.z : 0});
     const Mat4 placed = world * fit;
     for (const Part& part : model.parts) {
+        if (part.wheel && where.ownWheels) continue;
         const Mat4 m = placed * Mat4::TRS(part.centre, Quaternion::Euler(part.euler), part.size);
         Instance inst{};
         std::copy(m.m.begin(), m.m.end(), inst.model);
@@ -231,10 +278,11 @@ void WorldRenderer::Collect(const eng::Engine& engine) {
     if (const eng::VehicleController* player = eng::VehicleController::Player();
         player && player->gameObject().activeInHierarchy()) {
         const eng::Transform& t = player->transform();
-        const Vector3 front = t.position() + t.forward() * 3.1f + t.up() * 0.6f;
+        // The truck's origin is on the road; its lamps sit in the bumper, 1.45 m up.
+        const Vector3 front = t.position() + t.forward() * 3.1f + t.up() * 1.45f;
         lampPos_[0] = front + t.right() * 0.9f;
         lampPos_[1] = front - t.right() * 0.9f;
-        lampDir_ = (t.forward() - t.up() * 0.12f).normalized();
+        lampDir_ = (t.forward() - t.up() * 0.2f).normalized();
         haveLamps_ = true;
     }
 }

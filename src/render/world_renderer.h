@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/math/color.h"
+#include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "render/mat4.h"
 #include "render/mesh_library.h"
@@ -34,8 +35,18 @@ struct Lighting {
     static Lighting At(float hours, float lightLevel);
 };
 
+// Where a renderer's model is drawn: its object's pose, with a wheel object's wheel hung down by
+// the suspension and a trailer stood on its object's origin at road level.
+struct Placement {
+    eng::Vector3 position, size;
+    eng::Quaternion rotation;
+    bool ownWheels = false;  // the body rolls on wheel objects: the model's own wheels are left out
+};
+
 class WorldRenderer {
   public:
+    static Placement PlacementOf(const eng::MeshRenderer& renderer);
+
     WorldRenderer() = default;
     ~WorldRenderer();
     WorldRenderer(const WorldRenderer&) = delete;

@@ -166,9 +166,9 @@ void main() {
                 vec3 l = uLampPos[i] - vWorld;
                 float d = length(l);
                 l /= max(d, 1e-3);
-                float cone = smoothstep(0.80, 0.95, dot(-l, uLampDir));
+                float cone = smoothstep(0.75, 0.93, dot(-l, uLampDir));
                 float fall = 1.0 / (1.0 + 0.012 * d * d);
-                light += vec3(1.0, 0.92, 0.75) * (uLamps * 2.2 * cone * fall * max(dot(n, l), 0.0));
+                light += vec3(1.0, 0.92, 0.75) * (uLamps * 3.4 * cone * fall * max(dot(n, l), 0.0));
             }
         }
         colour = base * light + specular;

@@ -61,6 +61,14 @@ class UiView : public testing_support::GameFixture {
             if (&t->gameObject() == &ancestor) return true;
         return false;
     }
+    // The brightest pixel of an area.
+    Color Brightest(const ScreenRect& r) {
+        Color best(0, 0, 0, 1);
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.Bottom()); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.Right()); ++x)
+                if (const Color c = painter_->ReadPixel(x, y); Luma(c) > Luma(best)) best = c;
+        return best;
+    }
     // The darkest pixel of an area (where label glyphs are).
     Color Darkest(const ScreenRect& r) {
         Color best = Color::white();
@@ -180,6 +188,32 @@ TEST_F(UiView, TheFuelGaugeIsFilledFromTheLeftByItsFillAmount) {
             }
         }
     }
+}
+
+// The HUD's dark grey labels stand straight over the world: over a night road they must still read,
+// while labels on a button or panel stay as they are.
+TEST_F(UiView, LabelsOverTheWorldReadOverANightRoad) {
+    if (!FontInstalled()) GTEST_SKIP() << "no font to draw labels with";
+    EnterLevel(3);
+    const Color night{0.03f, 0.035f, 0.06f, 1};
+    auto drawn = [&] {
+        painter_->Clear(night);
+        view_.Draw(*painter_, engine());
+        painter_->EndFrame();
+    };
+    drawn();
+    for (const char* path : {"HUD/LivesLabel", "Rovo_convas/SpeedLabel"}) {
+        SCOPED_TRACE(path);
+        const eng::GameObject& label = Find(path);
+        ASSERT_LT(Luma(label.GetComponent<eng::Text>()->color), 0.4f) << "a dark label";
+        const ScreenRect r = RectOf(label);
+        EXPECT_GT(Luma(Brightest(r)), 0.6f) << "a light edge around the dark glyphs";
+        EXPECT_LT(Luma(Darkest(r)), 0.35f) << "the glyphs themselves";
+    }
+    // A label on a button gets no edge: around its glyphs only the button's face shows.
+    const ScreenRect gear = RectOf(Find("Rovo_convas/Gear_R/Label"));
+    const Color face = app::UiView::ImageColor(*Find("Rovo_convas/Gear_R").GetComponent<eng::Image>());
+    EXPECT_LE(Luma(Brightest(gear)), Luma(face) + 0.12f) << Brightest(gear).ToString();
 }
 
 }  // namespace

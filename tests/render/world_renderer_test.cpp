@@ -109,9 +109,11 @@ TEST_F(WorldRendererTest, NightLevelIsDarkerAndTheHeadlightsLightTheRoad) {
     EXPECT_LT(night, 0.6f * day) << "day " << day << ", night " << night;
     EXPECT_GT(night, 0.02f) << "the night level is still visible";
 
-    // The same road ahead of the truck and behind it: only the lamps tell them apart.
+    // The same road ahead of the truck and behind it, off the lane marking: only the lamps tell
+    // them apart. Ahead lies to the side, where the cab does not hide it from the driving camera.
     const Transform& t = Truck().transform();
-    Vector3 ahead = t.position() + t.forward() * 9.0f, behind = t.position() - t.forward() * 6.0f;
+    Vector3 ahead = t.position() + t.forward() * 9.0f + t.right() * 2.5f;
+    Vector3 behind = t.position() - t.forward() * 6.0f + t.right() * 2.5f;
     ahead.y = behind.y = 0.05f;
     const float lit = Brightness(PixelAt(ahead)), dark = Brightness(PixelAt(behind));
     EXPECT_GT(lit, dark * 1.5f + 0.02f) << "ahead " << lit << ", behind " << dark;
