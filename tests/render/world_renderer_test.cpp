@@ -14,10 +14,13 @@
 #include "level/vehicle_collision.h"
 #include "platform/engine/engine.h"
 #include "platform/math/angles.h"
+#include "platform/media/renderer.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/orbit_camera.h"
+#include "platform/vehicle/vehicle_input.h"
+#include "platform/vehicle/vehicle_wheel.h"
 #include "render/world_renderer.h"
 #include "support/game_fixture.h"
 
@@ -175,6 +178,56 @@ TEST_F(WorldRendererTest, ArrowOverTheTruckIsSeenOverIt) {
     // the body rides over the truck's origin on the road.
     const Vector3 rear = Truck().transform().position() + Vector3(0, 1.6f, -2.8f);
     EXPECT_TRUE(BlueDominant(PixelAt(rear))) << PixelAt(rear).ToString();
+}
+
+// The truck rolls on its wheel objects: each is drawn where its suspension holds it, on the road,
+// turned with the steering and the spin; the truck model's own wheels make way for them.
+TEST_F(WorldRendererTest, WheelsAreDrawnOnTheRoadSteeringAndSpinning) {
+    EnterLevel(2);
+    Transform& truck = Truck().transform();
+    const MeshRenderer& front = *truck.Find("Wheel_FL")->gameObject().GetComponent<MeshRenderer>();
+    const MeshRenderer& rear = *truck.Find("Wheel_RL")->gameObject().GetComponent<MeshRenderer>();
+    const VehicleWheel& frontWheel = *front.gameObject().GetComponent<VehicleWheel>();
+    VehicleInput::Set({1, 1, 0, false});
+    Seconds(1.5);
+    VehicleInput::Reset();
+    ASSERT_TRUE(frontWheel.grounded());
+    ASSERT_GT(frontWheel.steerAngle, 5.0f);
+    for (const MeshRenderer* wheel : {&front, &rear}) {
+        const render::Placement at = render::WorldRenderer::PlacementOf(*wheel);
+        const float radius = wheel->gameObject().GetComponent<VehicleWheel>()->radius;
+        // The road's top is 5 cm up.
+        EXPECT_NEAR(at.position.y - 0.05f, radius, 0.08f) << wheel->gameObject().name();
+        EXPECT_NEAR(at.size.z, 2 * radius, 0.05f);
+    }
+    const Quaternion toTruck = Quaternion::Inverse(truck.rotation());
+    const Vector3 axle = toTruck * (render::WorldRenderer::PlacementOf(front).rotation * Vector3::right());
+    EXPECT_NEAR(std::atan2(-axle.z, axle.x) * kRad2Deg, frontWheel.steerAngle, 1.0f) << "drawn steering";
+    const Vector3 spoke = render::WorldRenderer::PlacementOf(rear).rotation * Vector3::up();
+    Seconds(0.1);
+    const Vector3 later = render::WorldRenderer::PlacementOf(rear).rotation * Vector3::up();
+    EXPECT_LT(Vector3::Dot(spoke, later), 0.99f) << "drawn rolling";
+    const MeshRenderer& body = *truck.Find("Body")->gameObject().GetComponent<MeshRenderer>();
+    EXPECT_TRUE(render::WorldRenderer::PlacementOf(body).ownWheels);
+}
+
+// The hitched trailer's object sits at road level; its model stands on it, deck over its wheels.
+TEST_F(WorldRendererTest, TheTrailerStandsOnItsWheels) {
+    EnterLevel(0);
+    Transform& variants = *Truck().transform().Find("Trailer");
+    variants.gameObject().SetActive(true);
+    GameObject& trailer = variants.GetChild(0)->gameObject();
+    trailer.SetActive(true);
+    const render::Placement at = render::WorldRenderer::PlacementOf(*trailer.GetComponent<MeshRenderer>());
+    const Vector3 up = trailer.transform().up();
+    const float bottom = Vector3::Dot(at.position - trailer.transform().position(), up) - at.size.y * 0.5f;
+    EXPECT_NEAR(bottom, 0.0f, 0.01f) << "the model's bottom is on the object's origin";
+    EXPECT_TRUE(at.ownWheels);
+    const MeshRenderer& wheel =
+        *trailer.transform().Find("Wheel_L")->gameObject().GetComponent<MeshRenderer>();
+    const render::Placement w = render::WorldRenderer::PlacementOf(wheel);
+    EXPECT_LT(Vector3::Dot(w.position - trailer.transform().position(), up), 1.0f)
+        << "its wheel under the deck";
 }
 
 struct CameraCase {
