@@ -297,7 +297,7 @@ def level_file(n):
         ez = lz + math.cos(math.radians(yaw)) * (12 + deck_len / 2)
         children.append(obj("LiftMound", pos=(ex + math.sin(math.radians(yaw)) * 8, 0,
                                               ez + math.cos(math.radians(yaw)) * 8), rot=(0, yaw, 0),
-                            comps=[comp("TerrainCollider", lift_mound(top))],
+                            comps=[comp("TerrainCollider", lift_mound(top)), mesh("terrain", [32, 0, 32], "ground")],
                             children=[obj("Surface", pos=(0, top / 2, -8 + MOUND_RADIUS / 2),
                                           comps=[mesh("box", [9, 0.1, MOUND_RADIUS], "concrete")])]))
     if "enemy" in feat:

@@ -498,4 +498,41 @@ const Model& ModelFor(std::string_view meshName) {
     return models.find("box")->second;
 }
 
+MeshData BuildTerrain(const Vector3& size, int samples, const std::vector<float>& heights,
+                      const Vector3& centre) {
+    MeshData data;
+    const int n = std::max(samples, 2);
+    const int m = std::min(n, 256);  // drawn samples a side, so indices fit 16 bits
+    auto column = [&](int k) {
+        return static_cast<int>(std::lround(static_cast<float>(k) * (n - 1) / (m - 1)));
+    };
+    auto height = [&](int ix, int iz) {
+        const size_t i = static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix);
+        return i < heights.size() ? heights[i] : 0.0f;
+    };
+    const float stepX = size.x / static_cast<float>(m - 1), stepZ = size.z / static_cast<float>(m - 1);
+    auto at = [&](int kx, int kz) {
+        return Vector3(-size.x * 0.5f + stepX * static_cast<float>(kx), height(column(kx), column(kz)),
+                       -size.z * 0.5f + stepZ * static_cast<float>(kz));
+    };
+    data.vertices.reserve(static_cast<size_t>(m) * static_cast<size_t>(m));
+    for (int kz = 0; kz < m; ++kz)
+        for (int kx = 0; kx < m; ++kx) {
+            // Normal from the neighbours on either side.
+            const Vector3 dx = at(std::min(kx + 1, m - 1), kz) - at(std::max(kx - 1, 0), kz);
+            const Vector3 dz = at(kx, std::min(kz + 1, m - 1)) - at(kx, std::max(kz - 1, 0));
+            Vector3 normal = Vector3::Cross(dz, dx).normalized();
+            if (normal.y < 0) normal = normal * -1.0f;
+            const Vector3 p = at(kx, kz) + centre;
+            data.vertices.push_back({p.x, p.y, p.z, normal.x, normal.y, normal.z});
+        }
+    for (int kz = 0; kz + 1 < m; ++kz)
+        for (int kx = 0; kx + 1 < m; ++kx) {
+            const auto i00 = static_cast<uint16_t>(kz * m + kx), i10 = static_cast<uint16_t>(i00 + 1);
+            const auto i01 = static_cast<uint16_t>(i00 + m), i11 = static_cast<uint16_t>(i01 + 1);
+            data.indices.insert(data.indices.end(), {i00, i10, i11, i00, i11, i01});
+        }
+    return data;
+}
+
 }  // namespace render

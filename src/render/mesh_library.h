@@ -44,6 +44,13 @@ struct MeshData {
 MeshData BuildShape(Shape shape);
 constexpr int kTerrainCells = 16;
 
+// A height field as ground: `samples` x `samples` heights row by row (rows along z from -size.z/2,
+// each from -size.x/2 across), in metres of the field's own space, offset by `centre`; missing
+// samples are 0. Cells split from (i, j) to (i+1, j+1) as the physics splits them. Fields finer
+// than 256 samples a side are drawn from every few samples.
+MeshData BuildTerrain(const eng::Vector3& size, int samples, const std::vector<float>& heights,
+                      const eng::Vector3& centre);
+
 // Procedural surfaces, picked by material name or the material's texture name.
 enum class Surface : uint8_t { Plain, Asphalt, Grass, Gravel, Water, Wood, Metal, Stripes, Checker, Glass };
 Surface SurfaceFor(std::string_view materialName, std::string_view textureName);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <string>
 
@@ -57,6 +58,61 @@ bool IsEffect(const std::string& material) {
     return material == "effect";
 }
 
+// Makes a mesh's buffers, with the per-instance attributes read from `instances`.
+void Upload(const MeshData& data, GpuMesh& m, unsigned instances) {
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ibo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, nx)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    m.indexCount = static_cast<int>(data.indices.size());
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+    for (GLuint a = 2; a <= 7; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+}
+
+void Release(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+    m = {};
+}
+
+// Points the bound mesh's instance attributes at `count` instances sent to the bound buffer.
+void SendInstances(const void* items, size_t count, size_t itemSize, size_t modelAt, size_t colourAt,
+                   size_t paramsAt) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * itemSize), items, GL_STREAM_DRAW);
+    const auto stride = static_cast<GLsizei>(itemSize);
+    for (GLuint col = 0; col < 4; ++col)
+        glVertexAttribPointer(2 + col, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(modelAt + col * 4 * sizeof(float)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(colourAt));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(paramsAt));
+}
+
+size_t Signature(const eng::TerrainCollider& field) {
+    size_t h = std::hash<int>()(field.samples());
+    auto mix = [&h](float v) { h = h * 1099511628211ull ^ std::hash<float>()(v); };
+    for (float v : {field.size.x, field.size.z, field.center.x, field.center.y, field.center.z})
+        mix(v);
+    for (float v : field.heights)
+        mix(v);
+    return h;
+}
+
 }  // namespace
 
 Lighting Lighting::At(float hours, float light) {
@@ -90,11 +146,10 @@ Lighting Lighting::At(float hours, float light) {
 
 WorldRenderer::~WorldRenderer() {
     if (!glReady_) return;
-    for (ShapeMesh& m : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
+    for (ShapeMesh& m : meshes_)
+        Release(m);
+    for (auto& [field, terrain] : terrainMeshes_)
+        Release(terrain.mesh);
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteVertexArrays(1, &skyVao_);
     glDeleteFramebuffers(1, &shadowFbo_);
@@ -117,32 +172,8 @@ bool WorldRenderer::MakeGl() {
         return false;
     }
     glGenBuffers(1, &instanceVbo_);
-    for (int s = 0; s < kShapeCount; ++s) {
-        const MeshData data = BuildShape(static_cast<Shape>(s));
-        ShapeMesh& m = meshes_[static_cast<size_t>(s)];
-        glGenVertexArrays(1, &m.vao);
-        glGenBuffers(1, &m.vbo);
-        glGenBuffers(1, &m.ibo);
-        glBindVertexArray(m.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(0));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, nx)));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
-        m.indexCount = static_cast<int>(data.indices.size());
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        for (GLuint a = 2; a <= 7; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-        glBindVertexArray(0);
-    }
+    for (int s = 0; s < kShapeCount; ++s)
+        Upload(BuildShape(static_cast<Shape>(s)), meshes_[static_cast<size_t>(s)], instanceVbo_);
     glGenVertexArrays(1, &skyVao_);
 
     glGenTextures(1, &shadowTexture_);
@@ -220,6 +251,25 @@ void WorldRenderer::AddRenderer(const eng::MeshRenderer& renderer) {
     const Mat4 fit = Mat4::Scale(
         {ref.x != 0 ? size.x / ref.x : 0, ref.y != 0 ? size.y / ref.y : 0, ref.z != 0 ? size.z / ref.z : 0});
     const Mat4 placed = world * fit;
+    if (const auto* field =
+            renderer.mesh == "terrain" ? renderer.GetComponent<eng::TerrainCollider>() : nullptr) {
+        // Ground shaped by the height field beside it, in the field's own metres.
+        const eng::Transform& t = renderer.transform();
+        TerrainDraw draw;
+        draw.field = field;
+        const Mat4 m = Mat4::TRS(t.position(), t.rotation(), t.lossyScale());
+        std::copy(m.m.begin(), m.m.end(), draw.instance.model);
+        const Color c = material.color;
+        draw.instance.colour[0] = c.r;
+        draw.instance.colour[1] = c.g;
+        draw.instance.colour[2] = c.b;
+        draw.instance.colour[3] = 1;
+        draw.instance.params[0] = static_cast<float>(surface);
+        draw.instance.params[2] = material.mainTextureOffset.x;
+        draw.instance.params[3] = material.mainTextureOffset.y;
+        terrains_.push_back(draw);
+        return;
+    }
     for (const Part& part : model.parts) {
         if (part.wheel && where.ownWheels) continue;
         const Mat4 m = placed * Mat4::TRS(part.centre, Quaternion::Euler(part.euler), part.size);
@@ -247,6 +297,7 @@ void WorldRenderer::Collect(const eng::Engine& engine) {
         b.items.clear();
     for (auto& b : blended_)
         b.items.clear();
+    terrains_.clear();
     const eng::SkyTimeOfDay* sky = nullptr;
     for (const eng::Scene* scene : engine.loadedScenes()) {
         // Depth first in hierarchy order, skipping whole inactive branches (the levels not played).
@@ -317,22 +368,55 @@ void WorldRenderer::DrawBatches(unsigned program, bool shadowPass, bool blended)
         const ShapeMesh& mesh = meshes_[static_cast<size_t>(s)];
         glBindVertexArray(mesh.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(items.size() * sizeof(Instance)), items.data(),
-                     GL_STREAM_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(Instance));
-        for (GLuint col = 0; col < 4; ++col)
-            glVertexAttribPointer(
-                2 + col, 4, GL_FLOAT, GL_FALSE, stride,
-                reinterpret_cast<void*>(offsetof(Instance, model) + col * 4 * sizeof(float)));
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Instance, colour)));
-        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Instance, params)));
+        SendInstances(items.data(), items.size(), sizeof(Instance), offsetof(Instance, model),
+                      offsetof(Instance, colour), offsetof(Instance, params));
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr,
                                 static_cast<GLsizei>(items.size()));
         ++drawCalls_;
         triangles_ += static_cast<long long>(mesh.indexCount / 3) * static_cast<long long>(items.size());
         if (!shadowPass) instanceCount_ += static_cast<int>(items.size());
+    }
+    glBindVertexArray(0);
+}
+
+void WorldRenderer::PrepareTerrains() {
+    for (auto& [field, terrain] : terrainMeshes_)
+        terrain.used = false;
+    for (TerrainDraw& draw : terrains_) {
+        TerrainMesh& terrain = terrainMeshes_[draw.field];
+        const size_t signature = Signature(*draw.field);
+        if (!terrain.mesh.vao || terrain.signature != signature) {
+            if (terrain.mesh.vao) Release(terrain.mesh);
+            Upload(BuildTerrain(draw.field->size, draw.field->samples(), draw.field->heights,
+                                draw.field->center),
+                   terrain.mesh, instanceVbo_);
+            terrain.signature = signature;
+        }
+        terrain.used = true;
+        draw.mesh = &terrain;
+    }
+    // Fields gone from the scenes take their meshes with them.
+    for (auto it = terrainMeshes_.begin(); it != terrainMeshes_.end();) {
+        if (it->second.used) {
+            ++it;
+        } else {
+            Release(it->second.mesh);
+            it = terrainMeshes_.erase(it);
+        }
+    }
+}
+
+void WorldRenderer::DrawTerrains(bool shadowPass) {
+    for (const TerrainDraw& draw : terrains_) {
+        const ShapeMesh& mesh = draw.mesh->mesh;
+        glBindVertexArray(mesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        SendInstances(&draw.instance, 1, sizeof(Instance), offsetof(Instance, model),
+                      offsetof(Instance, colour), offsetof(Instance, params));
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+        ++drawCalls_;
+        triangles_ += mesh.indexCount / 3;
+        if (!shadowPass) ++instanceCount_;
     }
     glBindVertexArray(0);
 }
@@ -354,6 +438,7 @@ void WorldRenderer::DrawShadows(const Vector3& focus) {
     glUseProgram(shadowProgram_);
     SetMat(shadowProgram_, "uViewProj", lightViewProjection_);
     DrawBatches(shadowProgram_, true, false);
+    DrawTerrains(true);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -374,6 +459,7 @@ void WorldRenderer::Draw(Painter& painter, const eng::Engine& engine) {
         painter.Clear(Times(ground ? ground->color : kGroundColour, k));
         return;
     }
+    PrepareTerrains();
     DrawShadows(focus_);
 
     painter.BindTarget();
@@ -419,6 +505,7 @@ void WorldRenderer::Draw(Painter& painter, const eng::Engine& engine) {
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glUniform1i(glGetUniformLocation(program_, "uShadow"), 1);
     DrawBatches(program_, false, false);
+    DrawTerrains(false);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -7,6 +7,7 @@
 // Instances are batched by shape: one instanced draw per shape carries every renderer's pose,
 // colour and surface, so a level costs a few dozen draw calls however many props it has.
 #include <array>
+#include <map>
 #include <vector>
 
 #include "platform/math/color.h"
@@ -20,6 +21,7 @@ namespace eng {
 class Engine;
 class GameObject;
 class MeshRenderer;
+class TerrainCollider;
 }  // namespace eng
 
 namespace render {
@@ -33,6 +35,12 @@ struct Lighting {
     float fogDensity = 0;
     float headlights = 0;  // 0 by day .. 1 at night
     static Lighting At(float hours, float lightLevel);
+};
+
+// A mesh's buffers on the GL context.
+struct GpuMesh {
+    unsigned vao = 0, vbo = 0, ibo = 0;
+    int indexCount = 0;
 };
 
 // Where a renderer's model is drawn: its object's pose, with a wheel object's wheel hung down by
@@ -76,10 +84,21 @@ class WorldRenderer {
     struct Batch {
         std::vector<Instance> items;
     };
-    struct ShapeMesh {
-        unsigned vao = 0, vbo = 0, ibo = 0;
-        int indexCount = 0;
+    using ShapeMesh = GpuMesh;
+
+    // Ground drawn from a renderer's sibling height field: one mesh per field, remade when it changes.
+    struct TerrainMesh {
+        ShapeMesh mesh;
+        size_t signature = 0;
+        bool used = false;
     };
+    struct TerrainDraw {
+        const eng::TerrainCollider* field = nullptr;
+        Instance instance{};
+        const TerrainMesh* mesh = nullptr;
+    };
+    void PrepareTerrains();
+    void DrawTerrains(bool shadowPass);
 
     bool MakeGl();
     void Collect(const eng::Engine& engine);
@@ -97,6 +116,8 @@ class WorldRenderer {
     std::array<Batch, kShapeCount> opaque_{}, blended_{};
     std::vector<const eng::GameObject*> stack_;
     std::vector<Instance> upload_;
+    std::map<const eng::TerrainCollider*, TerrainMesh> terrainMeshes_;
+    std::vector<TerrainDraw> terrains_;
 
     Mat4 view_, projection_, viewProjection_, lightViewProjection_;
     eng::Vector3 eye_, focus_;

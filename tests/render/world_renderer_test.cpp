@@ -18,6 +18,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/terrain_collider.h"
 #include "platform/vehicle/orbit_camera.h"
 #include "platform/vehicle/vehicle_input.h"
 #include "platform/vehicle/vehicle_wheel.h"
@@ -228,6 +229,43 @@ TEST_F(WorldRendererTest, TheTrailerStandsOnItsWheels) {
     const render::Placement w = render::WorldRenderer::PlacementOf(wheel);
     EXPECT_LT(Vector3::Dot(w.position - trailer.transform().position(), up), 1.0f)
         << "its wheel under the deck";
+}
+
+// Ground with a height field beside its "terrain" renderer is drawn in the field's shape: a hill
+// ahead of the truck stands against the sky where flat ground would leave sky.
+TEST_F(WorldRendererTest, AHeightFieldDrawsAsAHill) {
+    EnterLevel(2);
+    Transform& truck = Truck().transform();
+    Vector3 centre = truck.position() + truck.forward() * 45.0f;
+    centre.y = 0;
+    GameObject& hill = truck.gameObject().scene()->CreateObject("Hill");
+    hill.transform().SetPosition(centre);
+    auto& field = hill.AddComponent<TerrainCollider>();
+    field.size = {40, 0, 40};
+    field.resolution = 17;
+    for (int j = 0; j < 17; ++j)
+        for (int i = 0; i < 17; ++i) {
+            const float d = std::hypot(static_cast<float>(i - 8), static_cast<float>(j - 8)) / 8.0f;
+            field.heights.push_back(14.0f * std::max(0.0f, 1.0f - d));
+        }
+    field.MarkChanged();
+    auto& ground = hill.AddComponent<MeshRenderer>();
+    ground.mesh = "terrain";
+    ground.SetSharedMaterial("ground");
+    if (OrbitCamera* orbit = OrbitCamera::Find()) orbit->SnapToTarget();
+
+    // Halfway up the hill, above the camera's own height: sky unless the hill is drawn.
+    const Vector3 slope = centre + Vector3(0, 8, 0);
+    Draw();
+    const Color withHill = PixelAt(slope);
+    EXPECT_FALSE(BlueDominant(withHill)) << withHill.ToString();
+    EXPECT_GT(withHill.g, withHill.b) << "the ground's green, " << withHill.ToString();
+
+    std::fill(field.heights.begin(), field.heights.end(), 0.0f);
+    field.MarkChanged();
+    Draw();
+    const Color flat = PixelAt(slope);
+    EXPECT_TRUE(BlueDominant(flat)) << "flat ground leaves the sky, " << flat.ToString();
 }
 
 struct CameraCase {
