@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
@@ -61,20 +62,21 @@ class UiView : public testing_support::GameFixture {
             if (&t->gameObject() == &ancestor) return true;
         return false;
     }
-    // The brightest pixel of an area.
-    Color Brightest(const ScreenRect& r) {
-        Color best(0, 0, 0, 1);
-        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.Bottom()); ++y)
-            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.Right()); ++x)
-                if (const Color c = painter_->ReadPixel(x, y); Luma(c) > Luma(best)) best = c;
-        return best;
-    }
-    // The darkest pixel of an area (where label glyphs are).
-    Color Darkest(const ScreenRect& r) {
-        Color best = Color::white();
-        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.Bottom()); ++y)
-            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.Right()); ++x)
-                if (const Color c = painter_->ReadPixel(x, y); Luma(c) < Luma(best)) best = c;
+    // The brightest and the darkest pixel of an area (read back at once: a read per pixel is slow).
+    Color Brightest(const ScreenRect& r) { return Extreme(r, true); }
+    // Where label glyphs are.
+    Color Darkest(const ScreenRect& r) { return Extreme(r, false); }
+    Color Extreme(const ScreenRect& r, bool brightest) {
+        const int x0 = std::max(0, static_cast<int>(r.x)), y0 = std::max(0, static_cast<int>(r.y));
+        const int x1 = std::min(painter_->width(), static_cast<int>(r.Right()));
+        const int y1 = std::min(painter_->height(), static_cast<int>(r.Bottom()));
+        Color best = brightest ? Color(0, 0, 0, 1) : Color::white();
+        std::vector<uint8_t> rgba;
+        if (x1 <= x0 || y1 <= y0 || !painter_->ReadRgba(x0, y0, x1 - x0, y1 - y0, rgba)) return best;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            const Color c(rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, 1);
+            if (brightest ? Luma(c) > Luma(best) : Luma(c) < Luma(best)) best = c;
+        }
         return best;
     }
 
