@@ -160,21 +160,6 @@ TEST_P(TimeScale, IsSetForTheCountAndPutBackAfterIt) {
     EXPECT_EQ(Time::timeScale(), c.after);
 }
 
-// A failure or a pause during the count (both stop time) outlasts it: the count does not
-// un-freeze the game, whether it paused the game itself or not.
-TEST_P(TimeScale, AGameFrozenDuringTheCountStaysFrozen) {
-    const auto& [family, c] = GetParam();
-    if (c.before == 0) GTEST_SKIP() << "frozen before the count already";
-    WithPause(c.pause);
-    Time::setTimeScale(c.before);
-    family.start(*facade);
-    Advance(2.5);
-    Time::setTimeScale(0);  // as a failure does
-    Advance(3);
-    EXPECT_FALSE(panel->activeSelf());
-    EXPECT_EQ(Time::timeScale(), 0.0f);
-}
-
 const Family kFamilies[] = {
     {"AdmobInterstitial", [](AdsController& f) { f.ShowInterstitialAd_Loading_Admob(); }},
     {"AdmobRewarded", [](AdsController& f) { f.ShowRewardedAd_Loading_Admob([] {}); }},
@@ -201,6 +186,31 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(p.param).name) + (c.before == 0 ? "_Paused" : "_Running") +
                (c.pause ? "_PauseOn" : "_PauseOff");
     });
+
+class FrozenDuringTheCount : public Countdown,
+                             public ::testing::WithParamInterface<std::tuple<Family, bool>> {};
+
+// A failure or a pause during the count (both stop time) outlasts it: the count does not
+// un-freeze the game, whether it paused the game itself or not.
+TEST_P(FrozenDuringTheCount, TheGameStaysFrozen) {
+    const auto& [family, pause] = GetParam();
+    WithOverlay({.configure = [pause](AdmobManager&, AdsController& f) {
+        f._LoadingAdStuff.PauseTimeScale = pause;
+    }});
+    family.start(*facade);
+    Advance(2.5);
+    Time::setTimeScale(0);  // as a failure does
+    Advance(3);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FrozenDuringTheCount,
+                         ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::Bool()),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) +
+                                    (std::get<1>(p.param) ? "_PauseOn" : "_PauseOff");
+                         });
 
 TEST_F(Countdown, TwoCountsAtOnceGiveTheRunningGameItsScaleBack) {
     WithOverlay();
