@@ -275,6 +275,12 @@ def level_panel(name, oid, title, first, back_to):
         button("Back", -720, STRIP_Y, 300, 110, "Back", [menu_button("BACK"), panel_switch(back_to)])])
 
 
+def modal_veil():
+    """An invisible full-screen first child of a prompt in the right column: a tap beside the
+    prompt lands on it and does nothing, so the prompt's own buttons are the only choice."""
+    return obj("Veil", comps=[rect(-RIGHT_X, 0, 1920, 1080), comp("Image", {"sprite": "dim", "color": "#00000000"})])
+
+
 def overlays():
     ads_comps = [rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"}),
                  comp("ADS_ADP_REC", cid="ads_trigger")]
@@ -292,6 +298,7 @@ def overlays():
             ]),
         obj("ExitPrompt", oid="exit_prompt", active=False,
             comps=[rect(RIGHT_X, 0, RIGHT_W, 560), comp("Image", {"sprite": "panel"}), one_press()], children=[
+                modal_veil(),
                 label("Question", 0, 120, 760, 120, "Leave the game?", size=48),
                 button("Yes", -200, -150, 300, 110, "Yes", [menu_button("Yes")]),
                 button("No", 200, -150, 300, 110, "No", [menu_button("NO"), show("exit_prompt", False)]),

@@ -163,6 +163,24 @@ TEST_F(PointerRouterTest, ASliderFollowsTheDragFromWhereItWasPressed) {
     EXPECT_FLOAT_EQ(slider.value(), 1) << "let go, moving the mouse changes nothing";
 }
 
+TEST_F(PointerRouterTest, TheExitPromptTakesEveryTapUntilItIsAnswered) {
+    EnterMenu();
+    Main_Menu::instance->ActivateMainMenuPanelsFun(8);
+    Frames(1);
+    eng::GameObject& prompt = Find("Canvas/ExitPrompt");
+    eng::GameObject& settings = Find("Canvas/Settings");
+    Click(MenuPanel("MainPanel/Exit"));
+    ASSERT_TRUE(prompt.activeSelf());
+    // The main panel's buttons beside the prompt do nothing while it asks.
+    Click(MenuPanel("MainPanel/Settings"));
+    Click(MenuPanel("MainPanel/Exit"));
+    EXPECT_FALSE(settings.activeSelf());
+    Click(Find("Canvas/ExitPrompt/No"));
+    EXPECT_FALSE(prompt.activeSelf());
+    Click(MenuPanel("MainPanel/Settings"));
+    EXPECT_TRUE(settings.activeSelf()) << "answered, the panel takes taps again";
+}
+
 TEST_F(PointerRouterTest, ASliderThatGoesAwayUnderTheFingerLetsGoOfIt) {
     EnterMenu();
     eng::GameObject& settings = Find("Canvas/Settings");
