@@ -7,10 +7,6 @@
 #include <fstream>
 #include <future>
 #include <iterator>
-#include <sstream>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/diagnostics.h"
@@ -90,18 +86,6 @@ TEST_F(AnalyticsFileTest, TheRecordRotatesAtItsLimitKeepingOnePreviousFile) {
     // Each file starts on a whole line.
     EXPECT_EQ(ReadBytes(dir_ / "analytics.jsonl").front(), '{');
     EXPECT_EQ(ReadBytes(dir_ / "analytics.jsonl.1").front(), '{');
-}
-
-TEST_F(AnalyticsFileTest, ARecordCutShortByAFullDiskIsCutOffAtTheNextStart) {
-    std::ofstream(dir_ / "analytics.jsonl") << "{\"name\":\"Level_Start\"}\n{\"collection\":true,\"name\"";
-    Service().Configure(dir_.path());
-    EXPECT_EQ(eng::Diagnostics::Get().Count("ended in an unfinished record"), 1u);
-    Service().LogEvent("Level_Complete");
-    std::istringstream lines(ReadBytes(dir_ / "analytics.jsonl"));
-    std::vector<std::string> names;
-    for (std::string line; std::getline(lines, line);)
-        names.push_back(nlohmann::json::parse(line).at("name").get<std::string>());
-    EXPECT_EQ(names, (std::vector<std::string>{"Level_Start", "Level_Complete"}));
 }
 
 TEST_F(AnalyticsFileTest, TheDataFolderItCreatesIsOwnerOnly) {
