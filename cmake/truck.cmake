@@ -44,7 +44,7 @@ function(truck_test name)
     endif()
     add_executable(${name} ${_src})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} truck_testsupport GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} truck_testmain truck_testsupport GTest::gmock)
     target_compile_definitions(${name} PRIVATE TRUCK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                TRUCK_TEST_BINARY="$<TARGET_FILE:${name}>")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")

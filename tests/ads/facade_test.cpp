@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ads_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using namespace ads_test;
@@ -40,6 +41,8 @@ struct FacadeRow {
 class FacadeFailures : public AdsRig, public ::testing::WithParamInterface<FacadeRow> {};
 
 TEST_P(FacadeFailures, Row) {
+    for (const auto& e : GetParam().errors)
+        testing_support::ExpectErrorLine(e);
     const FacadeRow& row = GetParam();
     FacadeOptions o;
     if (row.setup) row.setup(o);
@@ -430,6 +433,8 @@ TEST_F(Instance, ASecondFacadeDestroysItsObjectAndTheManagerStartsOnce) {
 }
 
 TEST_F(Instance, DebugModeOffWritesNoDebugLineButErrorsStillShow) {
+    testing_support::ExpectErrorLine("No Ad Network is available");
+    testing_support::ExpectErrorLine("Import Firebase RemoteConfig");
     Build({.debug = false,
            .configure = [](AdmobManager&, AdsController& f) { f.adPriority = {static_cast<AdNetwork>(2)}; }});
     Advance(6);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ads_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using namespace ads_test;
@@ -411,6 +412,7 @@ TEST_F(StagedLoads, InTestModeTheyRunTwiceAndEachSlotKeepsTheLastAnswer) {
 // --- remote configuration hooks
 
 TEST_F(Consent, RemoteConfigurationHooksOnlyTalk) {
+    testing_support::ExpectErrorLine("Import Firebase RemoteConfig");
     Build({.testMode = false});
     const size_t mark = Mark();
     manager->RemoteConfigUpdate();  // _UseRemoteConfig is false: nothing

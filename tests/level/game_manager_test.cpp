@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "level_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using level_rig::LevelOptions;
@@ -148,6 +149,7 @@ const FallbackRow kFallbacks[] = {
 class SetUpFallback : public LevelRig, public ::testing::WithParamInterface<FallbackRow> {};
 
 TEST_P(SetUpFallback, PlaysTheFirstEntryAndSaysSo) {
+    testing_support::ExpectErrorLine("Game_Manager: no ");
     const FallbackRow& row = GetParam();
     // The same scene with numbers it has, for the count of diagnostic lines.
     size_t plainErrors = 0;

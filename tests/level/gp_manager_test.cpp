@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "level_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using level_rig::LevelOptions;
@@ -135,6 +136,7 @@ TEST_F(Outcome, RewardedLevelEarnsAndStoresNothing) {
 }
 
 TEST_F(Outcome, LevelWithoutPointsAwardsNothingAndSaysSo) {
+    testing_support::ExpectErrorLine("GP_Manager: no points for level 7; awarding 0");
     PlayerPrefs::SetInt(keys::kMode1, 9);
     PlayerPrefs::SetInt(keys::kPoints, 40);
     LevelParts p = Enter(7);

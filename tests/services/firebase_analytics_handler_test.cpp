@@ -10,6 +10,7 @@
 
 #include "services/analytics_events.h"
 #include "services_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 namespace ev = analytics_events;
@@ -119,6 +120,7 @@ struct ShortRow {
 class GroupShortOfEntries : public Handler, public ::testing::WithParamInterface<ShortRow> {};
 
 TEST_P(GroupShortOfEntries, SendsNothingAndSaysSo) {
+    testing_support::ExpectErrorLine("LogFirebaseEvent_Group: \"short\" wants");
     const ShortRow& row = GetParam();
     FirebaseAnalyticsHandler& h = Make();
     h.InitializeFirebase_Analytics();

@@ -40,6 +40,9 @@ class Log {
     void SetSink(Sink sink);
     // Echo to stderr (the default sink) on or off.
     void SetEcho(bool echo);
+    // Sees every line, also those written while the logger is off: the test harness fails a test
+    // on an error line it did not expect. Null removes it.
+    void SetWatch(Sink watch);
 
   private:
     Log();
@@ -47,6 +50,7 @@ class Log {
     bool enabled_ = true;
     bool echo_ = false;
     Sink sink_;
+    Sink watch_;
     std::vector<LogLine> lines_;
 };
 

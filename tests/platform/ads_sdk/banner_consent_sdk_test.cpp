@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ads_sdk_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using namespace eng::ads;
@@ -205,6 +206,7 @@ TEST_F(ConsentSdk, ConsentAnswersComeOnTheMainThreadEvenWithTheOptionOff) {
 }
 
 TEST_F(ConsentSdk, AnUnreadableFileAsksAgain) {
+    testing_support::ExpectErrorLine("ads_consent.json is not readable");
     std::ofstream(dir / "ads_consent.json") << "{not json";
     Net().Configure(dir.path());
     EXPECT_EQ(ConsentInformation::GetConsentStatus(), ConsentStatus::Unknown);

@@ -7,6 +7,7 @@
 
 #include "platform/prefs/prefs_store.h"
 #include "prefs_test_util.h"
+#include "support/error_lines.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ TEST_F(PrefsFileTest, SaveWithoutChangesDoesNotRewriteTheFile) {
 }
 
 TEST_F(PrefsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
+    testing_support::ExpectErrorLine("prefs: cannot read");
     const struct {
         const char* name;
         std::string bytes;
@@ -150,6 +152,7 @@ TEST_F(PrefsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
 }
 
 TEST_F(PrefsFileTest, RepeatedUnreadableFilesAreAllKept) {
+    testing_support::ExpectErrorLine("prefs: cannot read");
     const std::set<std::string> broken = {"first broken save", "second broken save", "third broken save"};
     for (const auto& bytes : broken) {
         WriteBytes(file_, bytes);
