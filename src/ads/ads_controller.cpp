@@ -18,6 +18,7 @@ void _loadingAdStuff::Describe(TypeBuilder<_loadingAdStuff>& t) {
 }
 
 void AdsController::Describe(TypeBuilder<AdsController>& t) {
+    t.classField("Instance", &AdsController::Instance);
     using C = AdsController;
     t.field("TestMode", &C::TestMode)
         .field("DebugMode", &C::DebugMode)

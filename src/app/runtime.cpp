@@ -69,6 +69,12 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     eng::PlayerPrefs::Use(prefs_.get());
     loader_ = std::make_unique<eng::SceneLoader>(options_.gameData);
     engine_ = std::make_unique<eng::Engine>(clock_);
+    // The local date and time run on the session's clock from a fixed day: an app-open ad's
+    // lifetime passes in a headless session as on a phone, and every replay reads the same dates.
+    eng::DateTime::SetSource([this] {
+        return kSessionStartDate + std::chrono::duration_cast<eng::DateTime::Clock::duration>(
+                                       std::chrono::duration<double>(clock_.Now()));
+    });
     engine_->SetBuildScenes(ReadBuildScenes(options_.gameData), [this](const eng::BuildScene& b, int index) {
         auto scene = loader_->Load(b.file, b.name, index);
         if (options_.onSceneBuilt) options_.onSceneBuilt(*scene);
@@ -102,6 +108,7 @@ GameRuntime::~GameRuntime() {
     shooter_.reset();
     engine_.reset();
     eng::PlayerPrefs::Use(nullptr);
+    eng::DateTime::SetSource(nullptr);
 }
 
 bool GameRuntime::Boot() {

@@ -361,11 +361,16 @@ Json Session::Get(const std::string& path) {
         start = dot + 1;
     }
     const eng::TypeInfo& type = Type(typeName);
-    if (!type.Field(members[0])) Bad(type.name + " has no field \"" + members[0] + "\"");
-    eng::Component& first = Find(type);
+    // A class-wide field needs no component: one value for the whole process.
+    const eng::FieldInfo* classWide = type.ClassField(members[0]);
+    if (!type.Field(members[0]) && !classWide) Bad(type.name + " has no field \"" + members[0] + "\"");
     Cursor cur;
-    cur.component = &first;
-    for (const std::string& m : members) {
+    if (classWide)
+        cur = FromField(*classWide, nullptr);
+    else
+        cur.component = &Find(type);
+    for (size_t i = classWide ? 1 : 0; i < members.size(); ++i) {
+        const std::string& m = members[i];
         if (m.empty()) Bad("empty member in \"" + path + "\"");
         Cursor next;
         if (cur.value) {
@@ -395,6 +400,7 @@ Json Session::Get(const std::string& path) {
             }
         } else if (cur.component) {
             const eng::FieldInfo* f = cur.component->type().Field(m);
+            if (!f) f = cur.component->type().ClassField(m);
             if (!f) Bad(cur.component->type().name + " has no field \"" + m + "\"");
             next = FromField(*f, cur.component->type().self(cur.component));
         } else if (cur.record) {
@@ -458,9 +464,17 @@ void Session::Set(const std::string& target, const std::string& value) {
     auto [typeName, fieldName] = SplitDot(target, "FIELD");
     const eng::TypeInfo& type = Type(typeName);
     const eng::FieldInfo* f = type.Field(fieldName);
-    if (!f) Bad(type.name + " has no field \"" + fieldName + "\"");
+    const eng::FieldInfo* classWide = f ? nullptr : type.ClassField(fieldName);
+    if (!f && !classWide) Bad(type.name + " has no field \"" + fieldName + "\"");
+    if (classWide) {
+        // One value for the whole process, before boot or after: set at once.
+        if (classWide->isRef || !classWide->fromText(nullptr, value))
+            Bad("\"" + value + "\" does not fit " + type.name + "." + classWide->name + " (" +
+                classWide->typeName + ")");
+        return;
+    }
     if (f->isRef || f->record)
-        Bad(type.name + "." + f->name + " is not a plain value (bool, int, float, text)");
+        Bad(type.name + "." + f->name + " is not a plain value (bool, int, float, text, seconds)");
     if (!booted_) {
         overrides_.push_back({&type, f, value});
         return;

@@ -46,6 +46,7 @@ void PluginManager::Awake() {
 Ref<FPSSettings> FPSSettings::instance;
 
 void FPSSettings::Describe(TypeBuilder<FPSSettings>& t) {
+    t.classField("instance", &FPSSettings::instance);
     t.field("DeviceRam", &FPSSettings::DeviceRam).op("DisableLogging", &FPSSettings::DisableLogging);
 }
 

@@ -16,6 +16,7 @@ using namespace eng;
 Ref<GP_Manager> GP_Manager::_Instance;
 
 void GP_Manager::Describe(TypeBuilder<GP_Manager>& t) {
+    t.classField("_Instance", &GP_Manager::_Instance);
     t.field("Complete_Panel", &GP_Manager::Complete_Panel)
         .field("Failed_Panel", &GP_Manager::Failed_Panel)
         .field("Pause_Panel", &GP_Manager::Pause_Panel)

@@ -12,6 +12,7 @@ using namespace eng;
 Ref<FirebaseAnalyticsHandler> FirebaseAnalyticsHandler::Instance;
 
 void FirebaseAnalyticsHandler::Describe(TypeBuilder<FirebaseAnalyticsHandler>& t) {
+    t.classField("Instance", &FirebaseAnalyticsHandler::Instance);
     t.field("isInitialized", &FirebaseAnalyticsHandler::isInitialized)
         .op("InitializeFirebase_Analytics", &FirebaseAnalyticsHandler::InitializeFirebase_Analytics)
         .op("LogFirebaseEvent", static_cast<void (FirebaseAnalyticsHandler::*)(const std::string&)>(

@@ -16,6 +16,11 @@ void FirebaseRemoteConfigHandler::remoteData::Describe(TypeBuilder<remoteData>& 
 }
 
 void FirebaseRemoteConfigHandler::Describe(TypeBuilder<FirebaseRemoteConfigHandler>& t) {
+    t.classField("Instance", &FirebaseRemoteConfigHandler::instance_)
+        .classValue("RemoteConfigUpdated", "callback list (handlers)",
+                    [] { return Json(RemoteConfigUpdated.size()); })
+        .classValue("RemoteConfigureFailed", "callback list (handlers)",
+                    [] { return Json(RemoteConfigureFailed.size()); });
     t.field("RemoteData", &FirebaseRemoteConfigHandler::RemoteData)
         .field("dict", &FirebaseRemoteConfigHandler::dict)
         .field("initialized", &FirebaseRemoteConfigHandler::initialized);

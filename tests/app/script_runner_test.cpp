@@ -6,6 +6,7 @@
 #include "ads/admob_manager.h"
 #include "app/autoplay.h"
 #include "app/script_runner.h"
+#include "menu/reward_button_lvls.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -127,6 +128,65 @@ TEST_F(Session, GetWalksIntoReferencesObjectsAndComponents) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("\"children\":[\"PrivacyPolicy\",\"DataPermission\""), std::string::npos) << out;
+}
+
+// Class-wide fields: read (and the plain ones set) with no component of the class in the scene.
+TEST_F(Session, ClassWideFieldsAreReadWithoutAComponent) {
+    ASSERT_EQ(Run("boot\n"
+                  "expect get AdmobManager._isInitialized null\n"  // not asked for yet
+                  "expect get Reward_Button_Lvls.IsFrom_Rewaded false\n"
+                  "expect get Main_Menu.instance null\n"  // no menu in the start-up scene
+                  "expect get AudioManager_BG.Background_Pref Background_Pref\n"
+                  "expect get Control_Sound.Sound_Effect_Pref Sound_Effect_Pref\n"
+                  "expect get GoogleMobileAdsConsentController.Showform 0\n"
+                  "expect get AdsController.Instance.TestMode true\n"
+                  "advance 3\n"
+                  "expect get AdmobManager._isInitialized true\n"
+                  "expect get Main_Menu.instance.Is_Vehilces_Locked true\n"
+                  "set Reward_Button_Lvls.IsFrom_Rewaded true\n"
+                  "expect get Reward_Button_Lvls.IsFrom_Rewaded true\n"
+                  "set AdmobManager._isInitialized null\n"
+                  "get AdmobManager._isInitialized\n"
+                  "get AdsController.Instance\n"),
+              0)
+        << err_.str();
+    const std::string out = out_.str();
+    EXPECT_NE(out.find("\"cmd\": \"get AdmobManager._isInitialized\", \"value\": null"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"cmd\": \"get AdsController.Instance\", \"value\": {\"enabled\":true"),
+              std::string::npos)
+        << out;
+    Reward_Button_Lvls::IsFrom_Rewaded = false;
+
+    for (const char* refused : {"set AdsController.Instance x", "set AudioManager_BG.FirstPlay x",
+                                "set Reward_Button_Lvls.IsFrom_Rewaded maybe", "get Timer.NoSuchField"}) {
+        SetUp();
+        EXPECT_EQ(Run(std::string("boot\n") + refused + "\n"), 2) << refused;
+    }
+}
+
+TEST_F(Session, SetTakesWholeSecondsForTimeFields) {
+    EXPECT_EQ(Run("boot\nframes 1\nset AdmobManager.TIMEOUT 2\nexpect get AdmobManager.TIMEOUT 2\n"), 0)
+        << err_.str();
+    for (const char* refused :
+         {"set AdmobManager.TIMEOUT 2.5", "set AdmobManager.TIMEOUT -1", "set AdmobManager.TIMEOUT two"}) {
+        SetUp();
+        EXPECT_EQ(Run(std::string("boot\nframes 1\n") + refused + "\n"), 2) << refused;
+        EXPECT_NE(err_.str().find("does not fit AdmobManager.TIMEOUT"), std::string::npos) << err_.str();
+    }
+}
+
+// The app-open ad's four-hour lifetime runs on the session's clock: a headless session passes it.
+TEST_F(Session, AnAppOpenAdExpiresAfterFourHoursOfSessionTime) {
+    app::RuntimeOptions options = Options();
+    options.fps = 2;  // four hours of frames, quickly
+    std::istringstream in(
+        "set AdsController.DebugMode true\nkeep-log\nboot\nadvance 10\n"
+        // Loaded at the start of the session's date: 1 January 2026, 09:00, plus four hours.
+        "app background\nframes 2\napp foreground\nframes 2\nexpect log \"Showing app open ad.\"\n"
+        "advance 14460\napp background\nframes 2\napp foreground\nframes 2\n"
+        "expect log \"DateTime.Now > _expireTime\"\n");
+    EXPECT_EQ(app::RunScript(in, "test.txt", options, out_, err_), 0) << err_.str();
 }
 
 TEST_F(Session, PrefSetIsWhatAnEarlierRunSavedAndTheMenuReadsIt) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <concepts>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -126,6 +127,32 @@ struct ValueTraits<std::string> : PlainTraits<std::string> {
     static Json ToJson(const std::string& v) { return v; }
     static bool FromText(std::string& v, std::string_view t) {
         v = std::string(t);
+        return true;
+    }
+};
+
+// A value that may be absent: null in scene files and printouts, "null" as text.
+template <class T>
+struct ValueTraits<std::optional<T>> : PlainTraits<std::optional<T>> {
+    static std::string Name() { return "optional " + ValueTraits<T>::Name(); }
+    static void FromJson(std::optional<T>& v, const Json& j, const ReadContext& ctx) {
+        if (j.is_null()) {
+            v.reset();
+            return;
+        }
+        T value{};
+        ValueTraits<T>::FromJson(value, j, ctx);
+        v = std::move(value);
+    }
+    static Json ToJson(const std::optional<T>& v) { return v ? ValueTraits<T>::ToJson(*v) : Json(nullptr); }
+    static bool FromText(std::optional<T>& v, std::string_view t) {
+        if (t == "null") {
+            v.reset();
+            return true;
+        }
+        T value{};
+        if (!ValueTraits<T>::FromText(value, t)) return false;
+        v = std::move(value);
         return true;
     }
 };
