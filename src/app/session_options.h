@@ -8,9 +8,10 @@ namespace app {
 
 // "ram=MB", "refresh=HZ" or "mobile=0|1"; false with a message when the pair does not fit.
 bool ApplyDeviceSetting(std::string_view pair, std::string& error);
-// "fill=0.5", "latency=1", "load_error=TEXT", "show_error=TEXT", "watch=S", "reward=0|1",
-// "paid_micros=N", "currency=EUR", "consent_required=0|1", "form_error=TEXT"; every format at once.
-// "screen=WIDTHxHEIGHT": the pixel size of the phone screen the ads lay out on (and screenshots take).
+// One setting of the simulated ad network, NAME=VALUE in its one vocabulary (AdNetwork::SetSetting):
+// "interstitial.fillRate=0.5", "consent.formResult=Required", "initStatusAbsent=1", the every-format
+// shorthands "fill=0.5", "latency=1", "watch=S", ..., and "screen=WIDTHxHEIGHT" (the pixel size of
+// the phone screen the ads lay out on, and screenshots take).
 bool ApplyAdsSetting(std::string_view pair, std::string& error);
 // "status=NAME": what the analytics dependency check answers.
 bool ApplyAnalyticsSetting(std::string_view pair, std::string& error);

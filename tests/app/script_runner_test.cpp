@@ -6,7 +6,9 @@
 #include "ads/admob_manager.h"
 #include "app/autoplay.h"
 #include "app/script_runner.h"
+#include "app/session_options.h"
 #include "menu/reward_button_lvls.h"
+#include "platform/ads_sdk/ad_network.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -187,6 +189,79 @@ TEST_F(Session, AnAppOpenAdExpiresAfterFourHoursOfSessionTime) {
         "advance 14460\napp background\nframes 2\napp foreground\nframes 2\n"
         "expect log \"DateTime.Now > _expireTime\"\n");
     EXPECT_EQ(app::RunScript(in, "test.txt", options, out_, err_), 0) << err_.str();
+}
+
+// `--ads` and the script's `ads` command speak the network's one vocabulary: every setting it
+// has is reachable from both.
+TEST(AdsSettings, EveryNetworkSettingIsReachableFromTheCommandLineAndScripts) {
+    auto& net = eng::ads::AdNetwork::Get();
+    for (const std::string& name : eng::ads::AdNetwork::SettingNames()) {
+        bool accepted = false;
+        std::string error;
+        for (const char* value : {"1", "0.5", "100", "Required", "640x360", "some text"})
+            accepted = accepted || app::ApplyAdsSetting(name + "=" + value, error);
+        EXPECT_TRUE(accepted) << name << ": " << error;
+    }
+    net.Reset();
+    std::string error;
+    ASSERT_TRUE(
+        app::ApplySettingList("interstitial.fillRate=0.25,consent.formResult=Required,appOpen."
+                              "paidValuePresent=0,initStatusAbsent=1,"
+                              "fill=0.5,rewarded.fillRate=0",
+                              app::ApplyAdsSetting, error))
+        << error;
+    const auto& s = net.settings();
+    EXPECT_DOUBLE_EQ(s.For(eng::ads::AdFormat::Interstitial).fillRate, 0.5) << "the later shorthand wins";
+    EXPECT_DOUBLE_EQ(s.For(eng::ads::AdFormat::Rewarded).fillRate, 0);
+    EXPECT_DOUBLE_EQ(s.For(eng::ads::AdFormat::Banner).fillRate, 0.5);
+    EXPECT_EQ(s.consent.formResult, eng::ads::ConsentStatus::Required);
+    EXPECT_FALSE(s.For(eng::ads::AdFormat::AppOpen).paidValuePresent);
+    EXPECT_TRUE(s.For(eng::ads::AdFormat::Interstitial).paidValuePresent);
+    EXPECT_TRUE(s.initStatusAbsent);
+
+    struct Refused {
+        const char* pair;
+        const char* message;
+    } refused[] = {
+        {"interstitial.fillRate=1.5", "interstitial.fillRate=1.5: expected a share from 0 to 1"},
+        {"latency=-1", "expected seconds"},
+        {"consent.formResult=maybe", "expected Unknown, NotRequired, Required"},
+        {"appOpen.colour=red", "unknown ads setting \"appOpen.colour\""},
+        {"screen=10x10", "WIDTHxHEIGHT"},
+        {"reward=perhaps", "expected 0 or 1"},
+    };
+    EXPECT_FALSE(app::ApplyAdsSetting("colour=red", error));
+    EXPECT_NE(error.find("FORMAT one of banner, interstitial"), std::string::npos) << error;
+    for (const auto& r : refused) {
+        const eng::ads::NetworkSettings before = net.settings();
+        EXPECT_FALSE(app::ApplyAdsSetting(r.pair, error)) << r.pair;
+        EXPECT_NE(error.find(r.message), std::string::npos) << r.pair << ": " << error;
+        EXPECT_DOUBLE_EQ(net.settings().For(eng::ads::AdFormat::Banner).fillRate,
+                         before.For(eng::ads::AdFormat::Banner).fillRate);
+    }
+    net.Reset();
+}
+
+// What the settings do to a session: an initialisation without a status, a player who says no.
+TEST_F(Session, AdsSettingsShapeTheSession) {
+    EXPECT_EQ(Run("ads initStatusAbsent=1\nboot\nadvance 3\nexpect get AdmobManager._isInitialized null\n"),
+              0)
+        << err_.str();
+    SetUp();
+    eng::ads::AdNetwork::Get().Reset();
+    EXPECT_EQ(Run("boot\nadvance 3\nexpect get AdmobManager._isInitialized true\n"), 0) << err_.str();
+    SetUp();
+    eng::ads::AdNetwork::Get().Reset();
+    // A new player (the earlier runs stored their consent status) for whom consent is required,
+    // and who answers the form with no: the SDK is never initialised.
+    std::filesystem::remove(dir_.path() / "ads_consent.json");
+    EXPECT_EQ(Run("ads consent.required=1 consent.formResult=Required\nboot\nadvance 3\n"
+                  "expect get AdmobManager._isInitialized null\n"),
+              0)
+        << err_.str();
+    EXPECT_EQ(eng::ads::AdNetwork::Get().ConsentFormsShown(), 1);
+    EXPECT_EQ(eng::ads::AdNetwork::Get().storedConsentStatus(), eng::ads::ConsentStatus::Required);
+    eng::ads::AdNetwork::Get().Reset();
 }
 
 TEST_F(Session, PrefSetIsWhatAnEarlierRunSavedAndTheMenuReadsIt) {
