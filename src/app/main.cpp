@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     std::string scriptFile;
     auto* script = cli.add_subcommand("script", "run a scripted session");
     script->add_option("FILE", scriptFile, "the script, one command a line")->required();
+    script->footer(app::ScriptHelp());
     addScreenshots(script);
     CLI11_PARSE(cli, argc, argv);
 

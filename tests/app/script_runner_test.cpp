@@ -1,6 +1,8 @@
 // Scripted sessions and autoplay, through the same code the executable runs.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "ads/admob_manager.h"
@@ -285,6 +287,38 @@ TEST_F(Session, TheTypicalRoadScriptPasses) {
     int status = app::RunScriptFile(std::string(TRUCK_SOURCE_DIR) + "/data/scripts/typical_road.txt",
                                     Options(), out, err);
     EXPECT_EQ(status, 0) << err.str();
+}
+
+// The README's list of script commands is the command table itself.
+TEST(ScriptCommands, TheReadmeListIsTheCommandTable) {
+    std::ifstream in(std::string(TRUCK_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string begin =
+        "<!-- script commands: made from the command table; "
+        "tests/app/script_runner_test.cpp checks it -->\n";
+    const std::string end = "<!-- end of script commands -->";
+    const size_t from = readme.find(begin), to = readme.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), app::ScriptCommandsMarkdown())
+        << "paste this between the markers in README.md:\n"
+        << app::ScriptCommandsMarkdown();
+}
+
+TEST_F(Session, EveryCommandOfTheTableIsDispatchedAndHelpPrintsTheTable) {
+    ASSERT_EQ(Run("help\n"), 0) << err_.str();
+    const std::string help = out_.str();
+    EXPECT_EQ(help, app::ScriptHelp());
+    for (const auto& c : app::ScriptCommands()) {
+        const std::string name = c.usage.substr(0, c.usage.find(' '));
+        EXPECT_NE(help.find("  " + c.usage), std::string::npos) << c.usage;
+        // Too many words: every command answers with its own usage, so none is left to an if-chain.
+        if (name == "ads" || name == "expect") continue;
+        SetUp();
+        EXPECT_EQ(Run("boot\n" + name + " a b c d e f\n"), 2) << name;
+        EXPECT_NE(err_.str().find("usage: " + name), std::string::npos) << name << ": " << err_.str();
+    }
 }
 
 TEST(ParseLevelList, AcceptsRangesAndListsWithinTheTwentyLevels) {
