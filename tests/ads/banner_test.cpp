@@ -1,5 +1,6 @@
 // Banner slots of the ad unit manager: a view per slot made by its first show, hiding that keeps
 // the ad, failed loads, destroys, sizes and extras, and the hiding around full-screen ads.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,10 @@ struct SizeRow {
     eng::ads::AdSize expected;
     std::string collapsible;  // the request's extra, empty for none
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const SizeRow& r, std::ostream* os) {
+    *os << "size " << static_cast<int>(r.size) << ", position " << static_cast<int>(r.position);
+}
 
 class BannerSizes : public Banners, public ::testing::WithParamInterface<SizeRow> {};
 

@@ -1,6 +1,7 @@
 // The loading countdown overlay: the count in real time, the time scale each routine family sets
 // and puts back, the loads it asks for, the early end and what it shows at zero.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -131,6 +132,10 @@ struct Family {
     bool all;  // the _All routines always end at scale 1
     std::function<void(AdsController&)> start;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const Family& r, std::ostream* os) {
+    *os << r.name;
+}
 
 struct ScaleCase {
     float before;
@@ -138,6 +143,10 @@ struct ScaleCase {
     float during;
     float afterAdmob;  // _Admob and _PavoAds routines
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const ScaleCase& r, std::ostream* os) {
+    *os << "time scale " << r.before << (r.pause ? ", paused" : "");
+}
 
 class TimeScale : public Countdown, public ::testing::WithParamInterface<std::tuple<Family, ScaleCase>> {};
 

@@ -1,6 +1,7 @@
 // The ads facade: its failure table row by row, the `_All` priority walk, the rewarded fallback,
 // the screen handlers around a full-screen ad and the published instance.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct FacadeRow {
     std::vector<AdFormat> loads;  // loads the request asked for
     int shows;                    // full-screen ads put on screen
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const FacadeRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class FacadeFailures : public AdsRig, public ::testing::WithParamInterface<FacadeRow> {};
 

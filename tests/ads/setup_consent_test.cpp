@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct SetupRow {
     size_t appStateHandlers;
     int showforms;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const SetupRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class SetupFailures : public AdsRig, public ::testing::WithParamInterface<SetupRow> {
   public:

@@ -1,6 +1,7 @@
 // Level set-up: the chosen level and vehicle, the start pose, the per-level rules, the fuel gauge
 // and the gear buttons.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "level_rig.h"
 #include "support/error_lines.h"
@@ -22,6 +23,10 @@ struct LevelRuleRow {
     bool cameraOverride;  // camera_angle enabled
     bool impactFeedback;  // CollisionEffects enabled
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const LevelRuleRow& r, std::ostream* os) {
+    *os << "level " << r.level;
+}
 
 // Scene values: sky at 12, orbit (-10, 80, 10, 5), camera_angle imposing (25, 7), torque 250,
 // scale 1, box collider and camera_angle enabled, CollisionEffects disabled.
@@ -138,6 +143,10 @@ struct FallbackRow {
     int level;  // what the set-up plays
     int vehicle;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const FallbackRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 const FallbackRow kFallbacks[] = {
     {"LevelPastTheEnd", 25, 1, 0, 1},
@@ -180,6 +189,10 @@ struct FuelRow {
     float gauge;
     bool engineOn;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const FuelRow& r, std::ostream* os) {
+    *os << "fuel " << r.fuel;
+}
 
 class FuelGauge : public LevelRig, public ::testing::WithParamInterface<FuelRow> {};
 
@@ -216,6 +229,10 @@ struct GearRow {
     void (Game_Manager::*press)();
     int gear;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const GearRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class GearButtons : public LevelRig, public ::testing::WithParamInterface<GearRow> {};
 

@@ -1,6 +1,7 @@
 // The level's outcome: what a completion earns and stores, failure and pause, the panel buttons,
 // the control-scheme cycle, the rewarded extras and the interstitials around the level.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <algorithm>
 
@@ -35,6 +36,10 @@ struct CompletionRow {
     int expectMode1, expectMode2;  // stored after
     bool flushed;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const CompletionRow& r, std::ostream* os) {
+    *os << "level " << r.level << ", modes " << r.mode1 << "/" << r.mode2;
+}
 
 const CompletionRow kCompletions[] = {
     {0, 1, 1, 2, 1, true},                              // first completion of the first level
@@ -281,6 +286,10 @@ struct ButtonEventRow {
     const char* button;
     const char* event;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const ButtonEventRow& r, std::ostream* os) {
+    *os << r.button << " -> " << r.event;
+}
 
 class ButtonEvents : public Outcome, public ::testing::WithParamInterface<ButtonEventRow> {};
 
@@ -332,6 +341,10 @@ struct ExtraRow {
     void (GP_Manager::*given)();
     int slot;  // -1: the control-change button, else the horn index
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const ExtraRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class RewardedExtras : public Outcome, public ::testing::WithParamInterface<ExtraRow> {
   protected:

@@ -4,6 +4,7 @@
 #include "services/firebase_analytics_handler.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <chrono>
 #include <optional>
@@ -70,6 +71,10 @@ struct DebugRow {
     bool debugMode;
     bool linesWritten;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const DebugRow& r, std::ostream* os) {
+    *os << r.label;
+}
 
 class InitialisationDebugLines : public Handler, public ::testing::WithParamInterface<DebugRow> {};
 
@@ -116,6 +121,10 @@ struct ShortRow {
     int total;
     std::vector<std::string> names, values;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const ShortRow& r, std::ostream* os) {
+    *os << r.label;
+}
 
 class GroupShortOfEntries : public Handler, public ::testing::WithParamInterface<ShortRow> {};
 

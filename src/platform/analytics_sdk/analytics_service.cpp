@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,10 @@ std::string_view DependencyStatusName(DependencyStatus status) {
     const auto i = static_cast<size_t>(status);
     constexpr auto& names = EnumNames<DependencyStatus>::names;
     return i < std::size(names) ? names[i] : std::string_view("Unknown");
+}
+
+std::ostream& operator<<(std::ostream& os, DependencyStatus status) {
+    return os << DependencyStatusName(status);
 }
 
 std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,7 @@ struct EnumNames<DependencyStatus> {
 };
 
 std::string_view DependencyStatusName(DependencyStatus status);
+std::ostream& operator<<(std::ostream& os, DependencyStatus status);
 // The status with that name; empty for an unknown name (scripted runs set the answer by name).
 std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name);
 

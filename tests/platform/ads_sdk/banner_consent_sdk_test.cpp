@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,10 @@ struct PositionRow {
     AdPosition position;
     PixelRect area;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const PositionRow& r, std::ostream* os) {
+    *os << "position " << static_cast<int>(r.position);
+}
 
 class BannerPositions : public BannerSdk, public ::testing::WithParamInterface<PositionRow> {};
 
