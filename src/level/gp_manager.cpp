@@ -2,8 +2,8 @@
 
 #include "ads/ads_controller.h"
 #include "core/keys.h"
+#include "core/shared_flags.h"
 #include "level/game_manager.h"
-#include "menu/reward_button_lvls.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
 #include "platform/engine/engine.h"
@@ -80,7 +80,7 @@ void GP_Manager::Start() {
 }
 
 void GP_Manager::Complete() {
-    if (Reward_Button_Lvls::IsFrom_Rewaded) {
+    if (Reward_Button_Lvls_Shared::IsFrom_Rewaded) {
         Activate(Nxt_Btn, false);
     } else {
         PlayerPrefs::SetInt(keys::LevelLockKey(levelno_gpnxt), 1);

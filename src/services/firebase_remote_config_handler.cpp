@@ -1,6 +1,6 @@
 #include "services/firebase_remote_config_handler.h"
 
-#include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 
 using namespace eng;
 
@@ -27,5 +27,5 @@ void FirebaseRemoteConfigHandler::Describe(TypeBuilder<FirebaseRemoteConfigHandl
 }
 
 void FirebaseRemoteConfigHandler::PrintStatus(const std::string& _string, bool) {
-    AdsController::Debug(_string);
+    core::DebugLine(_string);
 }
