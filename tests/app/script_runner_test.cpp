@@ -306,6 +306,23 @@ TEST(ScriptCommands, TheReadmeListIsTheCommandTable) {
         << app::ScriptCommandsMarkdown();
 }
 
+// The README's map of features to files names files that exist.
+TEST(Readme, EveryPathItNamesExists) {
+    std::ifstream in(std::string(TRUCK_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int paths = 0;
+    for (size_t at = readme.find("`src/"); at != std::string::npos; at = readme.find("`src/", at + 1)) {
+        const size_t end = readme.find('`', at + 1);
+        ASSERT_NE(end, std::string::npos);
+        const std::string path = readme.substr(at + 1, end - at - 1);
+        if (path.find(' ') != std::string::npos || path.find('*') != std::string::npos) continue;
+        ++paths;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TRUCK_SOURCE_DIR) / path)) << path;
+    }
+    EXPECT_GT(paths, 30);
+}
+
 TEST_F(Session, EveryCommandOfTheTableIsDispatchedAndHelpPrintsTheTable) {
     ASSERT_EQ(Run("help\n"), 0) << err_.str();
     const std::string help = out_.str();
