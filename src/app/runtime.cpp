@@ -75,6 +75,10 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
         return kSessionStartDate + std::chrono::duration_cast<eng::DateTime::Clock::duration>(
                                        std::chrono::duration<double>(clock_.Now()));
     });
+    // The analytics record's times too, so a replay writes the same record.
+    eng::AnalyticsService::Get().SetTimeSource([this] {
+        return std::chrono::duration<double>(kSessionStartDate.time_since_epoch()).count() + clock_.Now();
+    });
     engine_->SetBuildScenes(ReadBuildScenes(options_.gameData), [this](const eng::BuildScene& b, int index) {
         auto scene = loader_->Load(b.file, b.name, index);
         if (options_.onSceneBuilt) options_.onSceneBuilt(*scene);
@@ -109,6 +113,7 @@ GameRuntime::~GameRuntime() {
     engine_.reset();
     eng::PlayerPrefs::Use(nullptr);
     eng::DateTime::SetSource(nullptr);
+    eng::AnalyticsService::Get().SetTimeSource(nullptr);
 }
 
 bool GameRuntime::Boot() {
