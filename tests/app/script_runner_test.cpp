@@ -1,16 +1,19 @@
 // Scripted sessions and autoplay, through the same code the executable runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "ads/admob_manager.h"
 #include "app/autoplay.h"
+#include "app/register_types.h"
 #include "app/script_runner.h"
 #include "app/session_options.h"
 #include "menu/reward_button_lvls.h"
 #include "platform/ads_sdk/ad_network.h"
+#include "platform/engine/registry.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -167,6 +170,22 @@ TEST_F(Session, ClassWideFieldsAreReadWithoutAComponent) {
         SetUp();
         EXPECT_EQ(Run(std::string("boot\n") + refused + "\n"), 2) << refused;
     }
+}
+
+// Every class-wide field the registry knows prints, whether or not its class has a live component.
+TEST_F(Session, EveryClassWideFieldPrints) {
+    app::RegisterAllTypes();
+    std::string script = "boot\nadvance 3\n";
+    int fields = 0;
+    for (const eng::TypeInfo* type : eng::TypeRegistry::Get().All())
+        for (const auto& f : type->classFields) {
+            script += "get " + type->name + "." + f.name + "\n";
+            ++fields;
+        }
+    EXPECT_GE(fields, 25);
+    ASSERT_EQ(Run(script), 0) << err_.str();
+    const std::string out = out_.str();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), fields) << out;
 }
 
 TEST_F(Session, SetTakesWholeSecondsForTimeFields) {
