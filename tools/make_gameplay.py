@@ -430,6 +430,10 @@ def gameplay_scene():
         button("Horn3", -80, -500, 100, 90, "Horn 3", [], anchor=(1, 1), oid="horn3", active=False),
         button("Horn3Ad", -80, -500, 100, 90, "Horn 3 (ad)", [call("gpm", "Rewaded_Horn3_Show")], anchor=(1, 1),
                oid="horn3ad"),
+        # Drawn under the outcome panels: a panel that asks for a choice always takes its taps.
+        obj("LoadingADS", oid="loading_ads", active=False,
+            comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"})],
+            children=[label("Text", 0, 0, 800, 100, "Loading ad...", size=48)]),
         panel("Complete_Panel", "complete", "Level Complete", [
             button("Home", -300, -200, 240, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
             button("Restart", 0, -200, 240, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
@@ -445,9 +449,6 @@ def gameplay_scene():
             button("Restart", 0, -200, 240, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
             button("Resume", 300, -200, 240, 100, "Resume", [call("gpm", "GP_Buttons_Fun", text="Resume")]),
         ]),
-        obj("LoadingADS", oid="loading_ads", active=False,
-            comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"})],
-            children=[label("Text", 0, 0, 800, 100, "Loading ad...", size=48)]),
     ])
     controls = obj("Rovo_convas", oid="rovo_convas", comps=[comp("Canvas", {"sortingOrder": 0})], children=[
         button("Gear_R", -360, 120, 110, 110, "R", [call("gm", "Gear_R")], anchor=(1, 0)),

@@ -55,7 +55,7 @@ void Autopilot::Drive() {
         VehicleInput::Set(input);
         return;
     }
-    if (route != route_) {
+    if (route_.get() != route) {
         route_ = route;
         target_ = 1;
     }

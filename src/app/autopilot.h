@@ -3,6 +3,9 @@
 // throttle, steering and brake, slowing for turns, waiting through cut scenes and lifts.
 #include <cstddef>
 
+#include "platform/engine/ref.h"
+
+class LevelRoute;
 namespace eng {
 class Engine;
 }
@@ -23,7 +26,9 @@ class Autopilot {
 
     bool enabled_ = true;
     size_t target_ = 1;
-    const void* route_ = nullptr;  // the route being followed, to notice a new level
+    // The route being followed, to notice a new level. A weak reference: a level loaded again
+    // gets a new route object, which may sit at the old one's address.
+    eng::Ref<LevelRoute> route_;
 };
 
 }  // namespace app

@@ -721,7 +721,7 @@ const std::vector<Session::Command>& Session::Commands() {
         {"boot", 1, 1, When::Any, "boot", "a cold start: the start-up scene",
          [](Session& s, int, const Words&) {
              if (s.booted_) Bad("the game has already booted");
-             eng::Log::Get().Clear();
+             // The log keeps what the runtime's start wrote (a preferences file set aside, say).
              eng::AnalyticsService::Get().Clear();
              if (!s.game_->Boot()) Bad("the start-up scene did not load");
              s.booted_ = true;

@@ -158,8 +158,9 @@ const FallbackRow kFallbacks[] = {
 class SetUpFallback : public LevelRig, public ::testing::WithParamInterface<FallbackRow> {};
 
 TEST_P(SetUpFallback, PlaysTheFirstEntryAndSaysSo) {
-    testing_support::ExpectErrorLine("Game_Manager: no ");
     const FallbackRow& row = GetParam();
+    testing_support::ExpectErrorLine(row.storedLevel != row.level ? "Game_Manager: the game has no level "
+                                                                  : "Game_Manager: no vehicle ");
     // The same scene with numbers it has, for the count of diagnostic lines.
     size_t plainErrors = 0;
     {
