@@ -699,10 +699,14 @@ const std::vector<Session::Command>& Session::Commands() {
          }},
         {"ads", 2, 100, When::Any, "ads NAME=VALUE ...",
          "the simulated ad network, in the names --ads takes (interstitial.fillRate=0, fill=0.5, ...)",
-         [](Session&, int, const Words& w) {
+         [](Session& s, int, const Words& w) {
              std::string error;
-             for (size_t i = 1; i < w.size(); ++i)
+             for (size_t i = 1; i < w.size(); ++i) {
+                 // The facade takes its test mode as it wakes, at boot.
+                 if (s.booted_ && (w[i].rfind("test_mode=", 0) == 0 || w[i].rfind("appTestMode=", 0) == 0))
+                     Bad("test_mode is set before boot");
                  if (!ApplyAdsSetting(w[i], error)) Bad(error);
+             }
              return true;
          }},
         {"analytics", 2, 2, When::BeforeBoot, "analytics status=NAME",

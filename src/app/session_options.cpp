@@ -4,9 +4,13 @@
 #include <cmath>
 #include <memory>
 
+#include "ads/ads_controller.h"
+
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
+#include "platform/device/diagnostics.h"
 #include "platform/device/platform.h"
+#include "platform/engine/scene.h"
 
 namespace app {
 namespace {
@@ -76,6 +80,40 @@ bool ApplyAdsSetting(std::string_view pair, std::string& error) {
     std::string key, value;
     if (!Split(pair, key, value, error)) return false;
     return eng::ads::AdNetwork::Get().SetSetting(key, value, &error);
+}
+
+std::vector<std::string> AdsSettingsWithoutEffect(bool testMode) {
+    std::vector<std::string> out;
+    const auto& net = eng::ads::AdNetwork::Get().settings();
+    const auto defaults = eng::ads::NetworkSettings::Defaults();
+    bool fillChanged = false;
+    for (size_t i = 0; i < net.formats.size(); ++i)
+        fillChanged = fillChanged ||
+                      (net.formats[i].fillRate != defaults[i].fillRate && net.formats[i].testIdsAlwaysFill);
+    if (testMode && fillChanged)
+        out.push_back(
+            "fill has no effect in test mode: test unit ids always fill (test_mode=0 uses the "
+            "game's own)");
+    const eng::ads::ConsentSettings consentDefaults;
+    const bool consentChanged = net.consent.required != consentDefaults.required ||
+                                net.consent.formError != consentDefaults.formError;
+    if (consentChanged &&
+        eng::ads::AdNetwork::Get().storedConsentStatus() == eng::ads::ConsentStatus::Obtained)
+        out.push_back(
+            "consent_required and form_error have no effect: the player's consent is stored in "
+            "the data folder from an earlier session");
+    return out;
+}
+
+void ApplyAdsSession(eng::Scene& scene) {
+    for (eng::GameObject* root : scene.rootObjects()) {
+        for (AdsController* facade : root->GetComponentsInChildren<AdsController>(true)) {
+            const auto& mode = eng::ads::AdNetwork::Get().settings().appTestMode;
+            if (mode) facade->TestMode = *mode;
+            for (const std::string& note : AdsSettingsWithoutEffect(facade->TestMode))
+                eng::Diagnostics::Get().Error("ads setting: " + note);
+        }
+    }
 }
 
 bool ApplyAnalyticsSetting(std::string_view pair, std::string& error) {

@@ -173,6 +173,14 @@ const std::map<std::string, Setting, std::less<>>& Settings() {
         t["paid_value"] = EveryFormat(t, "paidValuePresent");
         t["paid_micros"] = EveryFormat(t, "paidValueMicros");
         t["currency"] = EveryFormat(t, "currency");
+        t["appTestMode"] = {[](S& s, std::string_view v) {
+                                bool on = false;
+                                if (!ParseBool(v, on)) return false;
+                                s.appTestMode = on;
+                                return true;
+                            },
+                            "0 or 1"};
+        t["test_mode"] = t.at("appTestMode");
         t["consent_required"] = t.at("consent.required");
         t["form_error"] = t.at("consent.formError");
         t["screen"] = {[](S& s, std::string_view v) {
