@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -273,6 +274,12 @@ class Session {
         if (file.extension() != ".png") Bad("screenshot files are PNG (\"" + name + "\")");
         if (file.is_relative() && !shotsFolder_.empty()) file = shotsFolder_ / file;
         std::string error;
+        if (!Screenshotter::Available(error)) {
+            // A machine that cannot draw still plays the script; it says so once.
+            if (!noPicturesTold_) std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
+            noPicturesTold_ = true;
+            return {};
+        }
         if (!shooter_.Save(engine(), file, error)) Bad("screenshot: " + error);
         return file.string();
     }
@@ -344,6 +351,7 @@ class Session {
     std::unique_ptr<GameRuntime> game_;
     std::filesystem::path shotsFolder_;
     Screenshotter shooter_;
+    bool noPicturesTold_ = false;
     std::vector<Override> overrides_;
     bool booted_ = false;
     bool keepLog_ = false;
@@ -882,7 +890,8 @@ const std::vector<Session::Command>& Session::Commands() {
         {"screenshot", 2, 2, When::AfterBoot, "screenshot FILE.png",
          "a picture of the game (a relative name goes into the --screenshots folder)",
          [](Session& s, int line, const Words& w) {
-             s.Print(line, w, Json(s.Screenshot(w[1])));
+             const std::string file = s.Screenshot(w[1]);
+             s.Print(line, w, file.empty() ? Json(nullptr) : Json(file));
              return true;
          }},
         {"quit", 1, 1, When::Any, "quit", "writes what is pending and ends the script",
