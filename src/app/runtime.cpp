@@ -258,6 +258,9 @@ void GameRuntime::FrameFor(double seconds) {
         }
     }
     clock_.Advance(seconds);
+    // A full-screen ad covers the game as the phone's own screen would: the app is paused under
+    // it and the level does not run on unseen; the ad itself runs on real time.
+    engine_->time().appPaused = eng::ads::AdNetwork::Get().FullScreenShowing();
     engine_->Step();
     for (const auto& observer : observers_)
         observer();

@@ -76,6 +76,7 @@ void Engine::BeginFrameTime() {
     lastClock_ = now;
     time_.unscaledDeltaTime = static_cast<float>(raw);
     double clamped = std::min(raw, static_cast<double>(time_.maximumDeltaTime));
+    if (time_.appPaused) clamped = 0;
     time_.deltaTime = static_cast<float>(clamped * time_.timeScale);
     time_.time += clamped * time_.timeScale;
     time_.unscaledTime += raw;

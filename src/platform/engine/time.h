@@ -18,6 +18,9 @@ struct TimeState {
     double fixedTime = 0;  // game time of the last fixed step
     int64_t frameCount = 0;
     bool inFixedStep = false;
+    // The app is paused (a full-screen ad covers it, as on a phone): no game time passes while it
+    // is, whatever the time scale says; real time runs on.
+    bool appPaused = false;
 };
 
 // Read-only view of the running engine's time, in the terms game code uses.
