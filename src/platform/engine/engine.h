@@ -133,6 +133,19 @@ class Engine {
     template <class F>
     void Guard(Component& c, const char* hook, F&& f);
 
+    // The components of one per-frame hook (Update, LateUpdate, FixedUpdate, OnGUI) in order of
+    // creation, and beside them one byte each: ready to be called (started, and OnEnable ran with no
+    // OnDisable since). The frame loop reads the bytes in a row instead of each component's flags.
+    struct HookList {
+        std::vector<Component*> items;
+        std::vector<uint8_t> ready;
+    };
+    enum HookKind { kUpdateList, kLateList, kFixedList, kGuiList, kHookLists };
+    template <class Call>
+    void RunHookList(HookList& list, const char* hook, Call call);
+    // Keeps the component's ready byte in every list it is in equal to started and enabled.
+    void RefreshReady(Component& c);
+
     Clock& clock_;
     TimeState time_;
     double clockStart_ = 0;
@@ -147,7 +160,7 @@ class Engine {
     int pendingLoad_ = -1;
     int sceneLoads_ = 0;
 
-    std::vector<Component*> updateList_, lateList_, fixedList_, guiList_;
+    HookList hookLists_[kHookLists];
     bool listsDirty_ = false;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<GameObject>> destroyObjects_;
