@@ -20,8 +20,10 @@ void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
 namespace {
 // The object's path is only worked out here, when there is a failure to report.
 void LogHookFailure(const Component& c, const char* hook, const std::exception& e) {
-    Log::Get().Error(std::string(hook) + " of " + c.type().name + " on '" + c.gameObject().path() +
-                     "' failed: " + e.what());
+    Log::Get().ErrorWith([&] {
+        return std::string(hook) + " of " + c.type().name + " on '" + c.gameObject().path() +
+               "' failed: " + e.what();
+    });
 }
 }  // namespace
 
@@ -504,8 +506,8 @@ void Engine::Activate(Scene& scene) {
     }
 }
 
-std::vector<Scene*> Engine::loadedScenes() const {
-    std::vector<Scene*> out;
+Engine::SceneList Engine::loadedScenes() const {
+    SceneList out;
     if (persistent_) out.push_back(persistent_.get());
     if (active_) out.push_back(active_.get());
     return out;

@@ -86,8 +86,22 @@ class Engine {
     Scene& AdoptScene(std::unique_ptr<Scene> scene);
     Scene* activeScene() const { return active_.get(); }
     Scene& persistentScene() { return *persistent_; }
-    // Kept-alive objects first, then the active scene.
-    std::vector<Scene*> loadedScenes() const;
+    // Kept-alive objects first, then the active scene. A small list by value: asking costs no
+    // allocation, so per-frame code can ask every frame.
+    class SceneList {
+      public:
+        Scene* const* begin() const { return items_; }
+        Scene* const* end() const { return items_ + count_; }
+        size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        Scene* operator[](size_t i) const { return items_[i]; }
+        void push_back(Scene* s) { items_[count_++] = s; }
+
+      private:
+        Scene* items_[2] = {nullptr, nullptr};
+        size_t count_ = 0;
+    };
+    SceneList loadedScenes() const;
     int sceneLoadCount() const { return sceneLoads_; }
 
     // --- objects

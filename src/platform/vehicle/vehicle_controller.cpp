@@ -40,7 +40,8 @@ void VehicleController::OnDisable() {
 
 Routine VehicleController::ChangeGear(int gear) {
     if (!ValidGear(gear)) {
-        Log::Get().Error("No gear " + std::to_string(gear) + " on '" + gameObject().path() + "'");
+        Log::Get().ErrorWith(
+            [&] { return "No gear " + std::to_string(gear) + " on '" + gameObject().path() + "'"; });
         co_return;
     }
     changingGear = true;
