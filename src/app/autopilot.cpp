@@ -55,10 +55,11 @@ void Autopilot::Drive() {
         VehicleInput::Set(input);
         return;
     }
-    if (route != route_) {
+    if (route_ != route) {
         route_ = route;
         target_ = 1;
     }
+    target_ = std::min(target_, route->waypoints.size() - 1);
     const auto& points = route->waypoints;
     Transform& t = truck->transform();
     Vector3 pos = t.position();

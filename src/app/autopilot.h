@@ -3,6 +3,10 @@
 // throttle, steering and brake, slowing for turns, waiting through cut scenes and lifts.
 #include <cstddef>
 
+#include "platform/engine/ref.h"
+
+class LevelRoute;
+
 namespace eng {
 class Engine;
 }
@@ -23,7 +27,9 @@ class Autopilot {
 
     bool enabled_ = true;
     size_t target_ = 1;
-    const void* route_ = nullptr;  // the route being followed, to notice a new level
+    // The route being followed, to notice a new level. Held weakly: a route of a scene loaded since
+    // can sit where the old one was freed, and must still count as new.
+    eng::Ref<LevelRoute> route_;
 };
 
 }  // namespace app

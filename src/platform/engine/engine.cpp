@@ -9,13 +9,14 @@ namespace eng {
 
 namespace {
 Engine* g_current = nullptr;
+}  // namespace
 
-void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+// The children as built: destroying an object never builds content it was still keeping unbuilt.
+void Engine::CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
     out.push_back(&root);
-    for (Transform* c : root.transform().children())
+    for (Transform* c : root.transform().children_)
         CollectSubtree(c->gameObject(), out);
 }
-}  // namespace
 
 namespace {
 // The object's path is only worked out here, when there is a failure to report.
@@ -277,6 +278,9 @@ void Engine::ApplyActiveChange(GameObject& root) {
         stack.pop_back();
         bool want = it.parentActive && it.go->activeSelf_ && !it.go->destroyQueued_;
         if (want == it.go->activeInHierarchy_) continue;
+        // Content kept unbuilt is built on first activation, while the object is still inactive, so
+        // building runs no hook; its components wake below like any others.
+        if (want) it.go->EnsureBuilt();
         it.go->activeInHierarchy_ = want;
         changed.push_back(it.go);
         const auto& kids = it.go->transform().children();

@@ -23,6 +23,11 @@
 // OnDisable on every change away, OnDestroy when it or its object is destroyed or its scene
 // unloaded (only for components that were created). Awake and OnEnable run per component in the
 // order the components sit on the object, objects in hierarchy order (parent first).
+//
+// Scene files can keep an inactive prefab instance unbuilt (scene_file.h): only its root object
+// exists until it is first activated or code looks at its components or children or follows a
+// reference into it. Building runs no hook (the object is inactive then); activation then wakes
+// its components as above, so the hooks and their order are the same as for a scene built whole.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -139,6 +144,7 @@ class Engine {
     void NotifyEnable(Component& c);
     void NotifyDisable(Component& c, bool stopRoutines);
     void DestroyObjectNow(GameObject& go);
+    static void CollectSubtree(GameObject& root, std::vector<GameObject*>& out);
     void DestroyComponentNow(Component& c, std::vector<std::unique_ptr<Component>>& grave);
     void UnloadScene(std::unique_ptr<Scene> scene);
     void BuryMarked(Scene& scene, std::vector<std::unique_ptr<GameObject>>& grave);

@@ -38,6 +38,9 @@ class Scene {
     friend class SceneLoader;
 
     void AddRoot(GameObject* go) { roots_.push_back(go); }
+    // Moves the objects from index `from` to the end (a deferred part just built under `root`) to
+    // right after `root`, so objects stay in file order.
+    void PlaceAfter(const GameObject& root, size_t from);
     void RemoveRoot(GameObject* go);
     // Moves an object and its children into another scene, keeping their order.
     void MoveSubtree(GameObject& root, Scene& to);
