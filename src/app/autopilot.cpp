@@ -55,11 +55,10 @@ void Autopilot::Drive() {
         VehicleInput::Set(input);
         return;
     }
-    if (route_ != route) {
+    if (route_.get() != route) {
         route_ = route;
         target_ = 1;
     }
-    target_ = std::min(target_, route->waypoints.size() - 1);
     const auto& points = route->waypoints;
     Transform& t = truck->transform();
     Vector3 pos = t.position();

@@ -6,7 +6,6 @@
 #include "platform/engine/ref.h"
 
 class LevelRoute;
-
 namespace eng {
 class Engine;
 }
@@ -27,8 +26,8 @@ class Autopilot {
 
     bool enabled_ = true;
     size_t target_ = 1;
-    // The route being followed, to notice a new level. Held weakly: a route of a scene loaded since
-    // can sit where the old one was freed, and must still count as new.
+    // The route being followed, to notice a new level. A weak reference: a level loaded again
+    // gets a new route object, which may sit at the old one's address.
     eng::Ref<LevelRoute> route_;
 };
 

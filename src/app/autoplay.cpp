@@ -1,7 +1,9 @@
 #include "app/autoplay.h"
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "app/autopilot.h"
 #include "core/keys.h"
@@ -41,29 +43,38 @@ eng::GameObject* Child(eng::GameObject* parent, const std::string& path) {
 
 bool ParseLevelList(const std::string& text, std::vector<int>& out, std::string& error) {
     out.clear();
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t comma = text.find(',', pos);
-        std::string part = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    const std::string expected = "expected levels 0 to 19 as in 0-19 or 0,3,5-7";
+    auto number = [](std::string_view digits, int& n) {
+        auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        return !digits.empty() && ec == std::errc() && p == digits.data() + digits.size();
+    };
+    std::string_view rest = text;
+    while (true) {
+        const size_t comma = rest.find(',');
+        const std::string_view part = rest.substr(0, comma);
+        const size_t dash = part.find('-');
         int a = 0, b = 0;
-        char extra = 0;
-        if (std::sscanf(part.c_str(), "%d-%d%c", &a, &b, &extra) == 2) {
-        } else if (std::sscanf(part.c_str(), "%d%c", &a, &extra) == 1) {
-            b = a;
-        } else {
-            error = "bad level list \"" + text + "\" (expected e.g. 0-19 or 0,3,5-7)";
+        if (!number(part.substr(0, dash), a) ||
+            (dash != std::string_view::npos && !number(part.substr(dash + 1), b))) {
+            error = "got \"" + text + "\", " + expected;
             return false;
         }
-        if (a < 0 || b >= kLevels || a > b) {
-            error = "levels run from 0 to 19, got \"" + part + "\"";
+        if (dash == std::string_view::npos) b = a;
+        for (int l : {a, b})
+            if (l >= kLevels) {
+                error = "got \"" + text + "\": there is no level " + std::to_string(l) + "; " + expected;
+                return false;
+            }
+        if (a > b) {
+            error = "got \"" + text + "\": the range " + std::string(part) + " runs backwards (write " +
+                    std::to_string(b) + "-" + std::to_string(a) + "); " + expected;
             return false;
         }
         for (int l = a; l <= b; ++l)
             out.push_back(l);
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
+        if (comma == std::string_view::npos) return true;
+        rest.remove_prefix(comma + 1);
     }
-    return true;
 }
 
 bool Autoplay::Press(eng::GameObject* panel, const std::string& childPath) {
@@ -78,7 +89,7 @@ bool Autoplay::Press(eng::GameObject* panel, const std::string& childPath) {
 bool Autoplay::WaitForScene(int buildIndex, double realSeconds) {
     auto& engine = game_.engine();
     double end = game_.clock().Now() + realSeconds;
-    while (game_.clock().Now() < end) {
+    while (game_.clock().Now() < end && !Stopped()) {
         if (engine.activeScene() && engine.activeScene()->buildIndex() == buildIndex) {
             game_.RunFrames(2);  // let the scene's first frame run
             return true;
@@ -89,6 +100,8 @@ bool Autoplay::WaitForScene(int buildIndex, double realSeconds) {
 }
 
 bool Autoplay::ColdStart() {
+    if (const std::string problem = game_.SaveProblem(); !problem.empty())
+        out_ << "autoplay: progress cannot be saved: " << problem << "\n";
     if (!game_.Boot()) {
         out_ << "autoplay: the start-up scene did not load\n";
         return false;
@@ -136,12 +149,19 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle) {
     auto& prefs = game_.prefs();
     int pointsBefore = prefs.GetInt(keys::kPoints);
     r.balance = pointsBefore;
+    if (Stopped()) {
+        r.outcome = "stopped";
+        return r;
+    }
     // Main panel → garage → the vehicle → modes → the mode's level panel → the level.
     if (!Press(MenuPanel(kMainPanel), "Play")) return r;
-    for (int i = 0; i < vehicle; ++i)
+    // The garage opens on whichever vehicle its scene starts with: step until ours is shown.
+    Main_Menu* menu = Main_Menu::instance.get();
+    for (size_t i = 0; menu && menu->Selected_Car_No_Int != vehicle && i < menu->Vehicles.size(); ++i)
         Press(MenuPanel(9), "Next");
-    if (!Press(MenuPanel(9), "Select")) {
+    if (!menu || menu->Selected_Car_No_Int != vehicle || !Press(MenuPanel(9), "Select")) {
         r.outcome = "vehicle-locked";
+        Press(MenuPanel(9), "Back");
         return r;
     }
     const bool second = level >= 10;
@@ -154,7 +174,7 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle) {
         return r;
     }
     if (!WaitForScene(2, 30)) {
-        r.outcome = "not-loaded";
+        r.outcome = Stopped() ? "stopped" : "not-loaded";
         return r;
     }
     auto& engine = game_.engine();
@@ -170,7 +190,7 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle) {
     double realEnd = game_.clock().Now() + 3.0 * limit + 60;  // ads and pauses hold game time
     auto shown = [](const eng::Ref<eng::GameObject>& p) { return p && p->activeInHierarchy(); };
     while (outcome && !shown(outcome->Complete_Panel) && !shown(outcome->Failed_Panel) &&
-           engine.time().time - t0 < limit && game_.clock().Now() < realEnd)
+           engine.time().time - t0 < limit && game_.clock().Now() < realEnd && !Stopped())
         game_.Frame();
     pilot_->SetEnabled(false);
     r.gameSeconds = engine.time().time - t0;
@@ -178,6 +198,8 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle) {
         r.outcome = "complete";
     else if (outcome && shown(outcome->Failed_Panel))
         r.outcome = "failed";
+    else if (Stopped())
+        r.outcome = "stopped";
     else
         r.outcome = "timeout";
     if (gm && gm->Vehicle_Selected)
@@ -188,29 +210,81 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle) {
     return r;
 }
 
+bool Autoplay::CheckVehicle(int vehicle) {
+    Main_Menu* menu = Main_Menu::instance.get();
+    const size_t count = menu ? menu->Vehicles.size() : 0;
+    const std::string got = "truckgame: --vehicle: got \"" + std::to_string(vehicle) + "\"";
+    if (vehicle < 0 || static_cast<size_t>(vehicle) >= count) {
+        if (count == 0)
+            err_ << got << ", but the garage shows no vehicles\n";
+        else
+            err_ << got << ", expected a vehicle of the garage from 0 to " << count - 1 << "\n";
+        return false;
+    }
+    // Select takes only a vehicle whose ownership key holds exactly 1.
+    std::string owned;
+    for (size_t i = 0; i < count; ++i)
+        if (menu->Vehicles[i] && game_.prefs().GetInt(keys::VehicleUnlockKey(menu->Vehicles[i]->name())) == 1)
+            owned += (owned.empty() ? "" : ", ") + std::to_string(i);
+    const auto& shown = menu->Vehicles[static_cast<size_t>(vehicle)];
+    if (!shown || game_.prefs().GetInt(keys::VehicleUnlockKey(shown->name())) != 1) {
+        err_ << got << ": the player data does not own it; expected an owned vehicle (" << owned << ")\n";
+        return false;
+    }
+    return true;
+}
+
 int Autoplay::Run(const AutoplayOptions& options) {
-    if (!ColdStart()) return 1;
+    deadline_ = options.quitAfter > 0 ? game_.clock().Now() + options.quitAfter : 0;
+    auto stoppedLine = [&](size_t completed, size_t of) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "autoplay: stopped after %.1f s of the session; %zu of %zu levels completed\n",
+                      options.quitAfter, completed, of);
+        out_ << line;
+    };
     std::vector<int> levels = options.levels;
     if (levels.empty())
         for (int l = 0; l < kLevels; ++l)
             levels.push_back(l);
+    if (!ColdStart()) {
+        if (!Stopped()) return 1;
+        stoppedLine(0, levels.size());
+        return 0;
+    }
+    if (!CheckVehicle(options.vehicle)) return 2;
     int failures = 0;
+    size_t completed = 0;
+    bool cut = false;  // quitAfter ended the session before the last level was played out
     for (int level : levels) {
+        if ((cut = Stopped())) break;
         LevelReport r = PlayLevel(level, options.vehicle);
         char line[200];
         std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d\n",
                       r.level, r.outcome.c_str(), r.gameSeconds, r.livesLeft, r.pointsEarned, r.balance);
         out_ << line << std::flush;
-        if (r.outcome != "complete") ++failures;
+        if ((cut = r.outcome == "stopped")) break;
+        if (r.outcome == "complete")
+            ++completed;
+        else
+            ++failures;
         if (r.outcome == "complete" || r.outcome == "failed" || r.outcome == "timeout") {
             if (!BackToMenu()) {
+                if ((cut = Stopped())) break;
                 out_ << "autoplay: could not get back to the main panel\n";
                 return 1;
             }
         }
     }
-    out_ << "autoplay: " << levels.size() - static_cast<size_t>(failures) << " of " << levels.size()
-         << " levels completed\n";
+    if (cut)
+        stoppedLine(completed, levels.size());
+    else
+        out_ << "autoplay: " << completed << " of " << levels.size() << " levels completed\n";
+    game_.Quit();
+    if (const std::string problem = game_.SaveProblem(); !problem.empty()) {
+        out_ << "autoplay: progress could not be saved: " << problem << "\n";
+        return kNotSaved;
+    }
     return failures == 0 ? 0 : 1;
 }
 

@@ -1,24 +1,71 @@
 // truckgame: the game's one executable.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "app/autoplay.h"
+#include "app/command_line.h"
 #include "app/runtime.h"
 #include "app/script_runner.h"
 #include "app/session_options.h"
 #include "app/window.h"
 #include "platform/device/log.h"
+#include "platform/prefs/durable_file.h"
 
 namespace {
 
 int Autoplay(const app::RuntimeOptions& options, const app::AutoplayOptions& autoplay) {
     app::GameRuntime game(options);
-    app::Autoplay player(game, std::cout);
+    app::Autoplay player(game, std::cout, std::cerr);
     int status = player.Run(autoplay);
     game.Quit();
     return status;
+}
+
+// A CLI11 check from one of ours: an empty text passes, anything else is the message.
+CLI::Validator Check(std::function<std::string(const std::string&)> check) {
+    return CLI::Validator([check](std::string& text) { return check(text); }, "");
+}
+
+const char kCommands[] = "expected play, autoplay or script (truckgame --help)";
+
+// The first word that is neither an option nor the value of one of the top-level options, which
+// all take a value: the command the player meant.
+std::string FirstCommandWord(CLI::App& cli, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word.empty() || word[0] != '-') return word;
+        if (word.find('=') != std::string::npos) continue;
+        try {
+            if (cli.get_option(word)) ++i;
+        } catch (const CLI::OptionNotFound&) {
+        }
+    }
+    return {};
+}
+
+// One line for a mistake on the command line, exit status 2.
+int Mistake(CLI::App& cli, const CLI::ParseError& e, int argc, char** argv) {
+    std::string line = e.what();
+    if (cli.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&e) &&
+        line.rfind("A subcommand", 0) == 0) {
+        std::string word = FirstCommandWord(cli, argc, argv);
+        line = word.empty() ? std::string("no command given; ") + kCommands
+                            : "unknown command \"" + word + "\"; " + kCommands;
+    } else if (dynamic_cast<const CLI::ExtrasError*>(&e) || dynamic_cast<const CLI::ArgumentMismatch*>(&e) ||
+               dynamic_cast<const CLI::ConversionError*>(&e) || dynamic_cast<const CLI::RequiredError*>(&e)) {
+        std::string where = "truckgame";
+        for (const CLI::App* sub : cli.get_subcommands())
+            where += " " + sub->get_name();
+        line += " (" + where + " --help lists what it takes)";
+    }
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    std::fprintf(stderr, "truckgame: %s\n", line.c_str());
+    return 2;
 }
 
 }  // namespace
@@ -31,10 +78,18 @@ int main(int argc, char** argv) {
     options.gameData = app::DefaultGameData();
     options.dataDir = app::DefaultDataDir();
     std::string ads, device;
-    cli.add_option("--data-dir", options.dataDir, "where preferences, analytics and ads records are kept");
-    cli.add_option("--game-data", options.gameData, "the game's scene data folder");
-    cli.add_option("--seed", options.seed, "seed of the ad network and everything random");
-    cli.add_option("--fps", options.fps, "frames per second of a headless run")->check(CLI::PositiveNumber);
+    auto* dataDir = cli.add_option("--data-dir", options.dataDir,
+                                   "where preferences, analytics and ads records are kept (headless "
+                                   "sessions: a fresh temporary folder unless given)")
+                        ->check(Check(app::CheckFolderName));
+    cli.add_option("--game-data", options.gameData, "the game's scene data folder")
+        ->check(Check(app::CheckFolderName));
+    cli.add_option("--seed", options.seed, "seed of the ad network and everything random")
+        ->check(Check(
+            [](const std::string& t) { return app::CheckWholeNumber(t, 0, UINT64_MAX, "a whole number"); }));
+    cli.add_option("--fps", options.fps, "frames per second of a headless run")
+        ->check(
+            Check([](const std::string& t) { return app::CheckNumber(t, 1, 1000, "frames per second"); }));
     cli.add_option("--ads", ads,
                    "ad network settings, KEY=VALUE,... (fill, latency, load_error, show_error, "
                    "watch, reward, paid_micros, currency, consent_required, form_error)");
@@ -44,35 +99,68 @@ int main(int argc, char** argv) {
     app::WindowOptions window;
     std::string levels = "0-19";
     auto addScreenshots = [&](CLI::App* cmd) {
-        cmd->add_option("--screenshots", options.screenshots, "folder for PNG screenshots of the session");
+        auto* folder =
+            cmd->add_option("--screenshots", options.screenshots, "folder for PNG screenshots of the session")
+                ->check(Check(app::CheckFolderName));
         cmd->add_option("--every", options.screenshotEvery, "seconds between screenshots")
-            ->check(CLI::PositiveNumber)
+            ->check(Check([](const std::string& t) { return app::CheckPositiveNumber(t, 1e6, "seconds"); }))
+            ->needs(folder)
             ->capture_default_str();
     };
     auto* play =
         cli.add_subcommand("play", "play the game in a window (headless autoplay without a display)");
     play->add_option("--width", window.width, "window width")
-        ->check(CLI::Range(320, 7680))
+        ->check(Check([](const std::string& t) { return app::CheckWholeNumber(t, 320, 7680, "pixels"); }))
         ->capture_default_str();
     play->add_option("--height", window.height, "window height")
-        ->check(CLI::Range(240, 4320))
+        ->check(Check([](const std::string& t) { return app::CheckWholeNumber(t, 240, 4320, "pixels"); }))
         ->capture_default_str();
     play->add_flag("--fullscreen", window.fullscreen, "fill the screen");
     play->add_option("--quit-after", window.quitAfter, "end the session after this many seconds")
-        ->check(CLI::PositiveNumber);
+        ->check(Check([](const std::string& t) { return app::CheckPositiveNumber(t, 1e6, "seconds"); }));
     addScreenshots(play);
     auto* autoplayCmd =
         cli.add_subcommand("autoplay", "cold start, then drive each level with the autopilot");
     autoplayCmd->add_option("--levels", levels, "levels to play, e.g. 0-19 or 0,3,5-7")
         ->capture_default_str();
-    autoplayCmd->add_option("--vehicle", autoplay.vehicle, "vehicle index in the garage")
-        ->check(CLI::NonNegativeNumber);
+    autoplayCmd->add_option("--vehicle", autoplay.vehicle, "vehicle index in the garage (an owned one)")
+        ->check(Check([](const std::string& t) {
+            // The garage's size and what is owned are known once the menu is up; see Autoplay.
+            if (app::CheckWholeNumber(t, 0, 1000, "").empty()) return std::string();
+            return "got \"" + t + "\", expected a vehicle number of the garage, 0 for the first";
+        }));
     addScreenshots(autoplayCmd);
     std::string scriptFile;
     auto* script = cli.add_subcommand("script", "run a scripted session");
     script->add_option("FILE", scriptFile, "the script, one command a line")->required();
     addScreenshots(script);
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return cli.exit(e);  // --help
+    } catch (const CLI::ParseError& e) {
+        return Mistake(cli, e, argc, argv);
+    }
+    // A headless session never plays on the player's own save: a fresh folder, unless asked.
+    const bool dataDirGiven = dataDir->count() > 0;
+    auto useSessionDataDir = [&]() {
+        if (dataDirGiven) return true;
+        std::string why;
+        options.dataDir = app::MakeSessionDataDir(why);
+        if (options.dataDir.empty()) {
+            std::fprintf(stderr, "truckgame: %s\n", why.c_str());
+            return false;
+        }
+        std::fprintf(stderr, "truckgame: player data in %s (a fresh folder; --data-dir DIR to choose one)\n",
+                     options.dataDir.c_str());
+        return true;
+    };
+    if (*play && !dataDirGiven && options.dataDir.empty()) {
+        std::fprintf(stderr,
+                     "truckgame: no home folder for the player's data ($XDG_DATA_HOME and $HOME are "
+                     "unset); give --data-dir DIR\n");
+        return 2;
+    }
 
     std::string error;
     if (!app::ApplySettingList(device, app::ApplyDeviceSetting, error)) {
@@ -86,6 +174,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "truckgame: --ads: %s\n", error.c_str());
                 return 2;
             }
+            if (!useSessionDataDir()) return 1;
+            // One game per data folder (the sessions' runtimes hold it too): a second one would undo
+            // the first one's saves.
+            const auto folder = eng::durable::FolderLock::Acquire(options.dataDir);
+            if (folder.busy) throw app::DataFolderBusy(folder.error);
             return app::RunScriptFile(scriptFile, options, std::cout, std::cerr);
         }
         if (!app::ParseLevelList(levels, autoplay.levels, error)) {
@@ -99,12 +192,18 @@ int main(int argc, char** argv) {
         if (*play) {
             std::string why;
             if (app::PlayInWindow(options, window, why) == app::WindowResult::Played) return 0;
-            std::printf("truckgame: no display to open a window on (%s); playing headless autoplay instead\n",
-                        why.c_str());
+            std::fprintf(
+                stderr, "truckgame: no display to open a window on (%s); playing headless autoplay instead\n",
+                why.c_str());
             if (options.screenshots.empty())
-                std::printf("truckgame: add --screenshots DIR to see pictures of the session\n");
+                std::fprintf(stderr, "truckgame: add --screenshots DIR to see pictures of the session\n");
+            autoplay.quitAfter = window.quitAfter;
         }
+        if (!useSessionDataDir()) return 1;
         return Autoplay(options, autoplay);
+    } catch (const app::DataFolderBusy& e) {
+        std::fprintf(stderr, "truckgame: %s; only one game at a time can use it\n", e.what());
+        return 3;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "truckgame: %s\n", e.what());
         return 1;

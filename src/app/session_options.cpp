@@ -1,6 +1,7 @@
 #include "app/session_options.h"
 
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 #include "platform/ads_sdk/ad_network.h"
@@ -30,7 +31,7 @@ bool ToDouble(const std::string& text, double& out) {
     try {
         size_t used = 0;
         out = std::stod(text, &used);
-        return used == text.size();
+        return used == text.size() && std::isfinite(out);  // "nan" would pass every range check
     } catch (const std::exception&) {
         return false;
     }
@@ -64,10 +65,12 @@ bool ApplyDeviceSetting(std::string_view pair, std::string& error) {
     device->mobile = now.IsMobile();
     long long n = 0;
     if (key == "ram") {
-        if (!ToInt(value, n) || n < 0) return Bad(key, value, "megabytes", error);
+        if (!ToInt(value, n) || n < 0 || n > 1048576)
+            return Bad(key, value, "whole megabytes from 0 to 1048576", error);
         device->systemMemoryMB = static_cast<int>(n);
     } else if (key == "refresh") {
-        if (!ToInt(value, n) || n < 0) return Bad(key, value, "hertz", error);
+        if (!ToInt(value, n) || n < 0 || n > 1000)
+            return Bad(key, value, "whole hertz from 0 to 1000", error);
         device->refreshRateHz = static_cast<int>(n);
     } else if (key == "mobile") {
         if (!ToBool(value, device->mobile)) return Bad(key, value, "0 or 1", error);

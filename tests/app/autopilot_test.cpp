@@ -2,7 +2,10 @@
 // level is a real route from start to finish.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app/autopilot.h"
+#include "app/autoplay.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "level/level_extras.h"
@@ -36,5 +39,25 @@ TEST_P(AutopilotRun, CompletesTheLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, AutopilotRun, ::testing::Range(0, 20));
+
+// The level loaded again has a new route, which may take the old one's place in memory: the
+// autopilot starts it from its first point all the same.
+class Autoplayed : public testing_support::GameFixture {};
+
+TEST_F(Autoplayed, ALevelPlayedAgainPlaysLikeTheFirstTime) {
+    app::GameRuntime& game = Start();
+    std::ostringstream out;
+    app::Autoplay player(game, out);
+    app::AutoplayOptions options;
+    options.levels = {0, 0, 0};
+    EXPECT_EQ(player.Run(options), 0) << out.str();
+    std::istringstream lines(out.str());
+    std::vector<std::string> plays;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("level 0: ", 0) == 0) plays.push_back(line.substr(0, line.find(", points")));
+    ASSERT_EQ(plays.size(), 3u) << out.str();
+    EXPECT_EQ(plays[1], plays[0]);
+    EXPECT_EQ(plays[2], plays[0]);
+}
 
 }  // namespace

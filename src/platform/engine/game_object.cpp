@@ -1,6 +1,6 @@
 #include "platform/engine/game_object.h"
 
-#include "platform/device/log.h"
+#include "platform/device/diagnostics.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 
@@ -52,8 +52,8 @@ void GameObject::BuildDeferred() const {
         self.components_.clear();
         self.transform_.children_.clear();
         if (scene) scene->objects_.resize(before);
-        Log::Get().Error("Scene '" + (scene ? scene->name() : std::string()) + "': '" + path() +
-                         "' couldn't be built: " + e.what());
+        Diagnostics::Get().Error("Scene '" + (scene ? scene->name() : std::string()) + "': '" + path() +
+                                 "' couldn't be built: " + e.what());
         return;
     }
     if (scene) scene->PlaceAfter(self, before);

@@ -1,6 +1,6 @@
 #include "platform/engine/scene_file.h"
 
-#include "platform/device/log.h"
+#include "platform/device/diagnostics.h"
 
 #include <deque>
 #include <fstream>
@@ -66,7 +66,7 @@ class LaterObject final : public PendingObject {
         try {
             return Lookup(ns_, rest_, whole_, nullptr);
         } catch (const DataError& e) {
-            Log::Get().ErrorWith([&] { return "Reference '" + whole_ + "' leads nowhere: " + e.what(); });
+            Diagnostics::Get().Error("Reference '" + whole_ + "' leads nowhere: " + e.what());
             return nullptr;
         }
     }
@@ -128,6 +128,38 @@ bool SafeRelativePath(const std::string& p) {
     return true;
 }
 
+// Where in the scene a problem is. The object path is spelled out only when a message is written:
+// an object with a long name must not cost a copy of it for every child, component and field.
+class Where {
+  public:
+    Where(const char* text) : text_(text) {}
+    Where(std::string text) : text_(std::move(text)) {}
+    explicit Where(const GameObject& go, std::string_view suffix = {}) : go_(&go), suffix_(suffix) {}
+    // An object not made yet: `leaf` under `parent`.
+    Where(const Transform* parent, std::string_view leaf) : parent_(parent), leaf_(leaf), child_(true) {}
+    std::string str() const {
+        std::string s;
+        if (go_) {
+            s = go_->path();
+        } else if (child_) {
+            if (parent_) s = parent_->gameObject().path() + "/";
+            s += leaf_;
+        } else {
+            s = text_;
+        }
+        if (!suffix_.empty()) s += " " + std::string(suffix_);
+        return s;
+    }
+
+  private:
+    const GameObject* go_ = nullptr;
+    const Transform* parent_ = nullptr;
+    std::string_view leaf_;
+    std::string_view suffix_;
+    bool child_ = false;
+    std::string text_;
+};
+
 using NsPtr = std::shared_ptr<Namespace>;
 
 // The content of a prefab instance kept unbuilt, with all it needs to be built later: the files
@@ -180,8 +212,9 @@ class Builder {
     }
 
   private:
-    [[noreturn]] static void Fail(const std::string& file, const std::string& objectPath,
-                                  const std::string& field, const std::string& what) {
+    [[noreturn]] static void Fail(const std::string& file, const Where& at, const std::string& field,
+                                  const std::string& what) {
+        const std::string objectPath = at.str();
         std::string msg = file + ": " + (objectPath.empty() ? "(top level)" : objectPath);
         if (!field.empty()) msg += ": " + field;
         throw SceneError(msg + ": " + what);
@@ -193,7 +226,7 @@ class Builder {
         return ns;
     }
 
-    const Json& Doc(const std::string& file, const std::string& from, const std::string& at) {
+    const Json& Doc(const std::string& file, const std::string& from, const Where& at) {
         auto it = docs_.find(file);
         if (it != docs_.end()) return *it->second;
         if (!SafeRelativePath(file))
@@ -219,17 +252,13 @@ class Builder {
     void Adopt(const std::string& file, std::shared_ptr<const Json> doc) { docs_[file] = std::move(doc); }
 
   private:
-    static std::string ChildPath(Transform* parent, const std::string& name) {
-        return parent ? parent->gameObject().path() + "/" + name : name;
-    }
-
-    void CountObject(const std::string& file, const std::string& at) {
+    void CountObject(const std::string& file, const Where& at) {
         if (++objects_ > SceneLoader::kMaxObjects) Fail(file, at, "", "too many objects");
     }
 
     void ReadPose(GameObject& go, const Json& j, const std::string& file) {
         static const NamespaceContext none{NewNamespace("")};
-        const std::string at = go.path();
+        const Where at(go);
         try {
             if (auto p = j.find("position"); p != j.end()) {
                 Vector3 v;
@@ -268,7 +297,7 @@ class Builder {
     }
 
     void RegisterId(const NsPtr& ns, const Json& j, Object& target, const std::string& file,
-                    const std::string& at) {
+                    const Where& at) {
         auto id = j.find("id");
         if (id == j.end()) return;
         if (!id->is_string() || id->get<std::string>().empty())
@@ -282,21 +311,20 @@ class Builder {
     GameObject& BuildObject(const Json& j, Transform* parent, const NsPtr& ns, const std::string& where,
                             int depth) {
         const std::string& file = ns->file;
-        std::string at = ChildPath(parent, where);
+        Where at(parent, where);
         if (!j.is_object()) Fail(file, at, "", "expected an object, got " + detail::JsonKind(j));
         if (depth > SceneLoader::kMaxDepth) Fail(file, at, "", "objects nested too deep");
         if (auto n = j.find("name"); n != j.end() && n->is_string())
-            at = ChildPath(parent, n->get<std::string>());
+            at = Where(parent, n->get_ref<const std::string&>());
         if (j.contains("prefab")) return BuildInstance(j, parent, ns, at, depth);
         GameObject& go = BuildHeader(j, parent, file, at);
-        RegisterId(ns, j, go, file, go.path());
+        RegisterId(ns, j, go, file, Where(go));
         BuildContent(j, go, ns, depth);
         return go;
     }
 
     // The object itself: checked keys, name, tag, active flag and pose.
-    GameObject& BuildHeader(const Json& j, Transform* parent, const std::string& file,
-                            const std::string& at) {
+    GameObject& BuildHeader(const Json& j, Transform* parent, const std::string& file, const Where& at) {
         static const char* kKeys[] = {"name",     "id",    "tag",        "active",  "position",
                                       "rotation", "scale", "components", "children"};
         CheckKeys(j, kKeys, file, at);
@@ -311,7 +339,7 @@ class Builder {
     // What the object holds: its components and its children.
     void BuildContent(const Json& j, GameObject& go, const NsPtr& ns, int depth) {
         if (auto comps = j.find("components"); comps != j.end()) {
-            if (!comps->is_array()) Fail(ns->file, go.path(), "components", "expected an array");
+            if (!comps->is_array()) Fail(ns->file, Where(go), "components", "expected an array");
             for (size_t i = 0; i < comps->size(); ++i)
                 BuildComponent((*comps)[i], go, ns, i);
         }
@@ -327,8 +355,7 @@ class Builder {
     }
 
     template <size_t N>
-    static void CheckKeys(const Json& j, const char* (&keys)[N], const std::string& file,
-                          const std::string& at) {
+    static void CheckKeys(const Json& j, const char* (&keys)[N], const std::string& file, const Where& at) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool known = false;
             for (const char* k : keys)
@@ -339,11 +366,11 @@ class Builder {
 
     void BuildComponent(const Json& c, GameObject& go, const NsPtr& ns, size_t index) {
         const std::string& file = ns->file;
-        const std::string at = go.path();
+        const Where at(go);
         std::string label = "components[" + std::to_string(index) + "]";
         if (!c.is_object()) Fail(file, at, label, "expected an object");
         static const char* kKeys[] = {"type", "id", "enabled", "fields"};
-        CheckKeys(c, kKeys, file, at + " " + label);
+        CheckKeys(c, kKeys, file, Where(go, label));
         auto type = c.find("type");
         if (type == c.end() || !type->is_string())
             Fail(file, at, label + ".type", "expected the component type name");
@@ -352,7 +379,7 @@ class Builder {
             Fail(file, at, label + ".type", "unknown component type '" + type->get<std::string>() + "'");
         Component& comp = go.AddComponent(*info);
         label = info->name;
-        RegisterId(ns, c, comp, file, at + " " + label);
+        RegisterId(ns, c, comp, file, Where(go, label));
         if (auto en = c.find("enabled"); en != c.end()) {
             if (!en->is_boolean()) Fail(file, at, label + ".enabled", "expected bool");
             comp.SetEnabled(en->get<bool>());
@@ -363,8 +390,7 @@ class Builder {
         }
     }
 
-    GameObject& BuildInstance(const Json& j, Transform* parent, const NsPtr& ns, const std::string& at,
-                              int depth) {
+    GameObject& BuildInstance(const Json& j, Transform* parent, const NsPtr& ns, const Where& at, int depth) {
         const std::string& file = ns->file;
         static const char* kKeys[] = {"prefab",   "id",       "name",  "tag",       "active",
                                       "position", "rotation", "scale", "overrides", "children"};
@@ -389,7 +415,7 @@ class Builder {
         prefabStack_.pop_back();
 
         if (auto id = j.find("id"); id != j.end()) {
-            RegisterId(ns, j, root, file, root.path());
+            RegisterId(ns, j, root, file, Where(root));
             ns->instances[id->get<std::string>()] = inner;
         }
         if (auto n = j.find("name"); n != j.end()) {
@@ -431,7 +457,7 @@ class Builder {
     // The root of an instance kept unbuilt: everything about the object itself, as a full build
     // leaves it, and the content for later.
     GameObject& BuildUnbuilt(const Json& j, const Json& rootJson, Transform* parent, const NsPtr& ns,
-                             const std::string& path, const std::string& at, int depth) {
+                             const std::string& path, const Where& at, int depth) {
         const std::string& file = ns->file;
         if (depth > SceneLoader::kMaxDepth) Fail(path, at, "", "objects nested too deep");
         GameObject& root = BuildHeader(rootJson, parent, path, at);
@@ -439,7 +465,7 @@ class Builder {
         inner->unbuilt = true;
         inner->unbuiltRoot = Ref<GameObject>(root);
         if (auto id = j.find("id"); id != j.end()) {
-            RegisterId(ns, j, root, file, root.path());
+            RegisterId(ns, j, root, file, Where(root));
             ns->instances[id->get<std::string>()] = inner;
         }
         if (auto n = j.find("name"); n != j.end()) {
@@ -461,7 +487,7 @@ class Builder {
         inner->unbuiltRoot.reset();
         prefabStack_ = prefabStack;
         prefabStack_.push_back(path);
-        RegisterId(inner, rootJson, root, path, root.path());
+        RegisterId(inner, rootJson, root, path, Where(root));
         BuildContent(rootJson, root, inner, depth);
         prefabStack_.pop_back();
         if (auto ov = j.find("overrides"); ov != j.end()) {
@@ -480,7 +506,7 @@ class Builder {
         if (!o.is_object()) Fail(file, root.path(), label, "expected an object");
         static const char* kKeys[] = {"path",     "name",     "tag",   "active",
                                       "position", "rotation", "scale", "fields"};
-        CheckKeys(o, kKeys, file, root.path() + " " + label);
+        CheckKeys(o, kKeys, file, Where(root, label));
         GameObject* target = &root;
         if (auto p = o.find("path"); p != o.end()) {
             if (!p->is_string()) Fail(file, root.path(), label + ".path", "expected text");

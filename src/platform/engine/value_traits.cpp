@@ -1,4 +1,4 @@
-#include "platform/device/log.h"
+#include "platform/device/diagnostics.h"
 #include "platform/engine/game_object.h"
 
 #include <charconv>
@@ -107,8 +107,8 @@ std::string RefLabel(const Object* o) {
 }
 
 void ReportLateMismatch(const std::string& id, const std::string& wanted) {
-    Log::Get().ErrorWith(
-        [&] { return "Reference '" + id + "' is not a " + wanted + " and has none; it reads as empty"; });
+    Diagnostics::Get().Error("Reference '" + id + "' is not a " + wanted +
+                             " and has none; it reads as empty");
 }
 
 Object* TransformObject(Transform* t) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_file.h"
@@ -68,6 +69,7 @@ class UnbuiltInstanceTest : public ::testing::Test {
         TypeRegistry::Get().Ensure<UbPart>();
         g_ubTrace.clear();
         Log::Get().Clear();
+        Diagnostics::Get().Clear();
         Write("levels/level.json", kLevel);
         Write("prefabs/crate.json", kCrate);
         Write("scenes/stage.json", kStage);
@@ -219,9 +221,9 @@ TEST_F(UnbuiltInstanceTest, BadDataInsideIsOneErrorWhenBuiltAndLeavesTheRootEmpt
     EXPECT_EQ(level.transform().childCount(), 0) << "nothing half-built stays";
     EXPECT_EQ(live.objectCount(), before);
     EXPECT_TRUE(g_ubTrace.empty());
-    EXPECT_EQ(Log::Get().Count("couldn't be built"), 1u);
-    EXPECT_TRUE(
-        Log::Get().Contains("levels/level.json: Levels/Level_0/Gates/Gate_0: UbPart.count: expected int"))
+    EXPECT_EQ(Diagnostics::Get().Count("couldn't be built"), 1u);
+    EXPECT_TRUE(Diagnostics::Get().Contains(
+        "levels/level.json: Levels/Level_0/Gates/Gate_0: UbPart.count: expected int"))
         << (Log::Get().Lines().empty() ? std::string("no line") : Log::Get().Lines().back().text);
     EXPECT_EQ(live.rootObjects()[0]->GetComponent<UbPart>()->target.get(), nullptr);
 }
