@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../alloc_count.h"
+#include "app/autopilot.h"
 #include "app/runtime.h"
 #include "core/keys.h"
 #include "level/game_manager.h"
@@ -198,6 +199,37 @@ void BM_LevelFrame_Busiest(benchmark::State& state) {
     state.counters["allocs"] = static_cast<double>(made) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LevelFrame_Busiest)->Unit(benchmark::kMicrosecond);
+
+// Frames of the busiest level with the autopilot driving, from the start on (restarted when the
+// level ends): what play costs, checkpoints, contacts and cut scenes included.
+void BM_LevelFrame_Driving(benchmark::State& state) {
+    const int level = BusiestLevel();
+    LevelSession session(ShippedData());
+    app::Autopilot pilot(session.game().engine());
+    if (!session.Start(level)) {
+        state.SkipWithError("the level did not start");
+        return;
+    }
+    const uint64_t before = bench::Allocations();
+    uint64_t starts = 0, startAllocs = 0;
+    for (auto _ : state) {
+        session.game().Frame();
+        if (session.game().engine().sceneLoadPending() || !Game_Manager::_Instance ||
+            session.game().engine().activeScene()->buildIndex() != 2) {
+            state.PauseTiming();
+            const uint64_t a = bench::Allocations();
+            session.Start(level);
+            startAllocs += bench::Allocations() - a;
+            ++starts;
+            state.ResumeTiming();
+        }
+    }
+    const uint64_t made = bench::Allocations() - before - startAllocs;
+    state.counters["level"] = level;
+    state.counters["restarts"] = static_cast<double>(starts);
+    state.counters["allocs"] = static_cast<double>(made) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LevelFrame_Driving)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
