@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
             Check([](const std::string& t) { return app::CheckNumber(t, 1, 1000, "frames per second"); }));
     cli.add_option("--ads", ads,
                    "ad network settings, KEY=VALUE,... (fill, latency, load_error, show_error, "
-                   "watch, reward, paid_micros, currency, consent_required, form_error)");
+                   "watch, reward, paid_micros, currency, consent_required, form_error, screen, test_mode)");
     cli.add_option("--device", device, "device values: ram=MB,refresh=HZ,mobile=0|1");
 
     app::AutoplayOptions autoplay;

@@ -8,13 +8,18 @@
 
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
+#include "app/pointer_router.h"
+#include "app/ui_layout.h"
 #include "core/keys.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "level/vehicle_collision.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
+#include "platform/device/platform.h"
 #include "platform/engine/engine.h"
+#include "platform/media/animator.h"
+#include "platform/media/camera.h"
 #include "platform/media/renderer.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/prefs_store.h"
@@ -210,6 +215,146 @@ TEST_F(Gameplay, HomeFromPauseLoadsTheMenuAfterOneAndAHalfRealSeconds) {
     EXPECT_EQ(Time::timeScale(), 0.0f);
     Seconds(0.15);
     EXPECT_EQ(engine().activeScene()->buildIndex(), 1);
+}
+
+TEST_F(Gameplay, GuideArrowsAdvanceAsTheGatesArePassed) {
+    EnterLevel(0);
+    GameObject& gate0 = Level(0, "Checkpoints/Checkpoint_0");
+    GameObject& gate1 = Level(0, "Checkpoints/Checkpoint_1");
+    GameObject& arrow0 = Level(0, "GuideArrows/Arrow_0");
+    GameObject& arrow1 = Level(0, "GuideArrows/Arrow_1");
+    ASSERT_TRUE(gate0.activeSelf());
+    ASSERT_TRUE(arrow0.activeSelf());
+    ASSERT_FALSE(arrow1.activeSelf());
+    Approach(gate0.transform().position(), 6);
+    // The gate's own sequence call deactivates it; its arrow still moves on.
+    Until([&] { return !gate0.activeSelf(); });
+    EXPECT_TRUE(gate1.activeSelf());
+    EXPECT_FALSE(arrow0.activeSelf());
+    EXPECT_TRUE(arrow1.activeSelf());
+}
+
+TEST_F(Gameplay, AnEnemyHazardCostsOneLifePerEntryWithBothCollidersOn) {
+    EnterLevel(13);
+    ASSERT_TRUE(Vehicle().GetComponent<BoxCollider>()->enabled()) << "the second mode switches it on";
+    GameObject& hammer = Level(13, "SwingingHazard/Hammer");
+    // Held still, so the truck meets it where it is.
+    hammer.transform().parent()->gameObject().GetComponent<Animator>()->SetEnabled(false);
+    Approach(hammer.transform().position(), 6, 4);
+    Until([&] { return Lives().currentLives < 5; });
+    // On until the body collider is in the hammer too, then stopped there.
+    Seconds(0.5);
+    Vehicle().GetComponent<Rigidbody>()->SetVelocity(Vector3::zero());
+    Seconds(1);
+    EXPECT_EQ(Lives().currentLives, 4);
+}
+
+TEST_F(Gameplay, AFailureUnderTheLoadingOverlayLeavesThePanelToThePlayer) {
+    AddAdsFacade();
+    EnterLevel(2);
+    GameObject& zone = Level(2, "StandingTrailer/ConnectZone");
+    Approach(zone.transform().position(), 6);
+    Until([&] { return !Vehicle().activeSelf(); });
+    Until([&] { return Vehicle().activeSelf(); }, 8);
+    ASSERT_TRUE(Outcome().LoadingADS->activeSelf());
+    Seconds(0.5);
+    Outcome().Faild();
+    Frames(2);
+    EXPECT_FALSE(Outcome().LoadingADS->activeSelf());
+    // Real seconds go by (game time stands still): the overlay stays down and the panel's buttons
+    // are what a tap finds.
+    for (int i = 0; i < 5; ++i)
+        game().RunFrames(60);
+    EXPECT_FALSE(Outcome().LoadingADS->activeSelf());
+    const int w = 1280, h = 720;
+    const auto widgets = app::UiLayout(w, h).Collect(engine());
+    for (const char* path : {"HUD/Failed_Panel/Home", "HUD/Failed_Panel/Restart"}) {
+        const app::ScreenRect r = ScreenRectOf(Find(path), w, h);
+        GameObject* hit = app::HitWidget(widgets, {r.x + r.w / 2, r.y + r.h / 2});
+        EXPECT_EQ(hit ? app::PointerHandler(*hit) : nullptr, &Find(path)) << path;
+    }
+}
+
+TEST_F(Gameplay, EveryOutcomePanelTakesItsTapsOverTheLoadingOverlay) {
+    EnterLevel(0);
+    Outcome().LoadingADS->SetActive(true);
+    const int w = 1280, h = 720;
+    for (const char* panel : {"HUD/Complete_Panel", "HUD/Failed_Panel", "HUD/Pause_Panel"}) {
+        SCOPED_TRACE(panel);
+        GameObject& p = Find(panel);
+        p.SetActive(true);
+        const auto widgets = app::UiLayout(w, h).Collect(engine());
+        for (Transform* child : p.transform().children()) {
+            if (!child->gameObject().GetComponent<Button>()) continue;
+            const app::ScreenRect r = ScreenRectOf(child->gameObject(), w, h);
+            GameObject* hit = app::HitWidget(widgets, {r.x + r.w / 2, r.y + r.h / 2});
+            EXPECT_EQ(hit ? app::PointerHandler(*hit) : nullptr, &child->gameObject()) << child->name();
+        }
+        p.SetActive(false);
+    }
+}
+
+TEST_F(Gameplay, ABrakeHeldIntoACutSceneIsLetGo) {
+    EnterLevel(1);
+    GameObject& zone = Level(1, "WoodYard/WoodZone");
+    auto* pedal = Find("Rovo_convas/BrakeButton").GetComponent<EventTrigger>();
+    Rigidbody& body = *Vehicle().GetComponent<Rigidbody>();
+    Approach(zone.transform().position(), 3, 6);
+    pedal->PointerDown();  // and held
+    ASSERT_EQ(body.drag, 5.0f);
+    Until([&] { return !zone.activeSelf(); });
+    EXPECT_EQ(body.drag, 0.05f);
+    Until([&] { return Game_Manager::_Instance->Rovo_convas->activeSelf(); }, 20);
+    EXPECT_EQ(body.drag, 0.05f);
+    EXPECT_EQ(body.angularDrag, 0.1f);
+}
+
+TEST_F(Gameplay, ImpactsGiveFeedbackOnlyWhereCollisionEffectsIsOn) {
+    struct Case {
+        int level;
+        bool feedback;
+    };
+    for (Case c : {Case{0, false}, Case{12, true}}) {
+        SCOPED_TRACE(c.level);
+        EnterLevel(c.level);
+        auto* vibrator = dynamic_cast<eng::FakeVibrator*>(&eng::Platform::Vibration());
+        ASSERT_NE(vibrator, nullptr);
+        const int before = vibrator->calls;
+        Transform& camera = Camera::main()->transform();
+        const Vector3 rest = camera.localPosition();
+        GameObject& prop = Level(c.level, "Props/Barrel_0");
+        Approach(prop.transform().position(), 4, 8);
+        bool shaken = false;
+        Until([&] {
+            shaken = shaken || !(camera.localPosition() == rest);
+            return prop.tag() == "Untagged";
+        });
+        Frames(1);
+        shaken = shaken || !(camera.localPosition() == rest);
+        EXPECT_EQ(vibrator->calls > before, c.feedback);
+        EXPECT_EQ(shaken, c.feedback);
+    }
+}
+
+TEST_F(Gameplay, AShakeEndsAndImpactEffectsGoWhenAFailureStopsTime) {
+    EnterLevel(12);
+    Transform& camera = Camera::main()->transform();
+    const Vector3 rest = camera.localPosition();
+    Lives().currentLives = 1;
+    GameObject& prop = Level(12, "Props/Cone_2");  // no body of its own: the life goes at once
+    Approach(prop.transform().position(), 4, 30);
+    Until([&] { return Outcome().Failed_Panel->activeSelf(); });
+    ASSERT_EQ(Time::timeScale(), 0.0f);
+    auto effects = [&] {
+        int n = 0;
+        for (GameObject* go : engine().activeScene()->rootObjects())
+            if (go->name().find("HitEffect") != std::string::npos) ++n;
+        return n;
+    };
+    EXPECT_GT(effects(), 0);
+    game().RunFrames(120);  // two real seconds
+    EXPECT_EQ(camera.localPosition(), rest);
+    EXPECT_EQ(effects(), 0);
 }
 
 }  // namespace

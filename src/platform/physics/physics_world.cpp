@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/device/log.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/report.h"
 #include "platform/engine/scene.h"
 #include "platform/physics/plane.h"
 
@@ -143,6 +148,9 @@ struct PhysicsWorld::ColliderRecord {
 struct PhysicsWorld::RawContact {
     Collider* a = nullptr;
     Collider* b = nullptr;
+    b2Contact* contact = nullptr;  // valid until the next step
+    b2Body* bodyA = nullptr;
+    b2Body* bodyB = nullptr;
     bool sensor = false;
     int pointCount = 0;
     b2Vec2 points[b2_maxManifoldPoints];
@@ -161,6 +169,9 @@ class PhysicsWorld::Listener final : public b2ContactListener {
         r.a = ColliderOf(*fa);
         r.b = ColliderOf(*fb);
         if (!r.a || !r.b) return;
+        r.contact = contact;
+        r.bodyA = fa->GetBody();
+        r.bodyB = fb->GetBody();
         r.sensor = fa->IsSensor() || fb->IsSensor();
         if (!r.sensor) {
             b2WorldManifold wm;
@@ -599,31 +610,6 @@ struct Entry {
     Collision collision;  // for Hook::Collision
 };
 
-void CallOn(GameObject* go, const Entry& e) {
-    if (!go || !go->activeInHierarchy()) return;
-    std::vector<Ref<Component>> targets;
-    targets.reserve(go->components().size());
-    for (const auto& c : go->components())
-        targets.emplace_back(c.get());
-    const char* name = e.hook == Hook::Collision ? "OnCollisionEnter" : "OnTriggerEnter";
-    for (const Ref<Component>& r : targets) {
-        Component* c = r.get();
-        if (!c || !go->activeInHierarchy()) continue;
-        try {
-            if (e.hook == Hook::Collision) {
-                c->OnCollisionEnter(e.collision);
-            } else {
-                Collider* other = e.other.get();
-                if (!other) return;
-                c->OnTriggerEnter(*other);
-            }
-        } catch (const std::exception& ex) {
-            Log::Get().Error(std::string(name) + " of " + c->type().name + " on '" + go->path() +
-                             "' failed: " + ex.what());
-        }
-    }
-}
-
 // The other side of a contact, as the receiver sees it: the object whose collider was hit (a tagged
 // part of a bigger body is what the game tests), with the body it belongs to.
 Collision DescribeOther(Collider& other, Collider& self, const b2Vec2* points, int count, b2Vec2 normal,
@@ -642,14 +628,44 @@ Collision DescribeOther(Collider& other, Collider& self, const b2Vec2* points, i
     c.relativeVelocity = FromB2(relativeVelocity);
     return c;
 }
+
+bool IsSensorContact(b2Contact& c) {
+    return c.GetFixtureA()->IsSensor() || c.GetFixtureB()->IsSensor();
+}
+
+// True when another contact of the same kind (trigger or solid) between the same two bodies
+// touched before this step.
+bool AlreadyTouching(const PhysicsWorld::RawContact& r, const std::unordered_set<const b2Contact*>& begun) {
+    for (b2ContactEdge* ce = r.bodyA->GetContactList(); ce; ce = ce->next) {
+        b2Contact* c = ce->contact;
+        if (ce->other == r.bodyB && c != r.contact && c->IsTouching() && IsSensorContact(*c) == r.sensor &&
+            !begun.contains(c))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void PhysicsWorld::Dispatch() {
     if (contacts_.empty()) return;
+    // One entry of a body into a trigger zone is one event, however many of its colliders overlap
+    // the zone: a contact reports only when no other contact of its kind (trigger or solid)
+    // between the same two bodies (a collider without a Rigidbody is a body of its own) touched
+    // before it, in an earlier step or earlier in this one. A truck whose box and body colliders
+    // both reach a gate enters it once, and again only after all of them have left; the same
+    // goes for one impact on a wall. Decided here, before any hook runs, while the world is as
+    // the step left it.
+    std::unordered_set<const b2Contact*> begun;
+    for (const RawContact& r : contacts_)
+        begun.insert(r.contact);
+    std::set<std::tuple<bool, const b2Body*, const b2Body*>> reported;
     // Everything touched in the step is still alive here; hooks may change that, so Refs from now on.
     std::vector<Entry> entries;
     entries.reserve(contacts_.size() * 2);
     for (const RawContact& r : contacts_) {
+        const auto [lo, hi] = std::minmax<const b2Body*>(r.bodyA, r.bodyB);
+        if (!reported.insert({r.sensor, lo, hi}).second || AlreadyTouching(r, begun)) continue;
         if (r.sensor) {
             entries.push_back({Hook::Trigger, Ref<Collider>(r.a), Ref<Collider>(r.b), {}});
             entries.push_back({Hook::Trigger, Ref<Collider>(r.b), Ref<Collider>(r.a), {}});
@@ -661,14 +677,21 @@ void PhysicsWorld::Dispatch() {
         }
     }
     contacts_.clear();
+    // Each entry is one report to the collider's object and its body's object (engine.h, step 5).
     for (const Entry& e : entries) {
         Collider* self = e.self.get();
         if (!self) continue;
-        Ref<GameObject> own(self->gameObject());
         Rigidbody* rb = self->attachedRigidbody();
-        Ref<GameObject> bodyObject(rb ? &rb->gameObject() : nullptr);
-        CallOn(own.get(), e);
-        if (bodyObject && bodyObject != own) CallOn(bodyObject.get(), e);
+        const std::vector<Ref<Component>> receivers =
+            ReportReceivers({&self->gameObject(), rb ? &rb->gameObject() : nullptr});
+        if (e.hook == Hook::Collision) {
+            DeliverReport(receivers, "OnCollisionEnter",
+                          [&e](Component& c) { c.OnCollisionEnter(e.collision); });
+        } else {
+            DeliverReport(receivers, "OnTriggerEnter", [&e](Component& c) {
+                if (Collider* other = e.other.get()) c.OnTriggerEnter(*other);
+            });
+        }
     }
 }
 

@@ -16,8 +16,10 @@
 //
 // Contacts exist only when at least one side is a dynamic body: a kinematic body passing a static
 // collider or a static trigger reports nothing, and neither do two kinematic bodies.
-// Hooks go to every component of the receiving objects, disabled ones included, as long as the
-// object is still active when its turn comes. A handler may deactivate or destroy anything.
+// Each side of a contact or trigger entry is one report to the collider's object and its body's
+// object, delivered by the engine's rule (engine.h, step 5). A body entering a trigger zone is one
+// entry, and a body meeting another one contact, however many of their colliders touch (Dispatch
+// says how). A handler may deactivate or destroy anything.
 //
 // Kinematic bodies are swept to their transform over the step, so what they meet is pushed; a jump
 // of more than 2 m (or 45 degrees) in one step places them instead. Colliders under a disabled

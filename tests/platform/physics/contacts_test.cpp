@@ -102,6 +102,16 @@ TEST_F(ContactsTest, ColliderOnAChildIsPartOfTheBody) {
     EXPECT_NEAR(bumper.transform().position().x, -1.0f, 0.05f);
 }
 
+TEST_F(ContactsTest, OneImpactOfABodyIsOneReportHoweverManyOfItsCollidersTouch) {
+    // A second collider on a child beside the body's own box, its front all but level with it:
+    // both come to press on the wall.
+    GameObject& side = Make("Side", {0.004f, 0, 1}, &mover);
+    Box(side);
+    Steps(40);
+    EXPECT_EQ(moverLog.hits.size(), 1u);
+    EXPECT_EQ(wallLog.hits.size(), 1u);
+}
+
 TEST_F(ContactsTest, DisabledColliderNeitherCollidesNorTriggers) {
     wallBox.SetEnabled(false);
     Steps(50);
@@ -268,6 +278,75 @@ TEST_F(TriggerTest, DisabledSideMakesNoEntry) {
         EXPECT_TRUE(moverLog.triggers.empty());
         moverBall.SetEnabled(true);
         gateBox.SetEnabled(true);
+    }
+}
+
+// Takes its own object out of play when something enters it, as a checkpoint gate does.
+class SelfDeactivator : public Component {
+    ENG_COMPONENT(SelfDeactivator)
+  public:
+    void OnTriggerEnter(Collider&) override { gameObject().SetActive(false); }
+};
+void SelfDeactivator::Describe(TypeBuilder<SelfDeactivator>&) {}
+
+TEST_F(TriggerTest, EveryComponentHearsTheEntryThatDeactivatesItsObject) {
+    for (bool deactivatorFirst : {true, false}) {
+        SCOPED_TRACE(deactivatorFirst ? "deactivator first" : "recorder first");
+        float lane = deactivatorFirst ? 10.0f : 20.0f;
+        GameObject& mover2 = Make("Mover2", {-3, 0, lane});
+        mover2.AddComponent<SphereCollider>();
+        mover2.AddComponent<Rigidbody>();
+        Push(mover2, {5, 0, 0});
+        GameObject& gate2 = Make("Gate2", {0, 0, lane});
+        Box(gate2, {1, 1, 4}).isTrigger = true;
+        Recorder* log = nullptr;
+        if (deactivatorFirst) {
+            gate2.AddComponent<SelfDeactivator>();
+            log = &gate2.AddComponent<Recorder>();
+        } else {
+            log = &gate2.AddComponent<Recorder>();
+            gate2.AddComponent<SelfDeactivator>();
+        }
+        Steps(50);
+        EXPECT_FALSE(gate2.activeSelf());
+        EXPECT_EQ(log->triggers.size(), 1u);
+    }
+}
+
+TEST_F(TriggerTest, DisabledComponentsHearNothing) {
+    gateLog.SetEnabled(false);
+    Steps(50);
+    EXPECT_TRUE(gateLog.triggers.empty());
+    EXPECT_EQ(moverLog.triggers.size(), 1u);
+    // Switched back on, it hears the next entry.
+    gateLog.SetEnabled(true);
+    mover.GetComponent<Pusher>()->velocity = {-5, 0, 0};
+    Steps(60);
+    EXPECT_EQ(gateLog.triggers.size(), 1u);
+    EXPECT_EQ(moverLog.triggers.size(), 2u);
+}
+
+TEST_F(TriggerTest, ABodyEntersAZoneOnceHoweverManyOfItsCollidersOverlapIt) {
+    struct Case {
+        const char* name;
+        float noseAhead;  // where a second collider sits ahead of the ball
+        size_t entries;
+    };
+    // 1 m ahead, the nose is still in the gate when the ball arrives: one entry. 3 m ahead, the
+    // nose has left before the ball comes: the body went in twice.
+    for (Case c : {Case{"overlapping", 1, 1}, Case{"apart", 3, 2}}) {
+        SCOPED_TRACE(c.name);
+        moverLog.triggers.clear();
+        gateLog.triggers.clear();
+        mover.transform().SetPosition({-6, 0, 0});
+        GameObject& nose = Make("Nose", {c.noseAhead, 0, 0}, &mover);
+        Box(nose);
+        Steps(100);
+        EXPECT_GT(mover.transform().position().x, 2.0f);
+        EXPECT_EQ(gateLog.triggers.size(), c.entries);
+        EXPECT_EQ(moverLog.triggers.size(), c.entries);
+        nose.SetActive(false);
+        Steps(1);
     }
 }
 
