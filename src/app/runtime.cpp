@@ -180,6 +180,7 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     // Inactive prefab instances (the levels not played, the trucks not chosen) are built when first
     // needed. Scripted field overrides reach every object of a scene as it is read, so they build all.
     loader_->SetDeferInactivePrefabs(!options_.onSceneBuilt);
+    loader_->SetOnPartBuilt([](eng::GameObject& root) { ApplyAdsSession(root); });
     engine_ = std::make_unique<eng::Engine>(clock_);
     engine_->SetBuildScenes(ReadBuildScenes(options_.gameData), [this](const eng::BuildScene& b, int index) {
         auto scene = loader_->Load(b.file, b.name, index);

@@ -572,6 +572,7 @@ void UnbuiltInstance::Build(GameObject& root) {
     builder.Adopt(ns_->file, fileDoc_);
     builder.Adopt(path_, prefabDoc_);
     builder.FillInstance(entry_, rootJson_, root, ns_, inner_, path_, prefabStack_, depth_);
+    if (loader_.onPartBuilt()) loader_.onPartBuilt()(root);
 }
 
 }  // namespace

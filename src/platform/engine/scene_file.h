@@ -31,6 +31,7 @@
 // cannot tell. The instance's entry is checked when the scene loads; its content when it is built,
 // and bad data there is one error line, leaving the root empty.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -56,6 +57,10 @@ class SceneLoader {
     // default, so a plain load checks every object of the file at once.
     void SetDeferInactivePrefabs(bool on) { deferInactive_ = on; }
     bool defersInactivePrefabs() const { return deferInactive_; }
+    // Called with the root of each such instance once its content is built, before any of it goes
+    // live: what is done to a loaded scene before it goes live can be done to the part then.
+    void SetOnPartBuilt(std::function<void(GameObject& root)> handler) { onPartBuilt_ = std::move(handler); }
+    const std::function<void(GameObject& root)>& onPartBuilt() const { return onPartBuilt_; }
 
     // Builds the scene without making it live. Throws SceneError.
     std::unique_ptr<Scene> Load(const std::string& file, std::string sceneName, int buildIndex) const;
@@ -82,6 +87,7 @@ class SceneLoader {
     };
     std::filesystem::path root_;
     bool deferInactive_ = false;
+    std::function<void(GameObject& root)> onPartBuilt_;
     std::shared_ptr<std::map<std::string, Cached>> cache_;
 };
 

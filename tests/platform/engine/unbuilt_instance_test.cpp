@@ -184,6 +184,30 @@ TEST_F(UnbuiltInstanceTest, ActivationBuildsAndWakesInTheSameOrderAsABuiltScene)
     EXPECT_EQ(lazy.size(), 4u) << "the root and Gate_0, each Awake and OnEnable; the inactive ones wait";
 }
 
+// What the game does to a loaded scene before it goes live (session settings) reaches a part built
+// later too: the loader names each part's root once it is built, before anything in it wakes.
+TEST_F(UnbuiltInstanceTest, TheLoaderNamesEachPartWhenItIsBuiltBeforeItWakes) {
+    std::vector<std::string> built;
+    SceneLoader loader(dir_.path());
+    loader.SetDeferInactivePrefabs(true);
+    loader.SetOnPartBuilt([&](GameObject& root) {
+        bool awake = false;
+        for (const std::string& call : g_ubTrace)
+            awake = awake || call.starts_with(root.path());
+        built.push_back(root.path() + (awake ? " awake" : " asleep"));
+        root.GetComponent<UbPart>()->count = 42;
+    });
+    ManualClock clock;
+    Engine engine(clock);
+    Scene& live = engine.AdoptScene(loader.Load("scenes/stage.json", "Stage", 0));
+    EXPECT_TRUE(built.empty()) << "the active instance is built with the file";
+    g_ubTrace.clear();
+    Level(live, 0).SetActive(true);
+    live.rootObjects()[0]->GetComponent<UbPart>()->target.get();
+    EXPECT_EQ(built, (std::vector<std::string>{"Levels/Level_0 asleep", "Levels/Level_1 asleep"}));
+    EXPECT_EQ(Level(live, 0).GetComponent<UbPart>()->count, 42);
+}
+
 TEST_F(UnbuiltInstanceTest, DestroyingAnUnbuiltInstanceNeverBuildsItAndItsReferencesReadEmpty) {
     ManualClock clock;
     Engine engine(clock);
