@@ -11,13 +11,19 @@ import math
 from scene_json import call, ref, write
 
 
-VEHICLES = [  # name, colour, price, controller tuning
-    ("Rover", "#2F7FD8", 0, {"maxEngineTorque": 250, "maxSpeed": 16}),
-    ("Bison", "#D8892F", 400, {"maxEngineTorque": 280, "maxSpeed": 17}),
-    ("Titan", "#3FA34D", 900, {"maxEngineTorque": 300, "maxSpeed": 18}),
-    ("Atlas", "#A33F8F", 1500, {"maxEngineTorque": 320, "maxSpeed": 19}),
-    ("Goliath", "#C8C83A", 2200, {"maxEngineTorque": 340, "maxSpeed": 20}),
+VEHICLES = [  # name, colour, price, controller tuning, body: mass (kg) and centre-of-mass height (m)
+    ("Rover", "#2F7FD8", 0, {"maxEngineTorque": 700, "maxSpeed": 16}, (1800, 0.95)),
+    ("Bison", "#D8892F", 400, {"maxEngineTorque": 780, "maxSpeed": 17}, (2100, 1.0)),
+    ("Titan", "#3FA34D", 900, {"maxEngineTorque": 860, "maxSpeed": 18}, (2400, 1.05)),
+    ("Atlas", "#A33F8F", 1500, {"maxEngineTorque": 940, "maxSpeed": 19}, (2800, 1.1)),
+    ("Goliath", "#C8C83A", 2200, {"maxEngineTorque": 1020, "maxSpeed": 20}, (3200, 1.15)),
 ]
+
+GRAVITY = 9.81
+WHEEL_RADIUS = 0.5
+WHEEL_TRAVEL = 0.35
+WHEEL_SAG = 0.12        # how far the springs settle under the truck's own weight
+BRAKE_DECELERATION = 6  # m/s² at full brake
 
 
 
@@ -121,6 +127,25 @@ def point_on(route, seg, frac, side):
     return (x + rx * side * ROAD_HALF, z + rz * side * ROAD_HALF)
 
 
+MOUND_RADIUS = 14
+
+
+def lift_mound(top, size=32, res=33):
+    """A height field centred 8 m beyond a lift's far edge: `top` along the edge, falling off over
+    MOUND_RADIUS metres ahead and to the sides, flat ground behind the edge (under the deck)."""
+    heights = []
+    for j in range(res):
+        z = -size / 2 + size * j / (res - 1) + 8  # from the deck's far edge
+        for i in range(res):
+            x = -size / 2 + size * i / (res - 1)
+            if z < 0:
+                heights.append(0.0)
+                continue
+            d = math.hypot(max(abs(x) - 4.5, 0.0), z)
+            heights.append(round(top * max(0.0, 1 - d / MOUND_RADIUS), 3))
+    return {"size": [size, 0, size], "resolution": res, "heights": heights}
+
+
 def checkpoint_points(route):
     """Route points that carry a checkpoint gate: every inner point (at least three)."""
     return list(range(1, len(route) - 1))
@@ -139,8 +164,11 @@ def level_file(n):
         a, b = route[i], route[i + 1]
         length = math.dist(a, b)
         mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
+        width = ROAD_HALF * 2 + (4 if big else 0)
+        # The road's surface stands 2 cm proud of the ground, so wheels feel no edge worth a bump.
         road.append(obj(f"Road_{i}", pos=(mid[0], 0, mid[1]), rot=(0, heading(a, b), 0),
-                        comps=[mesh("box", [ROAD_HALF * 2 + (4 if big else 0), 0.1, length + 8], "asphalt")]))
+                        comps=[mesh("box", [width, 0.1, length + 8], "asphalt"),
+                               comp("BoxCollider", {"size": [width, 0.1, length + 8], "center": [0, -0.03, 0]})]))
     children.append(obj("Road", children=road))
 
     # Start point: the first road point, facing along the first segment.
@@ -154,7 +182,8 @@ def level_file(n):
         prev = route[p - 1]
         ax = (prev[0] + route[p][0]) / 2
         az = (prev[1] + route[p][1]) / 2
-        arrows.append(obj(f"Arrow_{k}", oid=f"arrow{k}", active=(k == 0), pos=(ax, 3, az),
+        # Above the roof of the tallest truck, so a truck under it never hides it.
+        arrows.append(obj(f"Arrow_{k}", oid=f"arrow{k}", active=(k == 0), pos=(ax, 4.5, az),
                           rot=(0, heading(prev, route[p]), 0),
                           comps=[mesh("arrow", [2, 0.5, 3], "guide_arrow")]))
     children.append(obj("GuideArrows", children=arrows))
@@ -249,11 +278,28 @@ def level_file(n):
         # A carrier platform: it takes the truck 12 units along the road over 2 s. Motions move the
         # local position in the level's frame, so the offset follows the road's heading.
         along = (math.sin(math.radians(yaw)) * 12, 1.5, math.cos(math.radians(yaw)) * 12)
+        # The deck is solid and kinematic: what stands on it rides along and up. The zone sits on the
+        # deck's far end, so a truck is all aboard when it starts; a ramp leads down from where it stops.
+        deck_len = 24  # a truck and the longest trailer
+        top = 0.2 + 1.5 - 0.1
         children.append(obj("LiftPlatform", tag="UpLift", pos=(lx, 0.2, lz), rot=(0, yaw, 0),
-                            comps=[comp("BoxCollider", {"isTrigger": True, "size": [9, 1, 8]}),
-                                   mesh("platform", [9, 0.4, 8], "lift"),
+                            comps=[comp("Rigidbody", {"isKinematic": True, "useGravity": False}),
+                                   comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2],
+                                                        "center": [0, 1, deck_len / 2 - 1.5]}),
+                                   mesh("platform", [9, 0.4, deck_len], "lift"),
                                    comp("Animator", {"motion": "Rise", "motionOffset": [round(v, 3) for v in along],
-                                                     "motionPeriod": 2}, enabled=False)]))
+                                                     "motionPeriod": 2}, enabled=False)],
+                            children=[obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, deck_len],
+                                                                              "center": [0, -0.15, 0]})])]))
+        # Where the deck stops, a mound of ground falls away from its far edge on every side, so a
+        # truck can leave the raised deck in any direction the road takes.
+        ex = lx + math.sin(math.radians(yaw)) * (12 + deck_len / 2)
+        ez = lz + math.cos(math.radians(yaw)) * (12 + deck_len / 2)
+        children.append(obj("LiftMound", pos=(ex + math.sin(math.radians(yaw)) * 8, 0,
+                                              ez + math.cos(math.radians(yaw)) * 8), rot=(0, yaw, 0),
+                            comps=[comp("TerrainCollider", lift_mound(top))],
+                            children=[obj("Surface", pos=(0, top / 2, -8 + MOUND_RADIUS / 2),
+                                          comps=[mesh("box", [9, 0.1, MOUND_RADIUS], "concrete")])]))
     if "enemy" in feat:
         p = feat["enemy"]
         a, b = route[p - 1], route[p]
@@ -322,25 +368,67 @@ def level_file(n):
     return {"root": obj(f"Level_{n:02d}", comps=comps, children=children)}
 
 
+def wheel(name, x, z, steers, driven, spring, damper):
+    return obj(name, pos=(x, 0.75, z),
+               comps=[comp("VehicleWheel", {"radius": WHEEL_RADIUS, "suspensionTravel": WHEEL_TRAVEL,
+                                            "springRate": spring, "damperRate": damper, "steers": steers,
+                                            "driven": driven, "handbrake": driven}),
+                      mesh("wheel", [0.4, 1.0, 1.0], "tyre")])
+
+
+def suspension(mass, wheels=4, share=1.0):
+    """Spring and damper rates that settle a body of `mass` by WHEEL_SAG, damped well short of bouncing."""
+    load = mass * share * GRAVITY / wheels
+    spring = round(load / WHEEL_SAG)
+    damper = round(0.5 * 2 * math.sqrt(spring * mass * share / wheels))
+    return spring, damper
+
+
+TRUCK_MASS = VEHICLES[0][4][0]
+TRAILER_MASS = 900
+
+
+def truck_wheels(mass):
+    spring, damper = suspension(mass)
+    return [wheel("Wheel_FL", -1.2, 2.1, True, False, spring, damper),
+            wheel("Wheel_FR", 1.2, 2.1, True, False, spring, damper),
+            wheel("Wheel_RL", -1.2, -2.1, False, True, spring, damper),
+            wheel("Wheel_RR", 1.2, -2.1, False, True, spring, damper)]
+
+
 def truck_prefab():
     variants = []
+    # The hitch carries about a third of a trailer; its two wheels the rest.
+    spring, damper = suspension(TRAILER_MASS, wheels=2, share=0.65)
     for k, (shape, length) in enumerate([("flatbed", 9), ("container", 10), ("tanker", 9), ("box", 10),
                                          ("lowboy", 11), ("logger", 9)]):
-        variants.append(obj(f"Trailer_{k}", active=False, pos=(0, 0.2, -length / 2 - 2),
-                            comps=[mesh(shape, [2.6, 2.8, length], f"trailer_{k}")]))
-    driver = obj("Driver", pos=(-0.5, 1.6, 1.4),
+        variants.append(obj(f"Trailer_{k}", active=False, pos=(0, 0, -length / 2 - 4.2),
+                            comps=[mesh(shape, [2.6, 2.8, length], f"trailer_{k}"),
+                                   comp("Rigidbody", {"mass": TRAILER_MASS, "drag": 0.05, "angularDrag": 0.1,
+                                                      "automaticCenterOfMass": False, "centerOfMass": [0, 1.2, 0]}),
+                                   comp("BoxCollider", {"size": [2.6, 2.2, length], "center": [0, 1.8, 0]}),
+                                   comp("HitchJoint", {"connectedBody": ref("self"), "kind": "Ball",
+                                                       "anchor": [0, 1.0, length / 2 + 0.6],
+                                                       "connectedAnchor": [0, 1.0, -3.6]})],
+                            children=[wheel("Wheel_L", -1.2, -length / 2 + 1.6, False, False, spring, damper),
+                                      wheel("Wheel_R", 1.2, -length / 2 + 1.6, False, False, spring, damper)]))
+    driver = obj("Driver", pos=(-0.5, 2.2, 1.4),
                  comps=[comp("Animator", {"leftHandBone": ref("lhand"), "rightHandBone": ref("rhand")}),
                         comp("MovePlayerHands", {"shouldMoveHands": True,
                                                  "Hands": {"leftHand": ref("wheel_l"), "rightHand": ref("wheel_r")}})],
                  children=[obj("LeftHand", oid="lhand", pos=(-0.3, 0, 0.3)),
                            obj("RightHand", oid="rhand", pos=(0.3, 0, 0.3))])
-    wheel = obj("SteeringWheel", pos=(-0.5, 1.4, 1.9),
-                children=[obj("GripLeft", oid="wheel_l", pos=(-0.2, 0, 0)),
-                          obj("GripRight", oid="wheel_r", pos=(0.2, 0, 0))])
+    wheel_obj = obj("SteeringWheel", pos=(-0.5, 2.0, 1.9),
+                    children=[obj("GripLeft", oid="wheel_l", pos=(-0.2, 0, 0)),
+                              obj("GripRight", oid="wheel_r", pos=(0.2, 0, 0))])
+    mass, com_height = VEHICLES[0][4]
+    # The truck's origin is on the road between its wheels; the body rides 0.5 m above it.
     return {"root": obj("Truck", active=False, comps=[
-        comp("Rigidbody", {"mass": 1000, "drag": 0.05, "angularDrag": 0.1}),
-        comp("BoxCollider", {"size": [2.8, 3, 6.4]}),
-        comp("VehicleController"),
+        comp("Rigidbody", {"mass": mass, "drag": 0.05, "angularDrag": 0.1, "automaticCenterOfMass": False,
+                           "centerOfMass": [0, com_height, 0.2]}),
+        comp("BoxCollider", {"size": [2.8, 2.4, 6.4], "center": [0, 1.7, 0]}),
+        comp("VehicleController", {"semiAutomaticGear": True,
+                                   "brakeTorque": round(mass * BRAKE_DECELERATION * WHEEL_RADIUS / 4)}),
         comp("Vehicle_collision", {"Trailer": ref("trailer"), "woods_lvl2": ref("woods"), "maxLives": 5,
                                    "collisionSound": "crash", "CompleteSound": "complete", "FailSound": "fail",
                                    "audioSource": ref("self")}),
@@ -350,10 +438,11 @@ def truck_prefab():
         comp("TrafficData"),
         comp("AudioSource", {"volume": 1}),
     ], oid="self", children=[
-        obj("Body", comps=[comp("BoxCollider", {"size": [2.6, 3, 6]}), mesh("truck", [2.6, 3, 6], "truck_body")]),
+        obj("Body", pos=(0, 1.7, 0), comps=[comp("BoxCollider", {"size": [2.6, 2.4, 6]}),
+                                            mesh("truck", [2.6, 2.4, 6], "truck_body")]),
         obj("Trailer", oid="trailer", children=variants),
-        obj("Woods", oid="woods", active=False, pos=(0, 2.2, -1.5), comps=[mesh("logs", [2.2, 1.2, 4], "wood")]),
-        driver, wheel])}
+        obj("Woods", oid="woods", active=False, pos=(0, 3.4, -1.5), comps=[mesh("logs", [2.2, 1.2, 4], "wood")]),
+        driver, wheel_obj] + truck_wheels(mass))}
 
 
 def rect(x, y, w, h, anchor=(0.5, 0.5)):
@@ -403,18 +492,25 @@ def gameplay_scene():
                                       "fields": {"TriggerEvent": {"onEnter": [call("ckmgr", "GotoNextCk")]}}})
         levels.append(inst)
     vehicles = []
-    for i, (name, colour, price, tuning) in enumerate(VEHICLES):
-        vehicles.append({"prefab": "prefabs/truck.json", "id": f"V{i}", "name": name, "overrides": [
-            {"fields": {"VehicleProperty": {"Price": price}, "VehicleController": tuning}},
+    for i, (name, colour, price, tuning, (mass, com_height)) in enumerate(VEHICLES):
+        controller = dict(tuning, brakeTorque=round(mass * BRAKE_DECELERATION * WHEEL_RADIUS / 4))
+        body = {"mass": mass, "centerOfMass": [0, com_height, 0.2]}
+        spring, damper = suspension(mass)
+        overrides = [
+            {"fields": {"VehicleProperty": {"Price": price}, "VehicleController": controller, "Rigidbody": body}},
             {"path": "Body", "fields": {"MeshRenderer": {"sharedMaterial": f"truck_{name.lower()}"}}},
-        ]})
+        ]
+        for w in ["Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"]:
+            overrides.append({"path": w, "fields": {"VehicleWheel": {"springRate": spring, "damperRate": damper}}})
+        vehicles.append({"prefab": "prefabs/truck.json", "id": f"V{i}", "name": name, "overrides": overrides})
     materials = [comp("MaterialDefinition", {"name": f"truck_{v[0].lower()}", "color": v[1]}) for v in VEHICLES]
     for name, colour in [("asphalt", "#3A3A3F"), ("guide_arrow", "#F2D21B"), ("checkpoint", "#2BD96B"),
                          ("barrel", "#C0392B"), ("crate", "#A0783C"), ("cone", "#F28C28"), ("rock", "#6E6E6E"),
                          ("trailer", "#9AA5B1"), ("crane", "#E0B000"), ("wood", "#7B4F2C"), ("lift", "#5D6D7E"),
                          ("hazard", "#8E44AD"), ("tractor", "#27AE60"), ("concrete", "#BDC3C7"), ("white", "#FAFAFA"),
                          ("water", "#2E86C1"), ("finish", "#ECF0F1"), ("flag", "#E74C3C"), ("confetti", "#F1C40F"),
-                         ("truck_body", "#2F7FD8"), ("ground", "#6B8E4E"), ("effect", "#FFD27F")] + \
+                         ("truck_body", "#2F7FD8"), ("ground", "#6B8E4E"), ("effect", "#FFD27F"),
+                         ("tyre", "#1E1E1E")] + \
             [(f"trailer_{k}", c) for k, c in enumerate(["#95A5A6", "#D35400", "#BDC3C7", "#16A085", "#7F8C8D",
                                                         "#8B5A2B"])]:
         materials.append(comp("MaterialDefinition", {"name": name, "color": colour}))
@@ -459,7 +555,11 @@ def gameplay_scene():
             button("Resume", 260, -170, 220, 100, "Resume", [call("gpm", "GP_Buttons_Fun", text="Resume")]),
         ]),
     ])
-    controls = obj("Rovo_convas", oid="rovo_convas", comps=[comp("Canvas", {"sortingOrder": 0})], children=[
+    controls = obj("Rovo_convas", oid="rovo_convas", comps=[
+        comp("Canvas", {"sortingOrder": 0}),
+        comp("Speedometer", {"SpeedText": ref("speed_label"), "GearText": ref("gear_label")})], children=[
+        label("SpeedLabel", -290, 300, 220, 70, "0 km/h", oid="speed_label", anchor=(1, 0), size=40),
+        label("GearLabel", -290, 240, 220, 50, "1", oid="gear_label", anchor=(1, 0), size=32),
         button("Gear_R", -360, 120, 110, 110, "R", [call("gm", "Gear_R")], anchor=(1, 0)),
         button("Gear_D", -220, 120, 110, 110, "D", [call("gm", "Gear_D")], anchor=(1, 0)),
         obj("BrakeButton", comps=[rect(-90, 300, 140, 140, (1, 0)), comp("Image", {"sprite": "brake"}),
@@ -473,7 +573,8 @@ def gameplay_scene():
     objects = [
         obj("Materials", comps=materials),
         obj("Sky", comps=[comp("SkyTimeOfDay", {"timeOfDay": 13}, cid="sky")]),
-        obj("Ground", pos=(0, -0.1, 80), comps=[mesh("plane", [400, 0.1, 400], "ground")]),
+        obj("Ground", pos=(0, -0.1, 80), comps=[mesh("plane", [400, 0.1, 400], "ground"),
+                                                comp("BoxCollider", {"size": [400, 1, 400], "center": [0, -0.4, 0]})]),
         obj("RovoCamera", oid="rovo_camera", comps=[comp("OrbitCamera", {"distance": 14, "height": 7,
                                                                          "minOrbitY": -10, "maxOrbitY": 60,
                                                                          "orbitY": 20})],

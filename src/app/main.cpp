@@ -129,6 +129,10 @@ int main(int argc, char** argv) {
             if (app::CheckWholeNumber(t, 0, 1000, "").empty()) return std::string();
             return "got \"" + t + "\", expected a vehicle number of the garage, 0 for the first";
         }));
+    autoplayCmd->add_flag("--digital", autoplay.digital,
+                          "drive as a keyboard can: keys on or off, ten decisions a second, 0.15 s late");
+    autoplayCmd->add_flag("--own-all-trucks", autoplay.ownAllTrucks,
+                          "start from a save that owns every truck");
     addScreenshots(autoplayCmd);
     std::string scriptFile;
     auto* script = cli.add_subcommand("script", "run a scripted session");

@@ -21,9 +21,14 @@
 #include "platform/media/animator.h"
 #include "platform/media/camera.h"
 #include "platform/media/renderer.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/hitch_joint.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_input.h"
 #include "support/game_fixture.h"
 
 using namespace eng;
@@ -161,13 +166,77 @@ TEST_F(Gameplay, WoodZoneInLevelOneLoadsTheWood) {
 TEST_F(Gameplay, LiftCarriesTheTruckForTwoSeconds) {
     EnterLevel(4);
     GameObject& lift = Level(4, "LiftPlatform");
-    Approach(lift.transform().position(), 6, 4);
+    // The zone sits on the far end of the deck; roll up to it and hold the brake once aboard, so
+    // the deck carries the truck rather than sliding away under free-rolling wheels.
+    Collider* zone = nullptr;
+    for (Collider* c : lift.GetComponents<Collider>())
+        if (c->isTrigger) zone = c;
+    ASSERT_NE(zone, nullptr);
+    Approach(lift.transform().TransformPoint(zone->center), 6, 4);
     Until([&] { return Vehicle().transform().parent() == &lift.transform(); });
+    VehicleInput::Set({0, 0, 1, false});
     Vector3 boarded = Vehicle().transform().position();
     double carried = Until([&] { return Vehicle().transform().parent() == nullptr; }, 4);
+    VehicleInput::Reset();
+    EXPECT_GT(Vehicle().transform().position().y, 1.2f) << "and raised it from the road (y 0) by about 1.5 m";
     EXPECT_NEAR(carried, 2.0, 1.5 / 60);
     EXPECT_GT(Vector3::Distance(Vehicle().transform().position(), boarded), 8.0f)
         << "the platform moved it along";
+}
+
+TEST_F(Gameplay, HitchedTrailerIsARealTrailerThatSwingsBehind) {
+    EnterLevel(0);
+    GameObject& zone = Level(0, "StandingTrailer/ConnectZone");
+    Approach(zone.transform().position(), 6, 4);
+    Until([&] { return !Vehicle().activeSelf(); });
+    Until([&] { return Vehicle().activeSelf(); }, 8);  // after the 6.1 s cut scene
+    GameObject& trailer = Vehicle().transform().Find("Trailer/Trailer_0")->gameObject();  // level 0's
+    ASSERT_TRUE(trailer.activeInHierarchy());
+    auto* hitch = trailer.GetComponent<HitchJoint>();
+    ASSERT_NE(hitch, nullptr);
+    Frames(2);
+    EXPECT_TRUE(hitch->connected());
+    // Drive on and turn hard: the trailer follows on its hitch and comes round later than the truck.
+    VehicleInput::Set({1, 0, 0, false});
+    Seconds(3);
+    VehicleInput::Set({0.6f, 1, 0, false});
+    float widest = 0;
+    for (int i = 0; i < 90; ++i) {
+        Frames(1);
+        float truckYaw = Vehicle().transform().eulerAngles().y;
+        float trailerYaw = trailer.transform().eulerAngles().y;
+        float gap = std::fabs(std::remainder(truckYaw - trailerYaw, 360.0f));
+        widest = std::max(widest, gap);
+    }
+    VehicleInput::Reset();
+    EXPECT_GT(widest, 10.0f) << "the trailer swings, it is not bolted on";
+    const Vector3 pin = Vehicle().transform().TransformPoint(hitch->connectedAnchor);
+    const Vector3 bar = trailer.transform().TransformPoint(hitch->anchor);
+    EXPECT_LT(Vector3::Distance(pin, bar), 0.2f) << "and it stays on the hitch";
+}
+
+TEST_F(Gameplay, DashboardShowsSpeedInKmhAndTheGear) {
+    EnterLevel(7);  // a straight start with no trailer to hitch
+    Text& speed = *Find("Rovo_convas/SpeedLabel").GetComponent<Text>();
+    Text& gear = *Find("Rovo_convas/GearLabel").GetComponent<Text>();
+    Frames(2);
+    EXPECT_EQ(speed.text, "0 km/h");
+    EXPECT_EQ(gear.text, "1");
+    VehicleInput::Set({1, 0, 0, false});
+    Seconds(4);
+    ASSERT_NE(VehicleController::Player(), nullptr);
+    VehicleController& truck = *VehicleController::Player();
+    const float kmh = truck.speedKmh();
+    ASSERT_GT(kmh, 20.0f);
+    EXPECT_EQ(speed.text, std::to_string(static_cast<int>(std::lround(kmh))) + " km/h");
+    EXPECT_EQ(gear.text, truck.gearLabel());
+    EXPECT_NE(gear.text, "1") << "the box has shifted up by now";
+    VehicleInput::Set({0, 0, 1, false});
+    Seconds(4);
+    Find("Rovo_convas/Gear_R").GetComponent<Button>()->Press();
+    Seconds(1);
+    EXPECT_EQ(gear.text, "R");
+    VehicleInput::Reset();
 }
 
 TEST_F(Gameplay, FinishWithEndSequenceCompletesAfterElevenSecondsAndSavesProgress) {

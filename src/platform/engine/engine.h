@@ -15,6 +15,8 @@
 //      components); a later report finds the world as the handlers left it, so an object taken
 //      out of play by one report hears no more. One body entering a trigger zone is one entry,
 //      and one body meeting another one contact, however many of their colliders touch.
+//      A scene load restarts the count: the first fixed step of a new scene comes 0.02 s of game
+//      time after it was loaded, so a level plays out the same whenever it is loaded.
 //   6. Start of components activated since step 4 (so every component starts before its first Update)
 //   7. Update, in order of creation
 //   8. due routines and scheduled calls: one-frame waits, then game-time waits and calls, then

@@ -10,12 +10,13 @@ namespace {
 
 class ContactsTest : public PhysicsTest {
   protected:
-    // A unit box at x = -3 (height 2) driven along +x at 5 m/s toward a static wall at the origin.
+    // A unit box at x = -3 (height 2) driven along +x at 5 m/s toward a static wall at the origin,
+    // 6 m tall so the box meets it face on.
     ContactsTest()
         : mover(Make("Mover", {-3, 2, 0})),
           wall(Make("Wall", {0, 0, 0})),
           moverRb(Body(mover)),
-          wallBox(Box(wall, {1, 1, 4})),
+          wallBox(Box(wall, {1, 6, 4})),
           pusher(Push(mover, {5, 0, 0})),
           moverLog(mover.AddComponent<Recorder>()),
           wallLog(wall.AddComponent<Recorder>()) {}
@@ -44,9 +45,9 @@ TEST_F(ContactsTest, BothSidesHearOnceWhatTheyHit) {
         const ContactPoint& c = m.GetContact(i);
         EXPECT_NEAR(c.point.x, -0.5f, 0.1f);     // on the wall's face
         EXPECT_LE(std::fabs(c.point.z), 0.53f);  // the mover's side, plus the shapes' skin
-        EXPECT_FLOAT_EQ(c.point.y, 2.0f);        // the mover's height
+        EXPECT_NEAR(c.point.y, 2.0f, 0.53f);     // within the mover's height
         EXPECT_NEAR(c.normal.x, -1.0f, 1e-4f);   // from the wall back toward the mover
-        EXPECT_EQ(c.normal.y, 0.0f);
+        EXPECT_NEAR(c.normal.y, 0.0f, 1e-4f);
         EXPECT_NEAR(c.normal.z, 0.0f, 1e-4f);
     }
     EXPECT_NEAR(m.relativeVelocity.x, -5.0f, 0.05f);
@@ -58,7 +59,7 @@ TEST_F(ContactsTest, BothSidesHearOnceWhatTheyHit) {
     EXPECT_EQ(w.collider.get(), mover.GetComponent<BoxCollider>());
     ASSERT_GE(w.contactCount(), 1);
     EXPECT_NEAR(w.GetContact(0).normal.x, 1.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(w.GetContact(0).point.y, 0.0f);  // the wall's height
+    EXPECT_NEAR(w.GetContact(0).point.y, 2.0f, 0.53f);  // the same place, seen from the wall
     EXPECT_NEAR(w.relativeVelocity.magnitude(), 5.0f, 0.05f);
     EXPECT_THROW(w.GetContact(w.contactCount()), std::out_of_range);
 
@@ -142,7 +143,7 @@ TEST_F(ContactsTest, InactiveObjectsHaveNoPresence) {
 }
 
 TEST_F(ContactsTest, KinematicPassingSceneryReportsNothing) {
-    // Box2D makes no contact unless one side is dynamic; kinematic bodies pass through scenery.
+    // No contact unless one side is dynamic; kinematic bodies pass through scenery.
     moverRb.isKinematic = true;
     pusher.on = false;
     for (int i = 0; i < 40; ++i) {
