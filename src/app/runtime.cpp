@@ -198,6 +198,10 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     prefs_ = std::make_unique<eng::PrefsStore>(options_.dataDir / "prefs.json");
     eng::PlayerPrefs::Use(prefs_.get());
     loader_ = std::make_unique<eng::SceneLoader>(options_.gameData);
+    // Inactive prefab instances (the levels not played, the trucks not chosen) are built when first
+    // needed. Scripted field overrides reach every object of a scene as it is read, so they build all.
+    loader_->SetDeferInactivePrefabs(!options_.onSceneBuilt);
+    loader_->SetOnPartBuilt([](eng::GameObject& root) { ApplyAdsSession(root); });
     engine_ = std::make_unique<eng::Engine>(clock_);
     engine_->SetBuildScenes(ReadBuildScenes(options_.gameData), [this](const eng::BuildScene& b, int index) {
         auto scene = loader_->Load(b.file, b.name, index);
