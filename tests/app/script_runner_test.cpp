@@ -152,7 +152,7 @@ TEST_F(Session, ClassWideFieldsAreReadWithoutAComponent) {
                   "expect get Control_Sound.Sound_Effect_Pref Sound_Effect_Pref\n"
                   "expect get GoogleMobileAdsConsentController.Showform 0\n"
                   "expect get AdsController.Instance.DebugMode false\n"
-                  "advance 3\n"
+                  "advance 13\n"  // past the splash and its app-open ad
                   "expect get AdmobManager._isInitialized true\n"
                   "expect get Main_Menu.instance.Is_Vehilces_Locked true\n"
                   "set Reward_Button_Lvls.IsFrom_Rewaded true\n"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_test_util.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using eng::testing_engine::EngineTest;
@@ -266,6 +267,9 @@ TEST_F(LifecycleTest, DestroyingOneComponentLeavesTheRestOfTheObject) {
 // Hooks that throw are reported one by one, naming the component, and the rest of the frame goes on:
 // one failure, two in a row, and a failure at the end of the list.
 TEST_F(LifecycleTest, AThrowingUpdateIsLoggedAndTheNextComponentsStillUpdate) {
+    testing_support::ExpectErrorLine("Update of LcProbe on 'B' failed: flat tyre");
+    testing_support::ExpectErrorLine("Update of LcProbe on 'C' failed: flat tyre");
+    testing_support::ExpectErrorLine("Update of LcProbe on 'E' failed: flat tyre");
     std::vector<LcProbe*> probes;
     for (const char* name : {"A", "B", "C", "D", "E"})
         probes.push_back(&Make(name).AddComponent<LcProbe>());

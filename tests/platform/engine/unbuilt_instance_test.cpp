@@ -11,6 +11,7 @@
 #include "platform/device/log.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_file.h"
+#include "support/error_lines.h"
 #include "support/temp_dir.h"
 
 using namespace eng;
@@ -224,6 +225,7 @@ TEST_F(UnbuiltInstanceTest, DestroyingAnUnbuiltInstanceNeverBuildsItAndItsRefere
 }
 
 TEST_F(UnbuiltInstanceTest, BadDataInsideIsOneErrorWhenBuiltAndLeavesTheRootEmpty) {
+    testing_support::ExpectErrorLine("'Levels/Level_0' couldn't be built");
     Write("levels/level.json", R"({"root": {"name": "Level", "children": [
       {"name": "Start", "id": "start"},
       {"name": "Gates", "id": "gates", "children": [{"name": "Gate_0", "components": [
