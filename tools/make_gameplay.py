@@ -481,7 +481,8 @@ def panel(name, oid, title, buttons, extra=None):
 def gameplay_scene():
     levels = []
     for n in range(20):
-        inst = {"prefab": f"levels/level_{n:02d}.json", "id": f"L{n:02d}", "overrides": []}
+        # Levels start inactive: the set-up activates the one played, and the others are never built.
+        inst = {"prefab": f"levels/level_{n:02d}.json", "id": f"L{n:02d}", "active": False, "overrides": []}
         if "timer" in LEVEL_FEATURES[n]:
             # The countdown writes to the HUD's timer label, which lives outside the level file.
             inst["overrides"].append({"fields": {"Timer": {"TimeText": ref("timer_label")}}})

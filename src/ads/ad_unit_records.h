@@ -1,7 +1,9 @@
 #pragma once
 // The ad unit records the scene data fills in, one per slot, and how the ads classes' run-time
 // fields (SDK ads, flags, times) appear when the registry prints or copies a component.
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,6 +125,13 @@ struct ValueTraits<std::chrono::seconds> : PlainTraits<std::chrono::seconds> {
         v = std::chrono::seconds(j.get<long long>());
     }
     static Json ToJson(const std::chrono::seconds& v) { return static_cast<long long>(v.count()); }
+    // Scripted sessions: `set AdmobManager.TIMEOUT 2` is two seconds.
+    static bool FromText(std::chrono::seconds& v, std::string_view t) {
+        int n = 0;
+        if (!detail::ParseInt(t, n) || n < 0) return false;
+        v = std::chrono::seconds(n);
+        return true;
+    }
 };
 
 // A date and time as seconds since 1970; null is the earliest date.
@@ -141,6 +150,19 @@ struct ValueTraits<DateTime::TimePoint> : PlainTraits<DateTime::TimePoint> {
     static Json ToJson(const DateTime::TimePoint& v) {
         if (v == DateTime::MinValue()) return nullptr;
         return std::chrono::duration<double>(v.time_since_epoch()).count();
+    }
+    // Seconds since 1970, or "null" for the earliest date.
+    static bool FromText(DateTime::TimePoint& v, std::string_view t) {
+        if (t == "null") {
+            v = DateTime::MinValue();
+            return true;
+        }
+        double seconds = 0;
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), seconds);
+        if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(seconds)) return false;
+        v = DateTime::TimePoint(
+            std::chrono::duration_cast<DateTime::Clock::duration>(std::chrono::duration<double>(seconds)));
+        return true;
     }
 };
 

@@ -13,6 +13,8 @@ bool AdmobManager::DictUpdated = false;
 std::optional<bool> AdmobManager::_isInitialized;
 
 void AdmobManager::Describe(TypeBuilder<AdmobManager>& t) {
+    t.classField("DictUpdated", &AdmobManager::DictUpdated);
+    t.classField("_isInitialized", &AdmobManager::_isInitialized);
     t.field("_consentController", &AdmobManager::_consentController)
         .field("_UseMediation", &AdmobManager::_UseMediation)
         .field("_UseRemoteConfig", &AdmobManager::_UseRemoteConfig)

@@ -1,5 +1,6 @@
 #include "ads/ads_controller.h"
 
+#include "core/ads_hooks.h"
 #include "platform/device/log.h"
 #include "platform/engine/engine.h"
 
@@ -18,6 +19,7 @@ void _loadingAdStuff::Describe(TypeBuilder<_loadingAdStuff>& t) {
 }
 
 void AdsController::Describe(TypeBuilder<AdsController>& t) {
+    t.classField("Instance", &AdsController::Instance);
     using C = AdsController;
     t.field("TestMode", &C::TestMode)
         .field("DebugMode", &C::DebugMode)
@@ -81,6 +83,14 @@ void AdsController::Awake() {
         return;
     }
     Instance = this;
+    // Code below the ads library reaches the published facade through these.
+    core::AdsHooks::debugMode = [] { return Instance && Instance->DebugMode; };
+    core::AdsHooks::bannerPair = [](int a, int b) {
+        if (!Instance) return;
+        Instance->HideAllBanners_Admob();
+        Instance->ShowBannerAd_Admob(a);
+        Instance->ShowBannerAd_Admob(b);
+    };
     if (!transform().parent()) eng::DontDestroyOnLoad(gameObject());
     if (_admobManager) {
         _admobManager->_TestMode = TestMode;
@@ -459,5 +469,5 @@ void AdsController::PrintStatus(const std::string& _string, bool) {
 }
 
 void AdsController::Debug(const std::string& text) {
-    if (Instance && Instance->DebugMode) Log::Get().Info(text);
+    core::DebugLine(text);
 }

@@ -8,6 +8,7 @@ using namespace eng;
 ads::Callbacks<> GoogleMobileAdsConsentController::Showform;
 
 void GoogleMobileAdsConsentController::Describe(TypeBuilder<GoogleMobileAdsConsentController>& t) {
+    t.classValue("Showform", "callback list (handlers)", [] { return Json(Showform.size()); });
     t.op("ShowPrivacyOptionsForm", static_cast<void (GoogleMobileAdsConsentController::*)()>(
                                        &GoogleMobileAdsConsentController::ShowPrivacyOptionsForm));
 }

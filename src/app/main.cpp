@@ -12,6 +12,7 @@
 #include "app/script_runner.h"
 #include "app/session_options.h"
 #include "app/window.h"
+#include "platform/ads_sdk/ad_network.h"
 #include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
 #include "platform/prefs/durable_file.h"
@@ -92,8 +93,8 @@ int main(int argc, char** argv) {
         ->check(
             Check([](const std::string& t) { return app::CheckNumber(t, 1, 1000, "frames per second"); }));
     cli.add_option("--ads", ads,
-                   "ad network settings, KEY=VALUE,... (fill, latency, load_error, show_error, "
-                   "watch, reward, paid_micros, currency, consent_required, form_error, screen, test_mode)");
+                   "ad network settings, NAME=VALUE,... (the script's ads command takes the same: " +
+                       eng::ads::AdNetwork::SettingsHelp() + ")");
     cli.add_option("--device", device, "device values: ram=MB,refresh=HZ,mobile=0|1");
 
     app::AutoplayOptions autoplay;
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     std::string scriptFile;
     auto* script = cli.add_subcommand("script", "run a scripted session");
     script->add_option("FILE", scriptFile, "the script, one command a line")->required();
+    script->footer(app::ScriptHelp());
     addScreenshots(script);
     try {
         cli.parse(argc, argv);

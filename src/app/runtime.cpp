@@ -198,7 +198,21 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     prefs_ = std::make_unique<eng::PrefsStore>(options_.dataDir / "prefs.json");
     eng::PlayerPrefs::Use(prefs_.get());
     loader_ = std::make_unique<eng::SceneLoader>(options_.gameData);
+    // Inactive prefab instances (the levels not played, the trucks not chosen) are built when first
+    // needed. Scripted field overrides reach every object of a scene as it is read, so they build all.
+    loader_->SetDeferInactivePrefabs(!options_.onSceneBuilt);
+    loader_->SetOnPartBuilt([](eng::GameObject& root) { ApplyAdsSession(root); });
     engine_ = std::make_unique<eng::Engine>(clock_);
+    // The local date and time run on the session's clock from a fixed day: an app-open ad's
+    // lifetime passes in a headless session as on a phone, and every replay reads the same dates.
+    eng::DateTime::SetSource([this] {
+        return kSessionStartDate + std::chrono::duration_cast<eng::DateTime::Clock::duration>(
+                                       std::chrono::duration<double>(clock_.Now()));
+    });
+    // The analytics record's times too, so a replay writes the same record.
+    eng::AnalyticsService::Get().SetTimeSource([this] {
+        return std::chrono::duration<double>(kSessionStartDate.time_since_epoch()).count() + clock_.Now();
+    });
     engine_->SetBuildScenes(ReadBuildScenes(options_.gameData), [this](const eng::BuildScene& b, int index) {
         auto scene = loader_->Load(b.file, b.name, index);
         ApplyAdsSession(*scene);
@@ -235,6 +249,8 @@ GameRuntime::~GameRuntime() {
     shooter_.reset();
     engine_.reset();
     eng::PlayerPrefs::Use(nullptr);
+    eng::DateTime::SetSource(nullptr);
+    eng::AnalyticsService::Get().SetTimeSource(nullptr);
     if (folderLock_) eng::Diagnostics::Get().SetFile(nullptr);
 }
 
@@ -279,6 +295,9 @@ void GameRuntime::FrameFor(double seconds) {
         }
     }
     clock_.Advance(seconds);
+    // A full-screen ad covers the game as the phone's own screen would: the app is paused under
+    // it and the level does not run on unseen; the ad itself runs on real time.
+    engine_->time().appPaused = eng::ads::AdNetwork::Get().FullScreenShowing();
     engine_->Step();
     for (const auto& observer : observers_)
         observer();

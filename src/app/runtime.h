@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads_sdk/date_time.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_file.h"
@@ -54,6 +55,9 @@ std::vector<eng::BuildScene> ReadBuildScenes(const std::filesystem::path& gameDa
 
 class GameRuntime {
   public:
+    // What the local date and time read when a session starts: 1 January 2026, 09:00.
+    static constexpr eng::DateTime::TimePoint kSessionStartDate{std::chrono::seconds(1767258000)};
+
     explicit GameRuntime(RuntimeOptions options);
     ~GameRuntime();
     GameRuntime(const GameRuntime&) = delete;

@@ -254,6 +254,12 @@ class Session {
     // False when the script ends here (quit).
     bool Run(int line, const std::vector<std::string>& w);
 
+    enum class When { Any, BeforeBoot, AfterBoot };
+    struct Command;
+    struct Expectation;
+    static const std::vector<Command>& Commands();
+    static const std::vector<Expectation>& Expectations();
+
   private:
     struct Override {
         const eng::TypeInfo* type;
@@ -331,7 +337,13 @@ class Session {
     eng::GameObject& Vehicle();
     eng::GameObject* NearestTagged(const std::string& tag, bool trigger);
     Json AdsState();
-    void Expect(int line, const std::vector<std::string>& w);
+    void Expect(const std::vector<std::string>& w);
+    void Touch(const std::vector<std::string>& w, bool hit);
+    static double Seconds(const std::string& text) {
+        double seconds = 0;
+        if (!ParseFloat(text, seconds) || seconds < 0) Bad("\"" + text + "\" is not a number of seconds");
+        return seconds;
+    }
 
     std::ostream& out_;
     // Outlives the game: the engine keeps calling the driver it was given.
@@ -369,11 +381,16 @@ Json Session::Get(const std::string& path) {
         start = dot + 1;
     }
     const eng::TypeInfo& type = Type(typeName);
-    if (!type.Field(members[0])) Bad(type.name + " has no field \"" + members[0] + "\"");
-    eng::Component& first = Find(type);
+    // A class-wide field needs no component: one value for the whole process.
+    const eng::FieldInfo* classWide = type.ClassField(members[0]);
+    if (!type.Field(members[0]) && !classWide) Bad(type.name + " has no field \"" + members[0] + "\"");
     Cursor cur;
-    cur.component = &first;
-    for (const std::string& m : members) {
+    if (classWide)
+        cur = FromField(*classWide, nullptr);
+    else
+        cur.component = &Find(type);
+    for (size_t i = classWide ? 1 : 0; i < members.size(); ++i) {
+        const std::string& m = members[i];
         if (m.empty()) Bad("empty member in \"" + path + "\"");
         Cursor next;
         if (cur.value) {
@@ -403,6 +420,7 @@ Json Session::Get(const std::string& path) {
             }
         } else if (cur.component) {
             const eng::FieldInfo* f = cur.component->type().Field(m);
+            if (!f) f = cur.component->type().ClassField(m);
             if (!f) Bad(cur.component->type().name + " has no field \"" + m + "\"");
             next = FromField(*f, cur.component->type().self(cur.component));
         } else if (cur.record) {
@@ -466,9 +484,17 @@ void Session::Set(const std::string& target, const std::string& value) {
     auto [typeName, fieldName] = SplitDot(target, "FIELD");
     const eng::TypeInfo& type = Type(typeName);
     const eng::FieldInfo* f = type.Field(fieldName);
-    if (!f) Bad(type.name + " has no field \"" + fieldName + "\"");
+    const eng::FieldInfo* classWide = f ? nullptr : type.ClassField(fieldName);
+    if (!f && !classWide) Bad(type.name + " has no field \"" + fieldName + "\"");
+    if (classWide) {
+        // One value for the whole process, before boot or after: set at once.
+        if (classWide->isRef || !classWide->fromText(nullptr, value))
+            Bad("\"" + value + "\" does not fit " + type.name + "." + classWide->name + " (" +
+                classWide->typeName + ")");
+        return;
+    }
     if (f->isRef || f->record)
-        Bad(type.name + "." + f->name + " is not a plain value (bool, int, float, text)");
+        Bad(type.name + "." + f->name + " is not a plain value (bool, int, float, text, seconds)");
     if (!booted_) {
         overrides_.push_back({&type, f, value});
         return;
@@ -564,253 +590,426 @@ Json Session::AdsState() {
     return j;
 }
 
-void Session::Expect(int line, const std::vector<std::string>& w) {
-    if (w.size() < 2) Bad("usage: expect pref|get|scene|event|log ...");
-    const std::string& what = w[1];
-    auto fail = [&](const std::string& expected, const std::string& actual) {
-        throw ScriptStop{1, "expect " + what + " failed: expected " + expected + ", actual " + actual};
+// --- the commands: one table each for commands and expectations, which the help text, the README's
+// list and the dispatch all read.
+
+using Words = std::vector<std::string>;
+
+struct Session::Command {
+    const char* name;
+    size_t minWords, maxWords;  // words on the line, the name included
+    When when;
+    const char* usage;
+    const char* summary;
+    std::function<bool(Session&, int line, const Words&)> run;  // false: the script ends here
+};
+
+struct Session::Expectation {
+    const char* what;
+    size_t minWords, maxWords;  // words on the line, "expect" included
+    const char* usage;
+    const char* summary;
+    // Empty when met; else the expected and actual values for the message.
+    std::function<std::optional<std::pair<std::string, std::string>>(Session&, const Words&)> check;
+};
+
+const std::vector<Session::Expectation>& Session::Expectations() {
+    using Failed = std::optional<std::pair<std::string, std::string>>;
+    static const std::vector<Expectation> table = {
+        {"pref", 4, 4, "expect pref KEY VALUE", "a preference holds the value",
+         [](Session& s, const Words& w) -> Failed {
+             Json actual = PrefJson(s.game_->prefs(), w[2]);
+             if (actual.is_null() || !Matches(actual, w[3]))
+                 return std::pair{w[3], actual.is_null() ? std::string("(absent)") : actual.dump()};
+             return std::nullopt;
+         }},
+        {"get", 4, 4, "expect get TYPE.FIELD[.MEMBER...] VALUE", "what `get` prints matches (null: no value)",
+         [](Session& s, const Words& w) -> Failed {
+             Json actual = s.Get(w[2]);
+             if (!Matches(actual, w[3])) return std::pair{w[3], actual.dump()};
+             return std::nullopt;
+         }},
+        {"scene", 3, 3, "expect scene INDEX", "the active scene has this build index",
+         [](Session& s, const Words& w) -> Failed {
+             int want = 0;
+             if (!ParseInt(w[2], want)) Bad("\"" + w[2] + "\" is not a build index");
+             int actual = s.engine().activeScene() ? s.engine().activeScene()->buildIndex() : -1;
+             if (actual != want) return std::pair{w[2], std::to_string(actual)};
+             return std::nullopt;
+         }},
+        {"event", 3, 3, "expect event NAME", "an analytics event of that name was recorded",
+         [](Session&, const Words& w) -> Failed {
+             for (const auto& e : eng::AnalyticsService::Get().Events())
+                 if (e.name == w[2]) return std::nullopt;
+             return std::pair{"event " + w[2], std::string("not recorded")};
+         }},
+        {"log", 3, 3, "expect log TEXT", "a log line contains the text",
+         [](Session&, const Words& w) -> Failed {
+             if (eng::Log::Get().Contains(w[2])) return std::nullopt;
+             return std::pair{"a log line containing \"" + w[2] + "\"", std::string("none")};
+         }},
+        {"saved", 2, 2, "expect saved", "nothing waits to be written: what the store holds is on disk",
+         [](Session& s, const Words&) -> Failed {
+             if (s.game_->prefs().HasPendingChanges())
+                 return std::pair{std::string("every preference written"), std::string("changes pending")};
+             return std::nullopt;
+         }},
+        {"ads-state", 4, 4, "expect ads-state MEMBER[.MEMBER...] VALUE",
+         "a member of what `ads-state` prints (fullScreen.format, formats.Interstitial.shows)",
+         [](Session& s, const Words& w) -> Failed {
+             Json v = s.AdsState();
+             for (size_t start = 0;;) {
+                 size_t dot = w[2].find('.', start);
+                 std::string m =
+                     w[2].substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+                 int index = 0;
+                 if (v.is_object() && v.contains(m))
+                     v = Json(v[m]);
+                 else if (v.is_array() && ParseInt(m, index) && index >= 0 &&
+                          static_cast<size_t>(index) < v.size())
+                     v = Json(v[static_cast<size_t>(index)]);
+                 else
+                     v = Json(nullptr);
+                 if (dot == std::string::npos || v.is_null()) break;
+                 start = dot + 1;
+             }
+             if (!Matches(v, w[3])) return std::pair{w[3], v.dump()};
+             return std::nullopt;
+         }},
     };
-    (void)line;
-    if (what == "pref") {
-        Need(w, 4, 4, "expect pref KEY VALUE");
-        Json actual = PrefJson(game_->prefs(), w[2]);
-        if (actual.is_null() || !Matches(actual, w[3]))
-            fail(w[3], actual.is_null() ? "(absent)" : actual.dump());
-    } else if (what == "get") {
-        Need(w, 4, 4, "expect get TYPE.FIELD VALUE");
-        Json actual = Get(w[2]);
-        if (!Matches(actual, w[3])) fail(w[3], actual.dump());
-    } else if (what == "scene") {
-        Need(w, 3, 3, "expect scene INDEX");
-        int want = 0;
-        if (!ParseInt(w[2], want)) Bad("\"" + w[2] + "\" is not a build index");
-        int actual = engine().activeScene() ? engine().activeScene()->buildIndex() : -1;
-        if (actual != want) fail(w[2], std::to_string(actual));
-    } else if (what == "event") {
-        Need(w, 3, 3, "expect event NAME");
-        for (const auto& e : eng::AnalyticsService::Get().Events())
-            if (e.name == w[2]) return;
-        fail("event " + w[2], "not recorded");
-    } else if (what == "log") {
-        Need(w, 3, 3, "expect log TEXT");
-        if (!eng::Log::Get().Contains(w[2])) fail("a log line containing \"" + w[2] + "\"", "none");
-    } else if (what == "saved") {
-        // Nothing waits to be written: what the store holds is on disk.
-        Need(w, 2, 2, "expect saved");
-        if (game_->prefs().HasPendingChanges()) fail("every preference written", "changes pending");
-    } else if (what == "ads-state") {
-        // A member path into what `ads-state` prints: "fullScreen.format", "formats.Interstitial.shows".
-        Need(w, 4, 4, "expect ads-state MEMBER[.MEMBER...] VALUE");
-        Json v = AdsState();
-        for (size_t start = 0;;) {
-            size_t dot = w[2].find('.', start);
-            std::string m = w[2].substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-            int index = 0;
-            if (v.is_object() && v.contains(m))
-                v = Json(v[m]);
-            else if (v.is_array() && ParseInt(m, index) && index >= 0 &&
-                     static_cast<size_t>(index) < v.size())
-                v = Json(v[static_cast<size_t>(index)]);
-            else
-                v = Json(nullptr);
-            if (dot == std::string::npos || v.is_null()) break;
-            start = dot + 1;
-        }
-        if (!Matches(v, w[3])) fail(w[3], v.dump());
-    } else {
-        Bad("unknown expectation \"" + what + "\" (pref, get, scene, event, log, ads-state, saved)");
-    }
+    return table;
 }
 
-bool Session::Run(int line, const std::vector<std::string>& w) {
-    const std::string& cmd = w[0];
-    std::string error;
-    double seconds = 0;
-    int n = 0;
-    if (cmd == "device") {
-        Need(w, 2, 4, "device ram=MB refresh=HZ mobile=0|1");
-        if (booted_) Bad("device values are set before boot");
-        for (size_t i = 1; i < w.size(); ++i)
-            if (!ApplyDeviceSetting(w[i], error)) Bad(error);
-    } else if (cmd == "ads") {
-        Need(w, 2, 100, "ads KEY=VALUE ...");
-        for (size_t i = 1; i < w.size(); ++i) {
-            // The facade takes its test mode as it wakes, at boot.
-            if (booted_ && w[i].rfind("test_mode=", 0) == 0) Bad("test_mode is set before boot");
-            if (!ApplyAdsSetting(w[i], error)) Bad(error);
-        }
-    } else if (cmd == "analytics") {
-        Need(w, 2, 2, "analytics status=NAME");
-        if (booted_) Bad("the analytics check answer is set before boot");
-        if (!ApplyAnalyticsSetting(w[1], error)) Bad(error);
-    } else if (cmd == "keep-log") {
-        Need(w, 1, 1, "keep-log");
-        keepLog_ = true;
-    } else if (cmd == "boot") {
-        Need(w, 1, 1, "boot");
-        if (booted_) Bad("the game has already booted");
-        // The log keeps what the runtime's start wrote (a preferences file set aside, say).
-        eng::AnalyticsService::Get().Clear();
-        if (!game_->Boot()) Bad("the start-up scene did not load");
-        booted_ = true;
-        if (keepLog_) eng::Log::Get().SetEnabled(true);
-    } else if (cmd == "frames") {
-        Need(w, 2, 2, "frames N");
-        NeedBoot();
-        if (!ParseInt(w[1], n) || n < 0) Bad("\"" + w[1] + "\" is not a frame count");
-        game_->RunFrames(n);
-    } else if (cmd == "advance") {
-        Need(w, 2, 2, "advance SECONDS");
-        NeedBoot();
-        if (!ParseFloat(w[1], seconds) || seconds < 0) Bad("\"" + w[1] + "\" is not a number of seconds");
-        game_->Advance(seconds);
-    } else if (cmd == "call") {
-        Need(w, 2, 3, "call TYPE.OPERATION [ARG]");
-        NeedBoot();
-        Call(w[1], w);
-    } else if (cmd == "press") {
-        Need(w, 2, 2, "press PATH");
-        NeedBoot();
-        eng::GameObject& go = FindPath(w[1]);
-        auto* button = go.GetComponent<eng::Button>();
-        if (!button) Bad("\"" + w[1] + "\" has no Button");
-        button->Press();
-    } else if (cmd == "get") {
-        Need(w, 2, 2, "get TYPE.FIELD[.MEMBER...]");
-        NeedBoot();
-        Print(line, w, Get(w[1]));
-    } else if (cmd == "object") {
-        Need(w, 2, 2, "object PATH");
-        NeedBoot();
-        Print(line, w, ObjectJson(FindPath(w[1]), true));
-    } else if (cmd == "set") {
-        Need(w, 3, 3, "set TYPE.FIELD VALUE");
-        Set(w[1], w[2]);
-    } else if (cmd == "pref-set") {
-        Need(w, 4, 4, "pref-set KEY int|float|text VALUE");
-        auto& prefs = game_->prefs();
-        if (w[2] == "int") {
-            if (!ParseInt(w[3], n)) Bad("\"" + w[3] + "\" is not an integer");
-            prefs.SetInt(w[1], n);
-        } else if (w[2] == "float") {
-            if (!ParseFloat(w[3], seconds)) Bad("\"" + w[3] + "\" is not a number");
-            prefs.SetFloat(w[1], static_cast<float>(seconds));
-        } else if (w[2] == "text") {
-            prefs.SetString(w[1], w[3]);
-        } else {
-            Bad("type \"" + w[2] + "\" is not int, float or text");
-        }
-        prefs.Save();
-    } else if (cmd == "scene") {
-        Need(w, 1, 1, "scene");
-        eng::Scene* s = engine().activeScene();
-        Print(line, w, s ? Json{{"index", s->buildIndex()}, {"name", s->name()}} : Json(nullptr));
-    } else if (cmd == "timescale") {
-        Need(w, 1, 1, "timescale");
-        Print(line, w, engine().time().timeScale);
-    } else if (cmd == "prefs") {
-        Need(w, 1, 1, "prefs");
-        Json all = Json::object();
-        for (const auto& key : game_->prefs().Keys())
-            all[key] = PrefJson(game_->prefs(), key);
-        Print(line, w, all);
-    } else if (cmd == "pref") {
-        Need(w, 2, 2, "pref KEY");
-        Print(line, w, PrefJson(game_->prefs(), w[1]));
-    } else if (cmd == "events") {
-        Need(w, 1, 1, "events");
-        Json all = Json::array();
-        for (const auto& e : eng::AnalyticsService::Get().Events()) {
-            Json params = Json::object();
-            for (const auto& [k, v] : e.params)
-                params[k] = v;
-            all.push_back({{"name", e.name}, {"params", params}});
-        }
-        Print(line, w, all);
-    } else if (cmd == "log") {
-        Need(w, 1, 1, "log");
-        Json all = Json::array();
-        for (const auto& l : eng::Log::Get().Lines())
-            all.push_back({{"level", l.level == eng::LogLevel::Error ? "error" : "info"}, {"text", l.text}});
-        Print(line, w, all);
-    } else if (cmd == "ads-state") {
-        Need(w, 1, 1, "ads-state");
-        Print(line, w, AdsState());
-    } else if (cmd == "enter" || cmd == "hit") {
-        const bool hit = cmd == "hit";
-        Need(w, 2, hit ? 3 : 2, hit ? "hit TAG [SPEED]" : "enter TAG");
-        NeedBoot();
-        double speed = 5;
-        if (hit && w.size() == 3 && (!ParseFloat(w[2], speed) || speed <= 0))
-            Bad("\"" + w[2] + "\" is not a speed");
-        eng::GameObject& truck = Vehicle();
-        eng::GameObject* target = NearestTagged(w[1], !hit);
-        if (!target)
-            Bad(std::string("no active ") + (hit ? "object" : "trigger zone") + " tagged \"" + w[1] + "\"");
-        eng::Vector3 at = target->transform().position();
-        auto* body = truck.GetComponent<eng::Rigidbody>();
-        auto* probe = truck.GetComponent<ScriptContactProbe>();
-        if (!probe) probe = &truck.AddComponent<ScriptContactProbe>();
-        probe->touched.clear();
-        eng::Vector3 from = truck.transform().position();
-        eng::Vector3 dir = at - from;
-        dir.y = 0;
-        if (dir.magnitude() < 1e-3f) dir = eng::Vector3::forward();
-        dir = dir.normalized();
-        // A zone: into its middle. An object: a few metres short of it, heading at it.
-        eng::Vector3 place = hit ? at - dir * 6.0f : at;
-        place.y = from.y;
-        if (body)
-            body->MovePosition(place);
-        else
-            truck.transform().SetPosition(place);
-        // A handler that switches the truck or the zone off answers before the probe's turn comes.
-        eng::Ref<eng::GameObject> zone(target);
-        auto handled = [&] {
-            return !zone || !zone->activeInHierarchy() || !truck.activeInHierarchy() || probe->Touched(*zone);
-        };
-        const double end = game_->clock().Now() + 5;
-        while (!handled()) {
-            if (game_->clock().Now() >= end)
-                Bad(std::string(hit ? "no contact with " : "no entry into ") + "\"" + zone->path() +
-                    "\" reported within 5 s");
-            if (hit && body && truck.activeInHierarchy()) body->SetVelocity(dir * static_cast<float>(speed));
-            game_->Frame();
-        }
-    } else if (cmd == "drive") {
-        Need(w, 2, 2, "drive SECONDS");
-        NeedBoot();
-        if (!ParseFloat(w[1], seconds) || seconds < 0) Bad("\"" + w[1] + "\" is not a number of seconds");
-        if (!pilot_) pilot_ = std::make_unique<Autopilot>(engine());
-        pilot_->SetEnabled(true);
-        game_->Advance(seconds);
-        pilot_->SetEnabled(false);
-    } else if (cmd == "app") {
-        Need(w, 2, 2, "app background|foreground");
-        if (w[1] == "background")
-            game_->Background();
-        else if (w[1] == "foreground")
-            game_->Foreground();
-        else
-            Bad("app takes background or foreground");
-    } else if (cmd == "screenshot") {
-        Need(w, 2, 2, "screenshot FILE.png");
-        NeedBoot();
-        const std::string file = Screenshot(w[1]);
-        Print(line, w, file.empty() ? Json(nullptr) : Json(file));
-    } else if (cmd == "quit") {
-        Need(w, 1, 1, "quit");
-        game_->Quit();
-        return false;
-    } else if (cmd == "expect") {
-        Expect(line, w);
-    } else {
-        Bad("unknown command \"" + cmd + "\"");
+void Session::Expect(const Words& w) {
+    std::string names;
+    for (const auto& e : Expectations()) {
+        names += (names.empty() ? "" : ", ") + std::string(e.what);
+        if (w.size() < 2 || w[1] != e.what) continue;
+        Need(w, e.minWords, e.maxWords, e.usage);
+        if (auto failed = e.check(*this, w))
+            throw ScriptStop{
+                1, "expect " + w[1] + " failed: expected " + failed->first + ", actual " + failed->second};
+        return;
     }
-    return true;
+    if (w.size() < 2) Bad("usage: expect " + names + " ...");
+    Bad("unknown expectation \"" + w[1] + "\" (" + names + ")");
+}
+
+const std::vector<Session::Command>& Session::Commands() {
+    static const std::vector<Command> table = {
+        {"device", 2, 4, When::BeforeBoot, "device ram=MB refresh=HZ mobile=0|1",
+         "the phone the game runs on",
+         [](Session&, int, const Words& w) {
+             std::string error;
+             for (size_t i = 1; i < w.size(); ++i)
+                 if (!ApplyDeviceSetting(w[i], error)) Bad(error);
+             return true;
+         }},
+        {"ads", 2, 100, When::Any, "ads NAME=VALUE ...",
+         "the simulated ad network, in the names --ads takes (interstitial.fillRate=0, fill=0.5, ...)",
+         [](Session& s, int, const Words& w) {
+             std::string error;
+             for (size_t i = 1; i < w.size(); ++i) {
+                 // The facade takes its test mode as it wakes, at boot.
+                 if (s.booted_ && (w[i].rfind("test_mode=", 0) == 0 || w[i].rfind("appTestMode=", 0) == 0))
+                     Bad("test_mode is set before boot");
+                 if (!ApplyAdsSetting(w[i], error)) Bad(error);
+             }
+             return true;
+         }},
+        {"analytics", 2, 2, When::BeforeBoot, "analytics status=NAME",
+         "what the analytics dependency check answers",
+         [](Session&, int, const Words& w) {
+             std::string error;
+             if (!ApplyAnalyticsSetting(w[1], error)) Bad(error);
+             return true;
+         }},
+        {"keep-log", 1, 1, When::Any, "keep-log",
+         "keep log lines after the frame settings switch the logger off",
+         [](Session& s, int, const Words&) {
+             s.keepLog_ = true;
+             return true;
+         }},
+        {"boot", 1, 1, When::Any, "boot", "a cold start: the start-up scene",
+         [](Session& s, int, const Words&) {
+             if (s.booted_) Bad("the game has already booted");
+             // The log keeps what the runtime's start wrote (a preferences file set aside, say).
+             eng::AnalyticsService::Get().Clear();
+             if (!s.game_->Boot()) Bad("the start-up scene did not load");
+             s.booted_ = true;
+             if (s.keepLog_) eng::Log::Get().SetEnabled(true);
+             return true;
+         }},
+        {"frames", 2, 2, When::AfterBoot, "frames N", "N frames of 1/fps seconds",
+         [](Session& s, int, const Words& w) {
+             int n = 0;
+             if (!ParseInt(w[1], n) || n < 0) Bad("\"" + w[1] + "\" is not a frame count");
+             s.game_->RunFrames(n);
+             return true;
+         }},
+        {"advance", 2, 2, When::AfterBoot, "advance SECONDS",
+         "frames until SECONDS of the session's time have passed",
+         [](Session& s, int, const Words& w) {
+             s.game_->Advance(Seconds(w[1]));
+             return true;
+         }},
+        {"call", 2, 3, When::AfterBoot, "call TYPE.OPERATION [ARG]",
+         "an operation of the first live component",
+         [](Session& s, int, const Words& w) {
+             s.Call(w[1], w);
+             return true;
+         }},
+        {"press", 2, 2, When::AfterBoot, "press PATH", "clicks the button at the object path",
+         [](Session& s, int, const Words& w) {
+             eng::GameObject& go = s.FindPath(w[1]);
+             auto* button = go.GetComponent<eng::Button>();
+             if (!button) Bad("\"" + w[1] + "\" has no Button");
+             button->Press();
+             return true;
+         }},
+        {"get", 2, 2, When::AfterBoot, "get TYPE.FIELD[.MEMBER...]",
+         "prints a field, class-wide ones too, walking into references, arrays and records",
+         [](Session& s, int line, const Words& w) {
+             s.Print(line, w, s.Get(w[1]));
+             return true;
+         }},
+        {"object", 2, 2, When::AfterBoot, "object PATH", "prints an object: place, components, children",
+         [](Session& s, int line, const Words& w) {
+             s.Print(line, w, ObjectJson(s.FindPath(w[1]), true));
+             return true;
+         }},
+        {"set", 3, 3, When::Any, "set TYPE.FIELD VALUE",
+         "a plain field (seconds for times); before boot it overrides the scene data whenever the scene "
+         "loads",
+         [](Session& s, int, const Words& w) {
+             s.Set(w[1], w[2]);
+             return true;
+         }},
+        {"pref-set", 4, 4, When::Any, "pref-set KEY int|float|text VALUE",
+         "a preference, as an earlier run saved it",
+         [](Session& s, int, const Words& w) {
+             auto& prefs = s.game_->prefs();
+             if (w[2] == "int") {
+                 int n = 0;
+                 if (!ParseInt(w[3], n)) Bad("\"" + w[3] + "\" is not an integer");
+                 prefs.SetInt(w[1], n);
+             } else if (w[2] == "float") {
+                 double d = 0;
+                 if (!ParseFloat(w[3], d)) Bad("\"" + w[3] + "\" is not a number");
+                 prefs.SetFloat(w[1], static_cast<float>(d));
+             } else if (w[2] == "text") {
+                 prefs.SetString(w[1], w[3]);
+             } else {
+                 Bad("type \"" + w[2] + "\" is not int, float or text");
+             }
+             prefs.Save();
+             return true;
+         }},
+        {"scene", 1, 1, When::Any, "scene", "prints the active scene",
+         [](Session& s, int line, const Words& w) {
+             eng::Scene* scene = s.engine().activeScene();
+             s.Print(line, w,
+                     scene ? Json{{"index", scene->buildIndex()}, {"name", scene->name()}} : Json(nullptr));
+             return true;
+         }},
+        {"timescale", 1, 1, When::Any, "timescale", "prints the time scale",
+         [](Session& s, int line, const Words& w) {
+             s.Print(line, w, s.engine().time().timeScale);
+             return true;
+         }},
+        {"prefs", 1, 1, When::Any, "prefs", "prints every preference",
+         [](Session& s, int line, const Words& w) {
+             Json all = Json::object();
+             for (const auto& key : s.game_->prefs().Keys())
+                 all[key] = PrefJson(s.game_->prefs(), key);
+             s.Print(line, w, all);
+             return true;
+         }},
+        {"pref", 2, 2, When::Any, "pref KEY", "prints one preference (null when absent)",
+         [](Session& s, int line, const Words& w) {
+             s.Print(line, w, PrefJson(s.game_->prefs(), w[1]));
+             return true;
+         }},
+        {"events", 1, 1, When::Any, "events", "prints the analytics events sent",
+         [](Session& s, int line, const Words& w) {
+             Json all = Json::array();
+             for (const auto& e : eng::AnalyticsService::Get().Events()) {
+                 Json params = Json::object();
+                 for (const auto& [k, v] : e.params)
+                     params[k] = v;
+                 all.push_back({{"name", e.name}, {"params", params}});
+             }
+             s.Print(line, w, all);
+             return true;
+         }},
+        {"log", 1, 1, When::Any, "log", "prints the log lines",
+         [](Session& s, int line, const Words& w) {
+             Json all = Json::array();
+             for (const auto& l : eng::Log::Get().Lines())
+                 all.push_back(
+                     {{"level", l.level == eng::LogLevel::Error ? "error" : "info"}, {"text", l.text}});
+             s.Print(line, w, all);
+             return true;
+         }},
+        {"ads-state", 1, 1, When::Any, "ads-state", "prints the ads on screen, loads and shows, the slots",
+         [](Session& s, int line, const Words& w) {
+             s.Print(line, w, s.AdsState());
+             return true;
+         }},
+        {"enter", 2, 2, When::AfterBoot, "enter TAG",
+         "puts the truck into the nearest trigger zone with the tag",
+         [](Session& s, int, const Words& w) {
+             s.Touch(w, false);
+             return true;
+         }},
+        {"hit", 2, 3, When::AfterBoot, "hit TAG [SPEED]",
+         "drives the truck into the nearest object with the tag",
+         [](Session& s, int, const Words& w) {
+             s.Touch(w, true);
+             return true;
+         }},
+        {"drive", 2, 2, When::AfterBoot, "drive SECONDS", "the autopilot drives for that long",
+         [](Session& s, int, const Words& w) {
+             const double seconds = Seconds(w[1]);
+             if (!s.pilot_) s.pilot_ = std::make_unique<Autopilot>(s.engine());
+             s.pilot_->SetEnabled(true);
+             s.game_->Advance(seconds);
+             s.pilot_->SetEnabled(false);
+             return true;
+         }},
+        {"app", 2, 2, When::Any, "app background|foreground", "the app leaves the screen or comes back",
+         [](Session& s, int, const Words& w) {
+             if (w[1] == "background")
+                 s.game_->Background();
+             else if (w[1] == "foreground")
+                 s.game_->Foreground();
+             else
+                 Bad("app takes background or foreground");
+             return true;
+         }},
+        {"screenshot", 2, 2, When::AfterBoot, "screenshot FILE.png",
+         "a picture of the game (a relative name goes into the --screenshots folder)",
+         [](Session& s, int line, const Words& w) {
+             const std::string file = s.Screenshot(w[1]);
+             s.Print(line, w, file.empty() ? Json(nullptr) : Json(file));
+             return true;
+         }},
+        {"quit", 1, 1, When::Any, "quit", "writes what is pending and ends the script",
+         [](Session& s, int, const Words&) {
+             s.game_->Quit();
+             return false;
+         }},
+        {"expect", 2, 100, When::Any, "expect WHAT ...", "stops the script with status 1 unless (see below)",
+         [](Session& s, int, const Words& w) {
+             s.Expect(w);
+             return true;
+         }},
+        {"help", 1, 1, When::Any, "help", "prints this list",
+         [](Session& s, int, const Words&) {
+             s.out_ << ScriptHelp();
+             return true;
+         }},
+    };
+    return table;
+}
+
+bool Session::Run(int line, const Words& w) {
+    for (const Command& c : Commands()) {
+        if (w[0] != c.name) continue;
+        Need(w, c.minWords, c.maxWords, c.usage);
+        if (c.when == When::BeforeBoot && booted_)
+            Bad(std::string(c.name) + " comes before boot (the game has already booted)");
+        if (c.when == When::AfterBoot) NeedBoot();
+        return c.run(*this, line, w);
+    }
+    Bad("unknown command \"" + w[0] + "\" (help lists them)");
+}
+
+void Session::Touch(const Words& w, bool hit) {
+    double speed = 5;
+    if (hit && w.size() == 3 && (!ParseFloat(w[2], speed) || speed <= 0))
+        Bad("\"" + w[2] + "\" is not a speed");
+    eng::GameObject& truck = Vehicle();
+    eng::GameObject* target = NearestTagged(w[1], !hit);
+    if (!target)
+        Bad(std::string("no active ") + (hit ? "object" : "trigger zone") + " tagged \"" + w[1] + "\"");
+    eng::Vector3 at = target->transform().position();
+    auto* body = truck.GetComponent<eng::Rigidbody>();
+    auto* probe = truck.GetComponent<ScriptContactProbe>();
+    if (!probe) probe = &truck.AddComponent<ScriptContactProbe>();
+    probe->touched.clear();
+    eng::Vector3 from = truck.transform().position();
+    eng::Vector3 dir = at - from;
+    dir.y = 0;
+    if (dir.magnitude() < 1e-3f) dir = eng::Vector3::forward();
+    dir = dir.normalized();
+    // A zone: into its middle. An object: a few metres short of it, heading at it.
+    eng::Vector3 place = hit ? at - dir * 6.0f : at;
+    place.y = from.y;
+    if (body)
+        body->MovePosition(place);
+    else
+        truck.transform().SetPosition(place);
+    // A handler that switches the truck or the zone off answers before the probe's turn comes.
+    eng::Ref<eng::GameObject> zone(target);
+    auto handled = [&] {
+        return !zone || !zone->activeInHierarchy() || !truck.activeInHierarchy() || probe->Touched(*zone);
+    };
+    const double end = game_->clock().Now() + 5;
+    while (!handled()) {
+        if (game_->clock().Now() >= end)
+            Bad(std::string(hit ? "no contact with " : "no entry into ") + "\"" + zone->path() +
+                "\" reported within 5 s");
+        if (hit && body && truck.activeInHierarchy()) body->SetVelocity(dir * static_cast<float>(speed));
+        game_->Frame();
+    }
 }
 
 }  // namespace
+
+std::vector<ScriptCommandInfo> ScriptCommands() {
+    std::vector<ScriptCommandInfo> out;
+    for (const auto& c : Session::Commands()) {
+        if (std::string_view(c.name) == "expect") {
+            for (const auto& e : Session::Expectations())
+                out.push_back({e.usage, e.summary, ""});
+            continue;
+        }
+        const char* when = c.when == Session::When::BeforeBoot  ? "before boot"
+                           : c.when == Session::When::AfterBoot ? "after boot"
+                                                                : "";
+        out.push_back({c.usage, c.summary, when});
+    }
+    return out;
+}
+
+std::string ScriptHelp() {
+    const auto commands = ScriptCommands();
+    size_t width = 0;
+    for (const auto& c : commands)
+        width = std::max(width, c.usage.size());
+    std::string text =
+        "Script commands, one a line (# starts a comment). Queries print one JSON object a line;\n"
+        "a bad line stops the script with status 2, a failed expect with status 1.\n";
+    for (const auto& c : commands) {
+        std::string line = "  " + c.usage + std::string(width + 2 - c.usage.size(), ' ') + c.summary;
+        if (!c.when.empty()) line += " (" + c.when + ")";
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string ScriptCommandsMarkdown() {
+    std::string text = "| command | what it does |\n|---|---|\n";
+    for (const auto& c : ScriptCommands()) {
+        std::string usage = c.usage;
+        // A table cell: the bar of "int|float|text" would end it.
+        for (size_t at = usage.find('|'); at != std::string::npos; at = usage.find('|', at + 2))
+            usage.replace(at, 1, "\\|");
+        text += "| `" + usage + "` | " + c.summary + (c.when.empty() ? "" : " (" + c.when + ")") + " |\n";
+    }
+    return text;
+}
 
 int RunScript(std::istream& in, const std::string& name, RuntimeOptions options, std::ostream& out,
               std::ostream& err) {

@@ -1,13 +1,8 @@
 #pragma once
 // Scripted sessions: one command a line, run against one headless game. Queries print one JSON
 // object a line; a bad line stops the script with status 2, a failed `expect` with status 1.
-//
-// Before boot: device, ads, analytics, set (overrides the field whenever its scene loads),
-// pref-set, keep-log (keeps log lines recorded after the frame settings switch the logger off).
-// Then: boot, frames, advance, call, press, get, object, set, scene, timescale, prefs, pref,
-// events, log, ads-state, enter, hit, drive, app background|foreground, screenshot FILE.png
-// (a relative name goes into the --screenshots folder when one is given), quit, and
-// expect pref|get|scene|event|log, plus expect ads-state MEMBER VALUE and expect saved.
+// The commands are one table in script_runner.cpp; ScriptHelp() prints it, and the README's list
+// is ScriptCommandsMarkdown() (a test keeps the two the same).
 #include <istream>
 #include <ostream>
 #include <string>
@@ -20,6 +15,18 @@ namespace app {
 // Words as a shell splits them: blanks separate, quotes group, a backslash escapes, and a `#`
 // at the start of a word starts a comment. False with a message on an unclosed quote.
 bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
+
+struct ScriptCommandInfo {
+    std::string usage;    // "frames N", "expect pref KEY VALUE"
+    std::string summary;  // what it does
+    std::string when;     // "before boot", "after boot" or empty (any time)
+};
+// Every command and every expectation, in the order of the table.
+std::vector<ScriptCommandInfo> ScriptCommands();
+// The list as `truckgame script --help` and the script's `help` command print it.
+std::string ScriptHelp();
+// The list as the README's table of script commands.
+std::string ScriptCommandsMarkdown();
 
 // Runs the script read from `in`; `name` names it in messages. Returns the exit status.
 int RunScript(std::istream& in, const std::string& name, RuntimeOptions options, std::ostream& out,

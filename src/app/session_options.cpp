@@ -31,16 +31,6 @@ bool ToInt(const std::string& text, long long& out) {
     return ec == std::errc() && p == text.data() + text.size() && !text.empty();
 }
 
-bool ToDouble(const std::string& text, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(text, &used);
-        return used == text.size() && std::isfinite(out);  // "nan" would pass every range check
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 bool ToBool(const std::string& text, bool& out) {
     if (text == "1" || text == "true")
         out = true;
@@ -89,59 +79,7 @@ bool ApplyDeviceSetting(std::string_view pair, std::string& error) {
 bool ApplyAdsSetting(std::string_view pair, std::string& error) {
     std::string key, value;
     if (!Split(pair, key, value, error)) return false;
-    auto& net = eng::ads::AdNetwork::Get().settings();
-    double d = 0;
-    long long n = 0;
-    bool b = false;
-    auto each = [&](auto&& set) {
-        for (auto& f : net.formats)
-            set(f);
-    };
-    if (key == "fill") {
-        if (!ToDouble(value, d) || d < 0 || d > 1) return Bad(key, value, "a share from 0 to 1", error);
-        each([&](eng::ads::FormatSettings& f) { f.fillRate = d; });
-    } else if (key == "latency") {
-        if (!ToDouble(value, d) || d < 0) return Bad(key, value, "seconds", error);
-        each([&](eng::ads::FormatSettings& f) { f.loadLatency = d; });
-    } else if (key == "load_error") {
-        each([&](eng::ads::FormatSettings& f) { f.loadError = value; });
-    } else if (key == "show_error") {
-        each([&](eng::ads::FormatSettings& f) { f.showError = value; });
-    } else if (key == "watch") {
-        if (!ToDouble(value, d) || d < 0) return Bad(key, value, "seconds", error);
-        each([&](eng::ads::FormatSettings& f) { f.watchSeconds = d; });
-    } else if (key == "reward") {
-        if (!ToBool(value, b)) return Bad(key, value, "0 or 1", error);
-        each([&](eng::ads::FormatSettings& f) { f.rewardEarned = b; });
-    } else if (key == "paid_micros") {
-        if (!ToInt(value, n) || n < 0) return Bad(key, value, "micro-units", error);
-        each([&](eng::ads::FormatSettings& f) { f.paidValueMicros = n; });
-    } else if (key == "currency") {
-        each([&](eng::ads::FormatSettings& f) { f.currency = value; });
-    } else if (key == "consent_required") {
-        if (!ToBool(value, net.consent.required)) return Bad(key, value, "0 or 1", error);
-    } else if (key == "form_error") {
-        net.consent.formError = value;
-    } else if (key == "test_mode") {
-        if (!ToBool(value, b)) return Bad(key, value, "0 or 1", error);
-        net.appTestMode = b;
-    } else if (key == "screen") {
-        // WIDTHxHEIGHT in pixels; the density keeps a phone's 432 dp of height.
-        const auto x = value.find('x');
-        long long w = 0, h = 0;
-        if (x == std::string::npos || !ToInt(value.substr(0, x), w) || !ToInt(value.substr(x + 1), h) ||
-            w < 16 || h < 16 || w > 16384 || h > 16384)
-            return Bad(key, value, "WIDTHxHEIGHT in pixels (16 to 16384)", error);
-        net.screen.widthPx = static_cast<int>(w);
-        net.screen.heightPx = static_cast<int>(h);
-        net.screen.density = static_cast<float>(h) / 432.0f;
-    } else {
-        error = "unknown ads setting \"" + key +
-                "\" (fill, latency, load_error, show_error, watch, reward, paid_micros, currency, "
-                "consent_required, form_error, screen, test_mode)";
-        return false;
-    }
-    return true;
+    return eng::ads::AdNetwork::Get().SetSetting(key, value, &error);
 }
 
 std::vector<std::string> AdsSettingsWithoutEffect(bool testMode) {
@@ -167,15 +105,22 @@ std::vector<std::string> AdsSettingsWithoutEffect(bool testMode) {
     return out;
 }
 
-void ApplyAdsSession(eng::Scene& scene) {
-    for (eng::GameObject* root : scene.rootObjects()) {
-        for (AdsController* facade : root->GetComponentsInChildren<AdsController>(true)) {
-            const auto& mode = eng::ads::AdNetwork::Get().settings().appTestMode;
-            if (mode) facade->TestMode = *mode;
-            for (const std::string& note : AdsSettingsWithoutEffect(facade->TestMode))
-                eng::Diagnostics::Get().Error("ads setting: " + note);
-        }
+void ApplyAdsSession(eng::GameObject& go) {
+    // A part of the scene kept unbuilt gets this when it is built (the runtime asks the loader).
+    if (go.contentDeferred()) return;
+    for (AdsController* facade : go.GetComponents<AdsController>()) {
+        const auto& mode = eng::ads::AdNetwork::Get().settings().appTestMode;
+        if (mode) facade->TestMode = *mode;
+        for (const std::string& note : AdsSettingsWithoutEffect(facade->TestMode))
+            eng::Diagnostics::Get().Error("ads setting: " + note);
     }
+    for (eng::Transform* child : go.transform().children())
+        ApplyAdsSession(child->gameObject());
+}
+
+void ApplyAdsSession(eng::Scene& scene) {
+    for (eng::GameObject* root : scene.rootObjects())
+        ApplyAdsSession(*root);
 }
 
 bool ApplyAnalyticsSetting(std::string_view pair, std::string& error) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 #include "core/keys.h"
 #include "platform/device/log.h"
 #include "platform/device/platform.h"
@@ -18,11 +18,8 @@ void spl::Describe(TypeBuilder<spl>& t) {
 
 void spl::Start() {
     PlayerPrefs::SetInt(keys::kSplash, 1);
-    if (AdsController::Instance) {
-        AdsController::Instance->HideAllBanners_Admob();
-        AdsController::Instance->ShowBannerAd_Admob(2);
-        AdsController::Instance->ShowBannerAd_Admob(3);
-    }
+    // The panel banner layout, through the facade when there is one.
+    if (core::AdsHooks::bannerPair) core::AdsHooks::bannerPair(2, 3);
     StartCoroutine(ToMenu(), "ToMenu");
 }
 
@@ -46,6 +43,7 @@ void PluginManager::Awake() {
 Ref<FPSSettings> FPSSettings::instance;
 
 void FPSSettings::Describe(TypeBuilder<FPSSettings>& t) {
+    t.classField("instance", &FPSSettings::instance);
     t.field("DeviceRam", &FPSSettings::DeviceRam).op("DisableLogging", &FPSSettings::DisableLogging);
 }
 

@@ -11,6 +11,7 @@ using namespace eng;
 Ref<Checkpoint_Manager> Checkpoint_Manager::instPath;
 
 void Checkpoint_Manager::Describe(TypeBuilder<Checkpoint_Manager>& t) {
+    t.classField("instPath", &Checkpoint_Manager::instPath);
     t.field("CheckPoint_Parent", &Checkpoint_Manager::CheckPoint_Parent)
         .field("CkPointChilds", &Checkpoint_Manager::CkPointChilds)
         .field("levelNo", &Checkpoint_Manager::levelNo)

@@ -14,6 +14,7 @@ using namespace eng;
 Ref<Game_Manager> Game_Manager::_Instance;
 
 void Game_Manager::Describe(TypeBuilder<Game_Manager>& t) {
+    t.classField("_Instance", &Game_Manager::_Instance);
     t.field("Vehicle_Selected", &Game_Manager::Vehicle_Selected)
         .field("rovo_camera", &Game_Manager::rovo_camera)
         .field("Rovo_convas", &Game_Manager::Rovo_convas)

@@ -2,8 +2,8 @@
 
 #include "ads/ads_controller.h"
 #include "core/keys.h"
+#include "core/shared_flags.h"
 #include "level/game_manager.h"
-#include "menu/reward_button_lvls.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
 #include "platform/engine/engine.h"
@@ -16,6 +16,7 @@ using namespace eng;
 Ref<GP_Manager> GP_Manager::_Instance;
 
 void GP_Manager::Describe(TypeBuilder<GP_Manager>& t) {
+    t.classField("_Instance", &GP_Manager::_Instance);
     t.field("Complete_Panel", &GP_Manager::Complete_Panel)
         .field("Failed_Panel", &GP_Manager::Failed_Panel)
         .field("Pause_Panel", &GP_Manager::Pause_Panel)
@@ -89,7 +90,7 @@ void GP_Manager::Complete() {
         return;
     }
     EndOverlays();
-    if (Reward_Button_Lvls::IsFrom_Rewaded) {
+    if (Reward_Button_Lvls_Shared::IsFrom_Rewaded) {
         Activate(Nxt_Btn, false);
     } else {
         PlayerPrefs::SetInt(keys::LevelLockKey(levelno_gpnxt), 1);

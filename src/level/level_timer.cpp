@@ -12,6 +12,7 @@ Ref<Timer> Timer::Instance;
 bool Timer::TimeTicking = false;
 
 void Timer::Describe(TypeBuilder<Timer>& t) {
+    t.classField("Instance", &Timer::Instance).classField("TimeTicking", &Timer::TimeTicking);
     t.field("totalTimeSec", &Timer::totalTimeSec)
         .field("TimeText", &Timer::TimeText)
         .field("TimeOver", &Timer::TimeOver);

@@ -12,6 +12,7 @@ Ref<Rotation> Rotation::instance;
 bool Rotation::isDrag = false;
 
 void Rotation::Describe(TypeBuilder<Rotation>& t) {
+    t.classField("instance", &Rotation::instance).classField("isDrag", &Rotation::isDrag);
     t.field("target", &Rotation::target)
         .field("distance", &Rotation::distance)
         .field("xSpeed", &Rotation::xSpeed)

@@ -15,6 +15,7 @@ using namespace eng;
 Ref<Vehicle_collision> Vehicle_collision::ins;
 
 void Vehicle_collision::Describe(TypeBuilder<Vehicle_collision>& t) {
+    t.classField("ins", &Vehicle_collision::ins);
     t.field("Trailer", &Vehicle_collision::Trailer)
         .field("trailer_model", &Vehicle_collision::trailer_model)
         .field("woods_lvl2", &Vehicle_collision::woods_lvl2)

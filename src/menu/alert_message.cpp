@@ -10,6 +10,7 @@ using namespace eng;
 Ref<AlertMessage> AlertMessage::Instance;
 
 void AlertMessage::Describe(TypeBuilder<AlertMessage>& t) {
+    t.classField("Instance", &AlertMessage::Instance);
     t.field("alertPanel", &AlertMessage::alertPanel)
         .field("titleText", &AlertMessage::titleText)
         .field("messageText", &AlertMessage::messageText)

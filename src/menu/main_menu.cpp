@@ -17,6 +17,7 @@ using namespace eng;
 Ref<Main_Menu> Main_Menu::instance;
 
 void Main_Menu::Describe(TypeBuilder<Main_Menu>& t) {
+    t.classField("instance", &Main_Menu::instance);
     t.field("Is_Level_locked", &Main_Menu::Is_Level_locked)
         .field("Is_Vehilces_Locked", &Main_Menu::Is_Vehilces_Locked)
         .field("LoadingPanel", &Main_Menu::LoadingPanel)

@@ -11,6 +11,7 @@ using namespace eng;
 Ref<Player_Profile_Selection> Player_Profile_Selection::instance;
 
 void Player_Profile_Selection::Describe(TypeBuilder<Player_Profile_Selection>& t) {
+    t.classField("instance", &Player_Profile_Selection::instance);
     t.field("CountryFlag", &Player_Profile_Selection::CountryFlag)
         .field("PlayerAvatar", &Player_Profile_Selection::PlayerAvatar)
         .field("CompanyLogo", &Player_Profile_Selection::CompanyLogo)

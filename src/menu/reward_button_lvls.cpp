@@ -9,6 +9,7 @@
 using namespace eng;
 
 void Reward_Button_Lvls::Describe(TypeBuilder<Reward_Button_Lvls>& t) {
+    t.classField("IsFrom_Rewaded", &Reward_Button_Lvls::IsFrom_Rewaded);
     t.field("Btn_Num", &Reward_Button_Lvls::Btn_Num)
         .op("Reward_Lvl_Show", &Reward_Button_Lvls::Reward_Lvl_Show)
         .op("Reward_Lvl_ShowGiven", &Reward_Button_Lvls::Reward_Lvl_ShowGiven);

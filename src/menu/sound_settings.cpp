@@ -25,6 +25,9 @@ void ShowOnSlider(const Ref<Slider>& slider, float value) {
 }  // namespace
 
 void AudioManager_BG::Describe(TypeBuilder<AudioManager_BG>& t) {
+    t.classValue("FirstPlay", "text constant", [] { return Json(FirstPlay); });
+    t.classValue("Background_Pref", "text constant", [] { return Json(Background_Pref); });
+    t.classValue("Sound_Effect_Pref", "text constant", [] { return Json(Sound_Effect_Pref); });
     t.field("FirstPlayInt", &AudioManager_BG::FirstPlayInt)
         .field("Bg_Slider", &AudioManager_BG::Bg_Slider)
         .field("Sound_Effect_Slider", &AudioManager_BG::Sound_Effect_Slider)
@@ -67,6 +70,8 @@ void AudioManager_BG::Update_Sound() {
 }
 
 void Control_Sound::Describe(TypeBuilder<Control_Sound>& t) {
+    t.classValue("Background_Pref", "text constant", [] { return Json(Background_Pref); });
+    t.classValue("Sound_Effect_Pref", "text constant", [] { return Json(Sound_Effect_Pref); });
     t.field("Background_float", &Control_Sound::Background_float)
         .field("Sound_Effect_float", &Control_Sound::Sound_Effect_float)
         .field("BAckground_Audio", &Control_Sound::BAckground_Audio)

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
 #include "platform/engine/engine.h"
@@ -12,6 +12,7 @@ using namespace eng;
 Ref<FirebaseAnalyticsHandler> FirebaseAnalyticsHandler::Instance;
 
 void FirebaseAnalyticsHandler::Describe(TypeBuilder<FirebaseAnalyticsHandler>& t) {
+    t.classField("Instance", &FirebaseAnalyticsHandler::Instance);
     t.field("isInitialized", &FirebaseAnalyticsHandler::isInitialized)
         .op("InitializeFirebase_Analytics", &FirebaseAnalyticsHandler::InitializeFirebase_Analytics)
         .op("LogFirebaseEvent", static_cast<void (FirebaseAnalyticsHandler::*)(const std::string&)>(
@@ -70,5 +71,5 @@ void FirebaseAnalyticsHandler::LogFirebaseEvent_Group(const std::string& eventNa
 }
 
 void FirebaseAnalyticsHandler::PrintStatus(const std::string& _string, bool) {
-    AdsController::Debug(_string);
+    core::DebugLine(_string);
 }

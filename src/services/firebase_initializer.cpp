@@ -11,6 +11,7 @@ using namespace eng;
 Ref<FireBaseInitializer> FireBaseInitializer::Instance;
 
 void FireBaseInitializer::Describe(TypeBuilder<FireBaseInitializer>& t) {
+    t.classField("Instance", &FireBaseInitializer::Instance);
     t.field("_dependencyStatus", &FireBaseInitializer::_dependencyStatus)
         .field("_firebaseInitialized", &FireBaseInitializer::_firebaseInitialized)
         .op("OnFireBase", &FireBaseInitializer::OnFireBase)

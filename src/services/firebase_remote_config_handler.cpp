@@ -1,6 +1,6 @@
 #include "services/firebase_remote_config_handler.h"
 
-#include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 
 using namespace eng;
 
@@ -16,11 +16,16 @@ void FirebaseRemoteConfigHandler::remoteData::Describe(TypeBuilder<remoteData>& 
 }
 
 void FirebaseRemoteConfigHandler::Describe(TypeBuilder<FirebaseRemoteConfigHandler>& t) {
+    t.classField("Instance", &FirebaseRemoteConfigHandler::instance_)
+        .classValue("RemoteConfigUpdated", "callback list (handlers)",
+                    [] { return Json(RemoteConfigUpdated.size()); })
+        .classValue("RemoteConfigureFailed", "callback list (handlers)",
+                    [] { return Json(RemoteConfigureFailed.size()); });
     t.field("RemoteData", &FirebaseRemoteConfigHandler::RemoteData)
         .field("dict", &FirebaseRemoteConfigHandler::dict)
         .field("initialized", &FirebaseRemoteConfigHandler::initialized);
 }
 
 void FirebaseRemoteConfigHandler::PrintStatus(const std::string& _string, bool) {
-    AdsController::Debug(_string);
+    core::DebugLine(_string);
 }

@@ -28,6 +28,7 @@ void InAppReview::AudioManager::PlaySound(const AudioClip& clip) const {
 }
 
 void InAppReview::Describe(TypeBuilder<InAppReview>& t) {
+    t.classField("Instance", &InAppReview::instance_);
     t.field("ui", &InAppReview::ui).field("audioManager", &InAppReview::audioManager);
 }
 

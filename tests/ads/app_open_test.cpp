@@ -2,6 +2,7 @@
 // foreground, the four-hour lifetime and its paid event.
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct AppOpenRow {
     int shows;                       // app-open ads put on screen
     std::function<void(AppOpenFailures&)> check;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const AppOpenRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class AppOpenFailures : public AppOpenRig, public ::testing::WithParamInterface<AppOpenRow> {
   public:

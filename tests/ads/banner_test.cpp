@@ -1,5 +1,6 @@
 // Banner slots of the ad unit manager: a view per slot made by its first show, hiding that keeps
 // the ad, failed loads, destroys, sizes and extras, and the hiding around full-screen ads.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,10 @@ struct SizeRow {
     eng::ads::AdSize expected;
     std::string collapsible;  // the request's extra, empty for none
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const SizeRow& r, std::ostream* os) {
+    *os << "size " << static_cast<int>(r.size) << ", position " << static_cast<int>(r.position);
+}
 
 class BannerSizes : public Banners, public ::testing::WithParamInterface<SizeRow> {};
 
@@ -250,6 +255,10 @@ struct PairCase {
     std::vector<int> duringTheAd;  // the banner pair asked for while the ad is up; empty: none
     std::vector<bool> after;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const PairCase& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class PairAfterFullScreen : public Banners, public ::testing::WithParamInterface<PairCase> {};
 
@@ -290,6 +299,10 @@ struct DuringCase {
     bool appOpen;  // the app-open ad, else an interstitial
     std::vector<bool> duringTheAd;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const DuringCase& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class BannerDuringFullScreen : public Banners, public ::testing::WithParamInterface<DuringCase> {};
 

@@ -1,6 +1,7 @@
 // The loading countdown overlay: the count in real time, the time scale each routine family sets
 // and puts back, the loads it asks for, the early end and what it shows at zero.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -130,6 +131,10 @@ struct Family {
     const char* name;
     std::function<void(AdsController&)> start;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const Family& r, std::ostream* os) {
+    *os << r.name;
+}
 
 struct ScaleCase {
     float before;
@@ -137,6 +142,10 @@ struct ScaleCase {
     float during;
     float after;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const ScaleCase& r, std::ostream* os) {
+    *os << "time scale " << r.before << (r.pause ? ", paused" : "");
+}
 
 class TimeScale : public Countdown, public ::testing::WithParamInterface<std::tuple<Family, ScaleCase>> {
   protected:

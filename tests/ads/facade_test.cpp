@@ -1,10 +1,12 @@
 // The ads facade: its failure table row by row, the `_All` priority walk, the rewarded fallback,
 // the screen handlers around a full-screen ad and the published instance.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ads_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using namespace ads_test;
@@ -36,10 +38,16 @@ struct FacadeRow {
     std::vector<AdFormat> loads;  // loads the request asked for
     int shows;                    // full-screen ads put on screen
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const FacadeRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class FacadeFailures : public AdsRig, public ::testing::WithParamInterface<FacadeRow> {};
 
 TEST_P(FacadeFailures, Row) {
+    for (const auto& e : GetParam().errors)
+        testing_support::ExpectErrorLine(e);
     const FacadeRow& row = GetParam();
     FacadeOptions o;
     if (row.setup) row.setup(o);
@@ -430,6 +438,8 @@ TEST_F(Instance, ASecondFacadeDestroysItsObjectAndTheManagerStartsOnce) {
 }
 
 TEST_F(Instance, DebugModeOffWritesNoDebugLineButErrorsStillShow) {
+    testing_support::ExpectErrorLine("No Ad Network is available");
+    testing_support::ExpectErrorLine("Import Firebase RemoteConfig");
     Build({.debug = false,
            .configure = [](AdmobManager&, AdsController& f) { f.adPriority = {static_cast<AdNetwork>(2)}; }});
     Advance(6);

@@ -1,6 +1,7 @@
 // Interstitials, rewarded ads and rewarded interstitials in the ad unit manager: the failure table
 // row by row, the reload policy, the showing flags, the reward and the revenue events.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct FullScreenRow {
     std::vector<AdFormat> loads;  // full-screen loads the request asked for
     int shows;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const FullScreenRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class FullScreenFailures : public AdsRig, public ::testing::WithParamInterface<FullScreenRow> {
   public:
@@ -398,6 +403,10 @@ struct SecondRequestCase {
     AdFormat format;
     std::function<void(AdsController&, AdmobManager::Action, AdmobManager::Action)> request;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const SecondRequestCase& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class SecondRequest : public FullScreen, public ::testing::WithParamInterface<SecondRequestCase> {};
 

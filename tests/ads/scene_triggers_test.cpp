@@ -1,5 +1,6 @@
 // Components that tie ads to panels and buttons: the menu's ad loading panel, banner panels, the
 // ad test scene's handlers and the rewarded button readiness check.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,10 @@ struct HandlerRow {
     std::vector<std::string> requests;
     std::vector<std::string> lines;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const HandlerRow& r, std::ostream* os) {
+    *os << r.op << "(" << r.arg << ")";
+}
 
 class TestButtons : public AdsRig, public ::testing::WithParamInterface<HandlerRow> {};
 

@@ -3,10 +3,12 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ads_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using namespace ads_test;
@@ -35,6 +37,10 @@ struct SetupRow {
     size_t appStateHandlers;
     int showforms;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const SetupRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class SetupFailures : public AdsRig, public ::testing::WithParamInterface<SetupRow> {
   public:
@@ -232,6 +238,10 @@ struct GateCase {
     std::string updateError;
     bool allowed;  // the consent step ends allowing ad requests
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const GateCase& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class ConsentGate : public AdsRig, public ::testing::WithParamInterface<GateCase> {};
 
@@ -469,6 +479,7 @@ TEST_F(StagedLoads, InTestModeTheyRunTwiceAndEachSlotKeepsTheLastAnswer) {
 // --- remote configuration hooks
 
 TEST_F(Consent, RemoteConfigurationHooksOnlyTalk) {
+    testing_support::ExpectErrorLine("Import Firebase RemoteConfig");
     Build({.testMode = false});
     const size_t mark = Mark();
     manager->RemoteConfigUpdate();  // _UseRemoteConfig is false: nothing

@@ -1,6 +1,7 @@
 // The shipped scene data: the ads facade in the start-up scene, its start-up sequence in a headless
 // session, and the ad test scene with a button for every handler.
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +85,10 @@ struct RewardedButtons {
     int panel;  // the menu panel to open first
     std::vector<std::string> buttons;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const RewardedButtons& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class ShippedRewardedButtons : public ShippedAds, public ::testing::WithParamInterface<RewardedButtons> {
   protected:

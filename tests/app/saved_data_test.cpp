@@ -24,6 +24,7 @@
 #include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
 #include "platform/prefs/durable_file.h"
+#include "support/error_lines.h"
 #include "support/game_fixture.h"
 #include "support/small_mount.h"
 
@@ -58,6 +59,7 @@ class SavedData : public testing_support::GameFixture {
 };
 
 TEST_F(SavedData, ErrorsAboutThePlayersDataReachStderrAndTheFileWithTheLoggerOff) {
+    testing_support::ExpectErrorLine("prefs: cannot read");
     std::ofstream(dir_ / "prefs.json") << "{torn";
     // The frame settings switch the game's logger off for the rest of the run.
     eng::Log::Get().SetEnabled(false);
@@ -72,6 +74,8 @@ TEST_F(SavedData, ErrorsAboutThePlayersDataReachStderrAndTheFileWithTheLoggerOff
 }
 
 TEST_F(SavedData, SomethingNotAFileInPlaceOfTheDiagnosticsFileIsSaidOnStderr) {
+    testing_support::ExpectErrorLine("diagnostics.log was not a regular file");
+    testing_support::ExpectErrorLine("prefs: cannot read");
     for (const char* what : {"fifo", "folder"}) {
         SCOPED_TRACE(what);
         TempDir dir;
@@ -95,6 +99,8 @@ TEST_F(SavedData, SomethingNotAFileInPlaceOfTheDiagnosticsFileIsSaidOnStderr) {
 }
 
 TEST_F(SavedData, AnUnfinishedLastLineOfTheDiagnosticsFileIsCutOff) {
+    testing_support::ExpectErrorLine("diagnostics.log ended in an unfinished line");
+    testing_support::ExpectErrorLine("prefs: cannot read");
     std::ofstream(dir_ / "diagnostics.log") << "2026-01-01T00:00:00Z prefs: one\n2026-01-01T00:00:01Z pre";
     std::ofstream(dir_ / "prefs.json") << "{torn";
     { app::GameRuntime game(SessionOptions(dir_.path())); }
@@ -117,6 +123,9 @@ TEST_F(SavedData, ASessionWithoutTroubleLeavesNoDiagnosticsFile) {
 }
 
 TEST_F(SavedData, AReadOnlyDataFolderFailsAutoplayAndShowsTheNotice) {
+    testing_support::ExpectErrorLine("Analytics: can't open");
+    testing_support::ExpectErrorLine("Ads SDK: cannot save the consent status");
+    testing_support::ExpectErrorLine("prefs: cannot save");
     testing_support::SmallMount disk(256 * 1024);
     SKIP_WITHOUT_MOUNT(disk);
     ASSERT_TRUE(disk.MakeReadOnly());
@@ -136,6 +145,9 @@ TEST_F(SavedData, AReadOnlyDataFolderFailsAutoplayAndShowsTheNotice) {
 }
 
 TEST_F(SavedData, AFullDiskFailsAutoplay) {
+    testing_support::ExpectErrorLine("Ads SDK: cannot save the consent status");
+    testing_support::ExpectErrorLine("Analytics: can't write");
+    testing_support::ExpectErrorLine("prefs: cannot save");
     testing_support::SmallMount disk(256 * 1024);
     SKIP_WITHOUT_MOUNT(disk);
     disk.Fill();
@@ -144,6 +156,10 @@ TEST_F(SavedData, AFullDiskFailsAutoplay) {
 }
 
 TEST_F(SavedData, ADataFolderThatIsAFileIsSaidAtOnce) {
+    testing_support::ExpectErrorLine("is not a folder; progress cannot be saved");
+    testing_support::ExpectErrorLine("Analytics: can't open");
+    testing_support::ExpectErrorLine("Ads SDK: cannot save the consent status");
+    testing_support::ExpectErrorLine("prefs: cannot save");
     std::ofstream(dir_ / "truckgame") << "not a folder";
     std::string out;
     EXPECT_EQ(AutoplayOneLevel(dir_ / "truckgame", out), app::Autoplay::kNotSaved) << out;
@@ -175,6 +191,7 @@ TEST_F(SavedData, ASecondGameOnTheSameFolderIsRefused) {
 }
 
 TEST_F(SavedData, ALevelThatFailsToLoadShowsANoticeAndReturnsToTheMenu) {
+    testing_support::ExpectErrorLine("Scene 'Game_Play' couldn't be loaded");
     TempDir gameData;
     fs::copy(fs::path(TRUCK_SOURCE_DIR) / "data", gameData.path(), fs::copy_options::recursive);
     const fs::path scene = gameData / "scenes" / "game_play.json";
@@ -295,6 +312,7 @@ TEST_F(SavedData, TheWindowSavesWhenItsTerminalCloses) {
 }
 
 TEST_F(SavedData, TheScriptRunnerKeepsTheStartUpErrorsForKeepLog) {
+    testing_support::ExpectErrorLine("prefs: cannot read");
     std::ofstream(dir_ / "prefs.json") << "{torn";
     std::istringstream script("keep-log\nboot\nexpect log \"prefs: cannot read\"\n");
     std::ostringstream out, err;

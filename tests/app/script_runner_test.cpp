@@ -1,16 +1,27 @@
 // Scripted sessions and autoplay, through the same code the executable runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "ads/admob_manager.h"
 #include "app/autoplay.h"
+#include "app/register_types.h"
 #include "app/script_runner.h"
+#include "app/session_options.h"
+#include "menu/reward_button_lvls.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/device/diagnostics.h"
+#include "platform/engine/registry.h"
+#include "support/error_lines.h"
 #include "support/game_fixture.h"
 
 namespace {
+
+// Sessions reach the menu with "advance 7": the splash's two seconds are game time, and the cold
+// start's app-open ad (four seconds on screen) pauses the game under it.
 
 // Each session is a fresh process as far as the game's class-level state goes.
 class Session : public testing_support::GameFixture {
@@ -78,7 +89,7 @@ TEST_F(Session, BadLinesStopWithStatusTwoNamingTheLine) {
     };
     for (const auto& c : cases) {
         SetUp();
-        int status = Run("boot\nadvance 3\n\n# the menu\n" + c.badLine + "\nframes 1\n");
+        int status = Run("boot\nadvance 7\n\n# the menu\n" + c.badLine + "\nframes 1\n");
         EXPECT_EQ(status, 2) << c.badLine;
         EXPECT_NE(err_.str().find("test.txt:5: "), std::string::npos) << c.badLine << ": " << err_.str();
         EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.badLine << ": " << err_.str();
@@ -97,7 +108,7 @@ TEST_F(Session, ExpectMismatchStopsWithStatusOneAndBothValues) {
 }
 
 TEST_F(Session, QueriesPrintOneJsonObjectALine) {
-    ASSERT_EQ(Run("boot\nframes 1\nscene\npref Splash\nadvance 3\nscene # now the menu\n"), 0) << err_.str();
+    ASSERT_EQ(Run("boot\nframes 1\nscene\npref Splash\nadvance 7\nscene # now the menu\n"), 0) << err_.str();
     EXPECT_EQ(out_.str(),
               "{\"line\": 3, \"cmd\": \"scene\", \"value\": {\"index\":0,\"name\":\"Startup\"}}\n"
               "{\"line\": 4, \"cmd\": \"pref Splash\", \"value\": 1}\n"
@@ -116,7 +127,7 @@ TEST_F(Session, SetBeforeBootOverridesTheSceneDataAfterBootTheLiveComponent) {
 }
 
 TEST_F(Session, GetWalksIntoReferencesObjectsAndComponents) {
-    ASSERT_EQ(Run("boot\nadvance 3\nget Main_Menu.MainMenuPanels.0\nget Main_Menu.MainMenuPanels.0.name\n"
+    ASSERT_EQ(Run("boot\nadvance 7\nget Main_Menu.MainMenuPanels.0\nget Main_Menu.MainMenuPanels.0.name\n"
                   "object Canvas/Panels\n"),
               0)
         << err_.str();
@@ -131,9 +142,157 @@ TEST_F(Session, GetWalksIntoReferencesObjectsAndComponents) {
     EXPECT_NE(out.find("\"children\":[\"PrivacyPolicy\",\"DataPermission\""), std::string::npos) << out;
 }
 
+// Class-wide fields: read (and the plain ones set) with no component of the class in the scene.
+TEST_F(Session, ClassWideFieldsAreReadWithoutAComponent) {
+    ASSERT_EQ(Run("boot\n"
+                  "expect get AdmobManager._isInitialized null\n"  // not asked for yet
+                  "expect get Reward_Button_Lvls.IsFrom_Rewaded false\n"
+                  "expect get Main_Menu.instance null\n"  // no menu in the start-up scene
+                  "expect get AudioManager_BG.Background_Pref Background_Pref\n"
+                  "expect get Control_Sound.Sound_Effect_Pref Sound_Effect_Pref\n"
+                  "expect get GoogleMobileAdsConsentController.Showform 0\n"
+                  "expect get AdsController.Instance.DebugMode false\n"
+                  "advance 13\n"  // past the splash and its app-open ad
+                  "expect get AdmobManager._isInitialized true\n"
+                  "expect get Main_Menu.instance.Is_Vehilces_Locked true\n"
+                  "set Reward_Button_Lvls.IsFrom_Rewaded true\n"
+                  "expect get Reward_Button_Lvls.IsFrom_Rewaded true\n"
+                  "set AdmobManager._isInitialized null\n"
+                  "get AdmobManager._isInitialized\n"
+                  "get AdsController.Instance\n"),
+              0)
+        << err_.str();
+    const std::string out = out_.str();
+    EXPECT_NE(out.find("\"cmd\": \"get AdmobManager._isInitialized\", \"value\": null"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"cmd\": \"get AdsController.Instance\", \"value\": {\"enabled\":true"),
+              std::string::npos)
+        << out;
+    Reward_Button_Lvls::IsFrom_Rewaded = false;
+
+    for (const char* refused : {"set AdsController.Instance x", "set AudioManager_BG.FirstPlay x",
+                                "set Reward_Button_Lvls.IsFrom_Rewaded maybe", "get Timer.NoSuchField"}) {
+        SetUp();
+        EXPECT_EQ(Run(std::string("boot\n") + refused + "\n"), 2) << refused;
+    }
+}
+
+// Every class-wide field the registry knows prints, whether or not its class has a live component.
+TEST_F(Session, EveryClassWideFieldPrints) {
+    app::RegisterAllTypes();
+    std::string script = "boot\nadvance 3\n";
+    int fields = 0;
+    for (const eng::TypeInfo* type : eng::TypeRegistry::Get().All())
+        for (const auto& f : type->classFields) {
+            script += "get " + type->name + "." + f.name + "\n";
+            ++fields;
+        }
+    EXPECT_GE(fields, 25);
+    ASSERT_EQ(Run(script), 0) << err_.str();
+    const std::string out = out_.str();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), fields) << out;
+}
+
+TEST_F(Session, SetTakesWholeSecondsForTimeFields) {
+    EXPECT_EQ(Run("boot\nframes 1\nset AdmobManager.TIMEOUT 2\nexpect get AdmobManager.TIMEOUT 2\n"), 0)
+        << err_.str();
+    for (const char* refused :
+         {"set AdmobManager.TIMEOUT 2.5", "set AdmobManager.TIMEOUT -1", "set AdmobManager.TIMEOUT two"}) {
+        SetUp();
+        EXPECT_EQ(Run(std::string("boot\nframes 1\n") + refused + "\n"), 2) << refused;
+        EXPECT_NE(err_.str().find("does not fit AdmobManager.TIMEOUT"), std::string::npos) << err_.str();
+    }
+}
+
+// The app-open ad's four-hour lifetime runs on the session's clock: a headless session passes it.
+TEST_F(Session, AnAppOpenAdExpiresAfterFourHoursOfSessionTime) {
+    app::RuntimeOptions options = Options();
+    options.fps = 2;  // four hours of frames, quickly
+    std::istringstream in(
+        "set AdsController.DebugMode true\nkeep-log\nboot\nadvance 10\n"
+        // Loaded at the start of the session's date: 1 January 2026, 09:00, plus four hours.
+        "app background\nframes 2\napp foreground\nframes 2\nexpect log \"Showing app open ad.\"\n"
+        "advance 14460\napp background\nframes 2\napp foreground\nframes 2\n"
+        "expect log \"DateTime.Now > _expireTime\"\n");
+    EXPECT_EQ(app::RunScript(in, "test.txt", options, out_, err_), 0) << err_.str();
+}
+
+// `--ads` and the script's `ads` command speak the network's one vocabulary: every setting it
+// has is reachable from both.
+TEST(AdsSettings, EveryNetworkSettingIsReachableFromTheCommandLineAndScripts) {
+    auto& net = eng::ads::AdNetwork::Get();
+    for (const std::string& name : eng::ads::AdNetwork::SettingNames()) {
+        bool accepted = false;
+        std::string error;
+        for (const char* value : {"1", "0.5", "100", "Required", "640x360", "some text"})
+            accepted = accepted || app::ApplyAdsSetting(name + "=" + value, error);
+        EXPECT_TRUE(accepted) << name << ": " << error;
+    }
+    net.Reset();
+    std::string error;
+    ASSERT_TRUE(
+        app::ApplySettingList("interstitial.fillRate=0.25,consent.formResult=Required,appOpen."
+                              "paidValuePresent=0,initStatusAbsent=1,"
+                              "fill=0.5,rewarded.fillRate=0",
+                              app::ApplyAdsSetting, error))
+        << error;
+    const auto& s = net.settings();
+    EXPECT_DOUBLE_EQ(s.For(eng::ads::AdFormat::Interstitial).fillRate, 0.5) << "the later shorthand wins";
+    EXPECT_DOUBLE_EQ(s.For(eng::ads::AdFormat::Rewarded).fillRate, 0);
+    EXPECT_DOUBLE_EQ(s.For(eng::ads::AdFormat::Banner).fillRate, 0.5);
+    EXPECT_EQ(s.consent.formResult, eng::ads::ConsentStatus::Required);
+    EXPECT_FALSE(s.For(eng::ads::AdFormat::AppOpen).paidValuePresent);
+    EXPECT_TRUE(s.For(eng::ads::AdFormat::Interstitial).paidValuePresent);
+    EXPECT_TRUE(s.initStatusAbsent);
+
+    struct Refused {
+        const char* pair;
+        const char* message;
+    } refused[] = {
+        {"interstitial.fillRate=1.5", "interstitial.fillRate=1.5: expected a share from 0 to 1"},
+        {"latency=-1", "expected seconds"},
+        {"consent.formResult=maybe", "expected Unknown, NotRequired, Required"},
+        {"appOpen.colour=red", "unknown ads setting \"appOpen.colour\""},
+        {"screen=10x10", "WIDTHxHEIGHT"},
+        {"reward=perhaps", "expected 0 or 1"},
+    };
+    EXPECT_FALSE(app::ApplyAdsSetting("colour=red", error));
+    EXPECT_NE(error.find("FORMAT one of banner, interstitial"), std::string::npos) << error;
+    for (const auto& r : refused) {
+        const eng::ads::NetworkSettings before = net.settings();
+        EXPECT_FALSE(app::ApplyAdsSetting(r.pair, error)) << r.pair;
+        EXPECT_NE(error.find(r.message), std::string::npos) << r.pair << ": " << error;
+        EXPECT_DOUBLE_EQ(net.settings().For(eng::ads::AdFormat::Banner).fillRate,
+                         before.For(eng::ads::AdFormat::Banner).fillRate);
+    }
+    net.Reset();
+}
+
+// What the settings do to a session: an initialisation without a status, a player who says no.
+TEST_F(Session, AdsSettingsShapeTheSession) {
+    EXPECT_EQ(Run("ads initStatusAbsent=1\nboot\nadvance 3\nexpect get AdmobManager._isInitialized null\n"),
+              0)
+        << err_.str();
+    SetUp();
+    eng::ads::AdNetwork::Get().Reset();
+    EXPECT_EQ(Run("boot\nadvance 3\nexpect get AdmobManager._isInitialized true\n"), 0) << err_.str();
+    SetUp();
+    eng::ads::AdNetwork::Get().Reset();
+    // A new player (the earlier runs stored their consent status) for whom consent is required,
+    // and who answers the form with no: the SDK is never initialised.
+    std::filesystem::remove(dir_.path() / "ads_consent.json");
+    EXPECT_EQ(Run("ads consent.required=1 consent.formResult=Required\nboot\nadvance 3\n"
+                  "expect get AdmobManager._isInitialized null\n"),
+              0)
+        << err_.str();
+    EXPECT_EQ(eng::ads::AdNetwork::Get().ConsentFormsShown(), 1);
+    EXPECT_EQ(eng::ads::AdNetwork::Get().storedConsentStatus(), eng::ads::ConsentStatus::Required);
+    eng::ads::AdNetwork::Get().Reset();
+}
+
 TEST_F(Session, PrefSetIsWhatAnEarlierRunSavedAndTheMenuReadsIt) {
     // A returning player with both modes' first levels unlocked twice over.
-    EXPECT_EQ(Run("pref-set Mode1 int 4\npref-set Points int 900\nboot\nadvance 3\nexpect pref Mode1 4\n"
+    EXPECT_EQ(Run("pref-set Mode1 int 4\npref-set Points int 900\nboot\nadvance 7\nexpect pref Mode1 4\n"
                   "expect pref Points 900\n"),
               0)
         << err_.str();
@@ -158,13 +317,14 @@ TEST_F(Session, ReleaseModeFillsAtTheNetworksRateAndTestModeIsASetting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (*c.note) testing_support::ExpectErrorLine(c.note);
         // A fresh process each time: the last session's frame settings switched the logger off.
         eng::ads::AdNetwork::Get().Reset();
         AdmobManager::_isInitialized.reset();
         eng::Diagnostics::Get().Clear();
         std::filesystem::remove_all(dir_.path());
         const int status =
-            Run(std::string(c.settings) + "\nboot\nadvance 3\nexpect scene 1\n" +
+            Run(std::string(c.settings) + "\nboot\nadvance 7\nexpect scene 1\n" +
                 "expect ads-state formats.AppOpen.shows " + std::to_string(c.appOpenShows) + "\nlog\n");
         EXPECT_EQ(status, 0) << err_.str();
         for (const auto& load : eng::ads::AdNetwork::Get().Loads())
@@ -178,6 +338,7 @@ TEST_F(Session, ReleaseModeFillsAtTheNetworksRateAndTestModeIsASetting) {
 }
 
 TEST_F(Session, SettingsThatCannotTakeEffectSaySo) {
+    testing_support::ExpectErrorLine("consent_required and form_error have no effect");
     // Consent given in an earlier session: the consent settings change nothing.
     eng::ads::AdNetwork::Get().Configure(dir_.path());
     eng::ads::AdNetwork::Get().StoreConsentStatus(eng::ads::ConsentStatus::Obtained);
@@ -202,6 +363,55 @@ TEST_F(Session, TheTypicalRoadScriptPasses) {
     int status = app::RunScriptFile(std::string(TRUCK_SOURCE_DIR) + "/data/scripts/typical_road.txt",
                                     Options(), out, err);
     EXPECT_EQ(status, 0) << err.str();
+}
+
+// The README's list of script commands is the command table itself.
+TEST(ScriptCommands, TheReadmeListIsTheCommandTable) {
+    std::ifstream in(std::string(TRUCK_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string begin =
+        "<!-- script commands: made from the command table; "
+        "tests/app/script_runner_test.cpp checks it -->\n";
+    const std::string end = "<!-- end of script commands -->";
+    const size_t from = readme.find(begin), to = readme.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), app::ScriptCommandsMarkdown())
+        << "paste this between the markers in README.md:\n"
+        << app::ScriptCommandsMarkdown();
+}
+
+// The README's map of features to files names files that exist.
+TEST(Readme, EveryPathItNamesExists) {
+    std::ifstream in(std::string(TRUCK_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int paths = 0;
+    for (size_t at = readme.find("`src/"); at != std::string::npos; at = readme.find("`src/", at + 1)) {
+        const size_t end = readme.find('`', at + 1);
+        ASSERT_NE(end, std::string::npos);
+        const std::string path = readme.substr(at + 1, end - at - 1);
+        if (path.find(' ') != std::string::npos || path.find('*') != std::string::npos) continue;
+        ++paths;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TRUCK_SOURCE_DIR) / path)) << path;
+    }
+    EXPECT_GT(paths, 30);
+}
+
+TEST_F(Session, EveryCommandOfTheTableIsDispatchedAndHelpPrintsTheTable) {
+    ASSERT_EQ(Run("help\n"), 0) << err_.str();
+    const std::string help = out_.str();
+    EXPECT_EQ(help, app::ScriptHelp());
+    for (const auto& c : app::ScriptCommands()) {
+        const std::string name = c.usage.substr(0, c.usage.find(' '));
+        EXPECT_NE(help.find("  " + c.usage), std::string::npos) << c.usage;
+        // Too many words: every command answers with its own usage, so none is left to an if-chain.
+        if (name == "ads" || name == "expect") continue;
+        SetUp();
+        EXPECT_EQ(Run("boot\n" + name + " a b c d e f\n"), 2) << name;
+        EXPECT_NE(err_.str().find("usage: " + name), std::string::npos) << name << ": " << err_.str();
+    }
 }
 
 TEST(ParseLevelList, AcceptsRangesAndListsWithinTheTwentyLevels) {

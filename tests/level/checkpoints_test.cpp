@@ -4,6 +4,7 @@
 #include "level/checkpoints.h"
 #include "level/level_extras.h"
 #include "level_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using level_rig::LevelRig;
@@ -96,6 +97,7 @@ TEST_F(Checkpoints, ContainerWithoutChildrenShowsNothing) {
 }
 
 TEST_F(Checkpoints, LevelWithoutContainerShowsNothing) {
+    testing_support::ExpectErrorLine("Checkpoint_Manager: no checkpoints for level 5");
     Checkpoint_Manager& m = MakeManager(5, {2, 2});
     m.GotoNextCk();
     Frames(3);

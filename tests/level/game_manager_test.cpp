@@ -1,8 +1,10 @@
 // Level set-up: the chosen level and vehicle, the start pose, the per-level rules, the fuel gauge
 // and the gear buttons.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "level_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using level_rig::LevelOptions;
@@ -21,6 +23,10 @@ struct LevelRuleRow {
     bool cameraOverride;  // camera_angle enabled
     bool impactFeedback;  // CollisionEffects enabled
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const LevelRuleRow& r, std::ostream* os) {
+    *os << "level " << r.level;
+}
 
 // Scene values: sky at 12, orbit (-10, 80, 10, 5), camera_angle imposing (25, 7), torque 250,
 // scale 1, box collider and camera_angle enabled, CollisionEffects disabled.
@@ -137,6 +143,10 @@ struct FallbackRow {
     int level;  // what the set-up plays
     int vehicle;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const FallbackRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 const FallbackRow kFallbacks[] = {
     {"LevelPastTheEnd", 25, 1, 0, 1},
@@ -149,6 +159,8 @@ class SetUpFallback : public LevelRig, public ::testing::WithParamInterface<Fall
 
 TEST_P(SetUpFallback, PlaysTheFirstEntryAndSaysSo) {
     const FallbackRow& row = GetParam();
+    testing_support::ExpectErrorLine(row.storedLevel != row.level ? "Game_Manager: the game has no level "
+                                                                  : "Game_Manager: no vehicle ");
     // The same scene with numbers it has, for the count of diagnostic lines.
     size_t plainErrors = 0;
     {
@@ -179,6 +191,10 @@ struct FuelRow {
     float gauge;
     bool engineOn;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const FuelRow& r, std::ostream* os) {
+    *os << "fuel " << r.fuel;
+}
 
 class FuelGauge : public LevelRig, public ::testing::WithParamInterface<FuelRow> {};
 
@@ -215,6 +231,10 @@ struct GearRow {
     void (Game_Manager::*press)();
     int gear;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const GearRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class GearButtons : public LevelRig, public ::testing::WithParamInterface<GearRow> {};
 

@@ -1,10 +1,12 @@
 // The level's outcome: what a completion earns and stores, failure and pause, the panel buttons,
 // the control-scheme cycle, the rewarded extras and the interstitials around the level.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <algorithm>
 
 #include "level_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using level_rig::LevelOptions;
@@ -34,6 +36,10 @@ struct CompletionRow {
     int expectMode1, expectMode2;  // stored after
     bool flushed;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const CompletionRow& r, std::ostream* os) {
+    *os << "level " << r.level << ", modes " << r.mode1 << "/" << r.mode2;
+}
 
 const CompletionRow kCompletions[] = {
     {0, 1, 1, 2, 1, true},                              // first completion of the first level
@@ -91,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(ModeCounters, Completion, ::testing::ValuesIn(kCompleti
 });
 
 TEST_F(Outcome, AStoredLevelTheGameDoesNotHavePlaysAndPaysLevelZero) {
+    testing_support::ExpectErrorLine("Game_Manager: the game has no level ");
     for (int stored : {25, 20, -1}) {
         SCOPED_TRACE(stored);
         PlayerPrefs::SetInt(keys::kPoints, 0);
@@ -151,6 +158,7 @@ TEST_F(Outcome, RewardedLevelEarnsAndStoresNothing) {
 }
 
 TEST_F(Outcome, LevelWithoutPointsAwardsNothingAndSaysSo) {
+    testing_support::ExpectErrorLine("GP_Manager: no points for level 7; awarding 0");
     PlayerPrefs::SetInt(keys::kMode1, 9);
     PlayerPrefs::SetInt(keys::kPoints, 40);
     LevelParts p = Enter(7);
@@ -238,6 +246,10 @@ struct TwoPressRow {
     int scene;      // loaded at the end of the frame
     int nextLevel;  // "Next_Level" afterwards
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const TwoPressRow& r, std::ostream* os) {
+    *os << r.first << " then " << r.second;
+}
 
 class TwoPresses : public Outcome, public ::testing::WithParamInterface<TwoPressRow> {};
 
@@ -398,6 +410,10 @@ struct ButtonEventRow {
     const char* button;
     const char* event;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const ButtonEventRow& r, std::ostream* os) {
+    *os << r.button << " -> " << r.event;
+}
 
 class ButtonEvents : public Outcome, public ::testing::WithParamInterface<ButtonEventRow> {};
 
@@ -449,6 +465,10 @@ struct ExtraRow {
     void (GP_Manager::*given)();
     int slot;  // -1: the control-change button, else the horn index
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const ExtraRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class RewardedExtras : public Outcome, public ::testing::WithParamInterface<ExtraRow> {
   protected:

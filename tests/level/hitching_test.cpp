@@ -1,6 +1,7 @@
 // Trailer hitching: the cut scene of the level, and 6.1 s later the vehicle back with the trailer
 // variant of the level.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "level_rig.h"
 
@@ -15,6 +16,10 @@ struct HitchRow {
     int cutScene;  // index of the level's hitching cut scene, -1 for none
     int variant;   // child of the trailer shown afterwards, -1 for none
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const HitchRow& r, std::ostream* os) {
+    *os << "level " << r.level;
+}
 
 const HitchRow kHitches[] = {
     {0, 0, 0}, {1, 1, 1}, {2, 2, 3}, {3, 3, 4}, {4, 4, 5}, {5, 5, 2}, {6, -1, -1},

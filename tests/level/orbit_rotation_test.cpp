@@ -1,6 +1,7 @@
 // The stand-alone orbit camera: its start pose, the pitch limits, dragging with mouse or finger,
 // and when a drag ends.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cmath>
 
@@ -18,6 +19,10 @@ namespace {
 struct ClampRow {
     float angle, min, max, expected;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const ClampRow& r, std::ostream* os) {
+    *os << "angle " << r.angle << " in [" << r.min << ", " << r.max << "]";
+}
 
 class ClampAngle : public ::testing::TestWithParam<ClampRow> {};
 

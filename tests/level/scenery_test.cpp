@@ -1,6 +1,7 @@
 // Scenery that moves without physics: path followers, spinners, scrolling surfaces and the
 // driver's hands.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 
@@ -138,6 +139,10 @@ struct SpinRow {
     bool x, y, z;
     Vector3 axis;  // own axis turned about; zero for none
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const SpinRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 const SpinRow kSpins[] = {
     {"X", true, false, false, {1, 0, 0}},     {"Y", false, true, false, {0, 1, 0}},
@@ -150,6 +155,10 @@ struct SpinnerKind {
     const char* name;
     std::function<Component&(GameObject&, const SpinRow&)> add;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const SpinnerKind& r, std::ostream* os) {
+    *os << r.name;
+}
 
 template <class T>
 Component& AddSpinner(GameObject& go, const SpinRow& row) {
@@ -191,6 +200,10 @@ struct RateRow {
     int fps;
     float degreesPerSecond;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const RateRow& r, std::ostream* os) {
+    *os << r.fps << " fps";
+}
 
 class SpinRate : public LevelRig, public ::testing::WithParamInterface<RateRow> {};
 

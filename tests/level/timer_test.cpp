@@ -1,6 +1,7 @@
 // The level's countdown label: minutes and whole seconds in game time, "Time Over" once, and
 // nothing else happens when it runs out.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "level/level_timer.h"
 #include "level_rig.h"
@@ -29,6 +30,10 @@ struct LabelRow {
     double frame;
     const char* label;  // after the first frame
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const LabelRow& r, std::ostream* os) {
+    *os << "start " << r.start << ", frame " << r.frame;
+}
 
 class TimerLabel : public LevelTimer, public ::testing::WithParamInterface<LabelRow> {};
 

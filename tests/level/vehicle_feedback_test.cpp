@@ -1,5 +1,6 @@
 // On the vehicle: the driving camera's follow override, and the shake and vibration of impacts.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +118,10 @@ struct ShakeRow {
     bool vibrates;
     float duration, intensity;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const ShakeRow& r, std::ostream* os) {
+    *os << "speed " << r.speed;
+}
 
 class ShakeStrength : public ImpactFeedback, public ::testing::WithParamInterface<ShakeRow> {};
 

@@ -2,6 +2,7 @@
 #include "ads/ads_adp_rec.h"
 #include "menu_rig.h"
 #include "platform/device/platform.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 
@@ -96,7 +97,7 @@ TEST_F(MenuButtons, SelectAndBackAreFollowedByAnInterstitialPlayIsNot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         menu.Main_Menu_Buttons(c.name);
-        Seconds(2.5);
+        GameSeconds(2.5);  // the interstitial pauses the menu while it shows
         EXPECT_FALSE(menu.Ads_Loading_Panel->activeSelf()) << "the panel closes itself";
         EXPECT_EQ(TakeAds(), c.ads);
         TakeEvents();
@@ -104,6 +105,7 @@ TEST_F(MenuButtons, SelectAndBackAreFollowedByAnInterstitialPlayIsNot) {
 }
 
 TEST_F(MenuButtons, PanelSwitchLeavesExactlyOnePanelActive) {
+    testing_support::ExpectErrorLine("Main_Menu: there is no menu panel 99");
     Main_Menu& menu = Menu();
     for (int i : {0, 8, 12, 3, 8}) {
         menu.ActivateMainMenuPanelsFun(i);
@@ -117,6 +119,8 @@ TEST_F(MenuButtons, PanelSwitchLeavesExactlyOnePanelActive) {
 }
 
 TEST_F(MenuButtons, LinksOpenOnlyWebAddresses) {
+    testing_support::ExpectErrorLine("Main_Menu.OpenUrl: refused to open");
+    testing_support::ExpectErrorLine("Main_Menu.Links: refused to open");
     struct Case {
         std::string url;
         bool opens;

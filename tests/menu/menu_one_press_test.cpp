@@ -1,6 +1,7 @@
 // Two taps in one frame on a menu panel are one choice: the first decides, on the shipped scene's
 // own buttons (each runs all of its bindings: the handler, the panel switch, the click sound).
 #include <algorithm>
+#include <ostream>
 
 #include "menu_rig.h"
 #include "platform/device/platform.h"
@@ -18,6 +19,10 @@ struct TwoTapsRow {
     std::vector<std::string> events;
     int interstitials;  // asked for in the 3.5 s after the taps
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const TwoTapsRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class TwoTaps : public menu_test::MenuSession, public ::testing::WithParamInterface<TwoTapsRow> {};
 

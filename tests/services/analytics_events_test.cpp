@@ -3,6 +3,7 @@
 #include "services/analytics_events.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,10 @@ struct CutRow {
     int64_t value;
     int32_t expected;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const CutRow& r, std::ostream* os) {
+    *os << r.value;
+}
 
 const CutRow kCuts[] = {
     {750, 750},
@@ -52,6 +57,10 @@ struct PaidRow {
     std::function<ev::AdEvent(const std::string&, int64_t, const std::string&)> build;
     std::string value;  // for currency "USD", 750 and unit "unit-7"
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const PaidRow& r, std::ostream* os) {
+    *os << r.format;
+}
 
 const PaidRow kPaid[] = {
     {"AppOpen", ev::AppOpenPaid, ", Formate = AppOpen, _AppOpen AdId = unit-7"},

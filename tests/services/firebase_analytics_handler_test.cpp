@@ -4,12 +4,14 @@
 #include "services/firebase_analytics_handler.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <chrono>
 #include <optional>
 
 #include "services/analytics_events.h"
 #include "services_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 namespace ev = analytics_events;
@@ -69,6 +71,10 @@ struct DebugRow {
     bool debugMode;
     bool linesWritten;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const DebugRow& r, std::ostream* os) {
+    *os << r.label;
+}
 
 class InitialisationDebugLines : public Handler, public ::testing::WithParamInterface<DebugRow> {};
 
@@ -115,10 +121,15 @@ struct ShortRow {
     int total;
     std::vector<std::string> names, values;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const ShortRow& r, std::ostream* os) {
+    *os << r.label;
+}
 
 class GroupShortOfEntries : public Handler, public ::testing::WithParamInterface<ShortRow> {};
 
 TEST_P(GroupShortOfEntries, SendsNothingAndSaysSo) {
+    testing_support::ExpectErrorLine("LogFirebaseEvent_Group: \"short\" wants");
     const ShortRow& row = GetParam();
     FirebaseAnalyticsHandler& h = Make();
     h.InitializeFirebase_Analytics();

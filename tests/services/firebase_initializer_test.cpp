@@ -10,6 +10,7 @@
 #include "services/analytics_events.h"
 #include "services/firebase_analytics_handler.h"
 #include "services_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 namespace ev = analytics_events;
@@ -58,6 +59,7 @@ TEST_F(Initializer, AvailableAnswerInitialisesTheHandlerOnTheMainThread) {
 class FailingCheck : public Initializer, public ::testing::WithParamInterface<DependencyStatus> {};
 
 TEST_P(FailingCheck, WritesOneErrorLineWithTheStatusAndInitialisesNothing) {
+    testing_support::ExpectErrorLine("Could not resolve all Firebase dependencies: ");
     Service().SetDependencyCheckResult(GetParam());
     std::thread::id errorThread;
     Log::Get().SetSink([&](LogLevel level, std::string_view) {

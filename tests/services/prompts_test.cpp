@@ -1,6 +1,7 @@
 // The prompt holders and the remote-configuration records: their scene data reads in, the rating
 // dialog's sound helper and star count, and what a second rating dialog does.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "platform/engine/scene_file.h"
 #include "services/firebase_remote_config_handler.h"
@@ -101,6 +102,10 @@ struct SoundRow {
     const char* clip;
     size_t plays;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const SoundRow& r, std::ostream* os) {
+    *os << r.label;
+}
 
 class PlaySound : public Prompts, public ::testing::WithParamInterface<SoundRow> {};
 

@@ -13,6 +13,7 @@
 #include "services/firebase_analytics_handler.h"
 #include "services/firebase_initializer.h"
 #include "services/firebase_remote_config_handler.h"
+#include "support/error_lines.h"
 #include "support/game_fixture.h"
 
 using namespace eng;
@@ -91,6 +92,8 @@ TEST_F(StartupScene, TheServiceObjectOutlivesTheSceneAndAReloadStartsNoSecondChe
 }
 
 TEST_F(StartupScene, AFailingCheckLeavesAdEventsDroppedForTheRun) {
+    testing_support::ExpectErrorLine(
+        "Could not resolve all Firebase dependencies: UnavailableUpdateRequired");
     AnalyticsService::Get().SetDependencyCheckResult(DependencyStatus::UnavailableUpdateRequired);
     Boot();
     Answer();

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -70,82 +71,132 @@ bool ParseNumber(std::string_view t, N& out) {
     return true;
 }
 
-// Setting names: one table, so the script front-end and the report list the same names.
-using Setter = std::function<bool(NetworkSettings&, std::string_view)>;
+// Setting names: one table, reached from `--ads` and the script's `ads` command alike.
+struct Setting {
+    std::function<bool(NetworkSettings&, std::string_view)> set;
+    std::string want;  // what the value must be, for the message when it does not fit
+};
 
-template <class T, class Get>
-Setter NumberSetter(Get get) {
-    return [get](NetworkSettings& s, std::string_view v) { return ParseNumber<T>(v, get(s)); };
+template <class T>
+Setting Number(std::function<T&(NetworkSettings&)> get, T min, T max, std::string want) {
+    return {[get, min, max](NetworkSettings& s, std::string_view v) {
+                T n{};
+                if (!ParseNumber<T>(v, n) || n < min || n > max) return false;
+                get(s) = n;
+                return true;
+            },
+            std::move(want)};
 }
-template <class Get>
-Setter BoolSetter(Get get) {
-    return [get](NetworkSettings& s, std::string_view v) { return ParseBool(v, get(s)); };
+Setting Seconds(std::function<double&(NetworkSettings&)> get) {
+    return Number<double>(std::move(get), 0, 1e9, "seconds (0 or more)");
 }
-template <class Get>
-Setter TextSetter(Get get) {
-    return [get](NetworkSettings& s, std::string_view v) {
-        get(s) = std::string(v);
-        return true;
-    };
+Setting Bool(std::function<bool&(NetworkSettings&)> get) {
+    return {[get](NetworkSettings& s, std::string_view v) { return ParseBool(v, get(s)); }, "0 or 1"};
+}
+Setting Text(std::function<std::string&(NetworkSettings&)> get) {
+    return {[get](NetworkSettings& s, std::string_view v) {
+                get(s) = std::string(v);
+                return true;
+            },
+            "text"};
+}
+// The same setting of every format at once: "fill=0.5" is "banner.fillRate=0.5", "interstitial...".
+Setting EveryFormat(const std::map<std::string, Setting, std::less<>>& t, const std::string& field) {
+    std::vector<std::function<bool(NetworkSettings&, std::string_view)>> each;
+    for (std::string_view f : kFormatSettingPrefixes)
+        each.push_back(t.at(std::string(f) + "." + field).set);
+    return {[each](NetworkSettings& s, std::string_view v) {
+                for (const auto& set : each)
+                    if (!set(s, v)) return false;
+                return true;
+            },
+            t.at(std::string(kFormatSettingPrefixes[0]) + "." + field).want};
 }
 
-const std::map<std::string, Setter, std::less<>>& Setters() {
+const std::map<std::string, Setting, std::less<>>& Settings() {
     static const auto table = [] {
-        std::map<std::string, Setter, std::less<>> t;
-        t["seed"] = NumberSetter<uint64_t>([](NetworkSettings& s) -> uint64_t& { return s.seed; });
-        t["initLatency"] = NumberSetter<double>([](NetworkSettings& s) -> double& { return s.initLatency; });
-        t["initStatusAbsent"] = BoolSetter([](NetworkSettings& s) -> bool& { return s.initStatusAbsent; });
-        t["headlessViewer"] = BoolSetter([](NetworkSettings& s) -> bool& { return s.headlessViewer; });
-        t["screen.widthPx"] = NumberSetter<int>([](NetworkSettings& s) -> int& { return s.screen.widthPx; });
+        std::map<std::string, Setting, std::less<>> t;
+        using S = NetworkSettings;
+        t["seed"] = Number<uint64_t>([](S& s) -> uint64_t& { return s.seed; }, 0,
+                                     std::numeric_limits<uint64_t>::max(), "a whole number");
+        t["initLatency"] = Seconds([](S& s) -> double& { return s.initLatency; });
+        t["initStatusAbsent"] = Bool([](S& s) -> bool& { return s.initStatusAbsent; });
+        t["headlessViewer"] = Bool([](S& s) -> bool& { return s.headlessViewer; });
+        t["screen.widthPx"] =
+            Number<int>([](S& s) -> int& { return s.screen.widthPx; }, 16, 16384, "pixels (16 to 16384)");
         t["screen.heightPx"] =
-            NumberSetter<int>([](NetworkSettings& s) -> int& { return s.screen.heightPx; });
-        t["screen.density"] =
-            NumberSetter<float>([](NetworkSettings& s) -> float& { return s.screen.density; });
-        t["consent.required"] = BoolSetter([](NetworkSettings& s) -> bool& { return s.consent.required; });
-        t["consent.updateError"] =
-            TextSetter([](NetworkSettings& s) -> std::string& { return s.consent.updateError; });
-        t["consent.formError"] =
-            TextSetter([](NetworkSettings& s) -> std::string& { return s.consent.formError; });
-        t["consent.formResult"] = [](NetworkSettings& s, std::string_view v) {
-            size_t i = 0;
-            for (auto n : EnumNames<ConsentStatus>::names) {
-                if (n == v) {
-                    s.consent.formResult = static_cast<ConsentStatus>(i);
-                    return true;
-                }
-                ++i;
-            }
-            return false;
-        };
-        t["consent.latency"] =
-            NumberSetter<double>([](NetworkSettings& s) -> double& { return s.consent.latency; });
-        const char* prefixes[kFormatCount] = {"banner", "interstitial", "rewarded", "rewardedInterstitial",
-                                              "appOpen"};
-        for (int i = 0; i < kFormatCount; ++i) {
-            const std::string p = std::string(prefixes[i]) + ".";
-            auto f = [i](NetworkSettings& s) -> FormatSettings& { return s.formats[static_cast<size_t>(i)]; };
+            Number<int>([](S& s) -> int& { return s.screen.heightPx; }, 16, 16384, "pixels (16 to 16384)");
+        t["screen.density"] = Number<float>([](S& s) -> float& { return s.screen.density; }, 0.1f, 20.0f,
+                                            "pixels per dp (0.1 to 20)");
+        t["consent.required"] = Bool([](S& s) -> bool& { return s.consent.required; });
+        t["consent.updateError"] = Text([](S& s) -> std::string& { return s.consent.updateError; });
+        t["consent.formError"] = Text([](S& s) -> std::string& { return s.consent.formError; });
+        t["consent.formResult"] = {[](S& s, std::string_view v) {
+                                       size_t i = 0;
+                                       for (auto n : EnumNames<ConsentStatus>::names) {
+                                           if (n == v) {
+                                               s.consent.formResult = static_cast<ConsentStatus>(i);
+                                               return true;
+                                           }
+                                           ++i;
+                                       }
+                                       return false;
+                                   },
+                                   "Unknown, NotRequired, Required (the player said no) or Obtained"};
+        t["consent.latency"] = Seconds([](S& s) -> double& { return s.consent.latency; });
+        for (size_t i = 0; i < static_cast<size_t>(kFormatCount); ++i) {
+            const std::string p = std::string(kFormatSettingPrefixes[i]) + ".";
+            auto f = [i](S& s) -> FormatSettings& { return s.formats[i]; };
             t[p + "fillRate"] =
-                NumberSetter<double>([f](NetworkSettings& s) -> double& { return f(s).fillRate; });
-            t[p + "testIdsAlwaysFill"] =
-                BoolSetter([f](NetworkSettings& s) -> bool& { return f(s).testIdsAlwaysFill; });
-            t[p + "loadLatency"] =
-                NumberSetter<double>([f](NetworkSettings& s) -> double& { return f(s).loadLatency; });
-            t[p + "loadError"] =
-                TextSetter([f](NetworkSettings& s) -> std::string& { return f(s).loadError; });
-            t[p + "answerEmpty"] = BoolSetter([f](NetworkSettings& s) -> bool& { return f(s).answerEmpty; });
-            t[p + "canShow"] = BoolSetter([f](NetworkSettings& s) -> bool& { return f(s).canShow; });
-            t[p + "showError"] =
-                TextSetter([f](NetworkSettings& s) -> std::string& { return f(s).showError; });
-            t[p + "watchSeconds"] =
-                NumberSetter<double>([f](NetworkSettings& s) -> double& { return f(s).watchSeconds; });
-            t[p + "rewardEarned"] =
-                BoolSetter([f](NetworkSettings& s) -> bool& { return f(s).rewardEarned; });
-            t[p + "paidValuePresent"] =
-                BoolSetter([f](NetworkSettings& s) -> bool& { return f(s).paidValuePresent; });
+                Number<double>([f](S& s) -> double& { return f(s).fillRate; }, 0, 1, "a share from 0 to 1");
+            t[p + "testIdsAlwaysFill"] = Bool([f](S& s) -> bool& { return f(s).testIdsAlwaysFill; });
+            t[p + "loadLatency"] = Seconds([f](S& s) -> double& { return f(s).loadLatency; });
+            t[p + "loadError"] = Text([f](S& s) -> std::string& { return f(s).loadError; });
+            t[p + "answerEmpty"] = Bool([f](S& s) -> bool& { return f(s).answerEmpty; });
+            t[p + "canShow"] = Bool([f](S& s) -> bool& { return f(s).canShow; });
+            t[p + "showError"] = Text([f](S& s) -> std::string& { return f(s).showError; });
+            t[p + "watchSeconds"] = Seconds([f](S& s) -> double& { return f(s).watchSeconds; });
+            t[p + "rewardEarned"] = Bool([f](S& s) -> bool& { return f(s).rewardEarned; });
+            t[p + "paidValuePresent"] = Bool([f](S& s) -> bool& { return f(s).paidValuePresent; });
             t[p + "paidValueMicros"] =
-                NumberSetter<int64_t>([f](NetworkSettings& s) -> int64_t& { return f(s).paidValueMicros; });
-            t[p + "currency"] = TextSetter([f](NetworkSettings& s) -> std::string& { return f(s).currency; });
+                Number<int64_t>([f](S& s) -> int64_t& { return f(s).paidValueMicros; }, 0,
+                                std::numeric_limits<int64_t>::max(), "micro-units (0 or more)");
+            t[p + "currency"] = Text([f](S& s) -> std::string& { return f(s).currency; });
         }
+        // Shorthands for every format at once, and the phone screen by its pixel size.
+        t["fill"] = EveryFormat(t, "fillRate");
+        t["latency"] = EveryFormat(t, "loadLatency");
+        t["load_error"] = EveryFormat(t, "loadError");
+        t["show_error"] = EveryFormat(t, "showError");
+        t["watch"] = EveryFormat(t, "watchSeconds");
+        t["reward"] = EveryFormat(t, "rewardEarned");
+        t["paid_value"] = EveryFormat(t, "paidValuePresent");
+        t["paid_micros"] = EveryFormat(t, "paidValueMicros");
+        t["currency"] = EveryFormat(t, "currency");
+        t["appTestMode"] = {[](S& s, std::string_view v) {
+                                bool on = false;
+                                if (!ParseBool(v, on)) return false;
+                                s.appTestMode = on;
+                                return true;
+                            },
+                            "0 or 1"};
+        t["test_mode"] = t.at("appTestMode");
+        t["consent_required"] = t.at("consent.required");
+        t["form_error"] = t.at("consent.formError");
+        t["screen"] = {[](S& s, std::string_view v) {
+                           // WIDTHxHEIGHT; the density keeps a phone's 432 dp of height.
+                           const auto x = v.find('x');
+                           int w = 0, h = 0;
+                           if (x == std::string_view::npos || !ParseNumber<int>(v.substr(0, x), w) ||
+                               !ParseNumber<int>(v.substr(x + 1), h) || w < 16 || h < 16 || w > 16384 ||
+                               h > 16384)
+                               return false;
+                           s.screen.widthPx = w;
+                           s.screen.heightPx = h;
+                           s.screen.density = static_cast<float>(h) / 432.0f;
+                           return true;
+                       },
+                       "WIDTHxHEIGHT in pixels (16 to 16384)"};
         return t;
     }();
     return table;
@@ -244,13 +295,19 @@ AdNetwork::~AdNetwork() {
     if (eventThread_) eventThread_->Stop();
 }
 
-bool AdNetwork::SetSetting(std::string_view name, std::string_view value) {
+bool AdNetwork::SetSetting(std::string_view name, std::string_view value, std::string* error) {
     std::lock_guard lock(mutex_);
-    const auto& table = Setters();
+    const auto& table = Settings();
     auto it = table.find(name);
-    if (it == table.end()) return false;
+    if (it == table.end()) {
+        if (error) *error = "unknown ads setting \"" + std::string(name) + "\" (" + SettingsHelp() + ")";
+        return false;
+    }
     NetworkSettings copy = settings_;
-    if (!it->second(copy, value)) return false;
+    if (!it->second.set(copy, value)) {
+        if (error) *error = std::string(name) + "=" + std::string(value) + ": expected " + it->second.want;
+        return false;
+    }
     settings_ = copy;
     if (name == "seed") rng_.seed(settings_.seed);
     return true;
@@ -258,9 +315,25 @@ bool AdNetwork::SetSetting(std::string_view name, std::string_view value) {
 
 std::vector<std::string> AdNetwork::SettingNames() {
     std::vector<std::string> out;
-    for (const auto& [name, setter] : Setters())
+    for (const auto& [name, setting] : Settings())
         out.push_back(name);
     return out;
+}
+
+std::string AdNetwork::SettingsHelp() {
+    std::string formats, fields;
+    for (std::string_view f : kFormatSettingPrefixes)
+        formats += (formats.empty() ? "" : ", ") + std::string(f);
+    const std::string first = std::string(kFormatSettingPrefixes[0]) + ".";
+    std::string others;
+    for (const auto& [name, setting] : Settings()) {
+        if (name.starts_with(first))
+            fields += (fields.empty() ? "" : ", ") + name.substr(first.size());
+        else if (std::none_of(std::begin(kFormatSettingPrefixes), std::end(kFormatSettingPrefixes),
+                              [&](std::string_view f) { return name.starts_with(std::string(f) + "."); }))
+            others += (others.empty() ? "" : ", ") + name;
+    }
+    return others + "; per format FORMAT.FIELD, FORMAT one of " + formats + ", FIELD one of " + fields;
 }
 
 void AdNetwork::Configure(std::filesystem::path dataDir) {
@@ -762,6 +835,11 @@ void AdNetwork::NotifyAppState(AppState state) {
 }
 
 // --- the screen
+
+bool AdNetwork::FullScreenShowing() const {
+    std::lock_guard lock(mutex_);
+    return fullScreen_.has_value();
+}
 
 ScreenState AdNetwork::Screen() const {
     std::lock_guard lock(mutex_);

@@ -59,6 +59,10 @@ struct ScreenSettings {
     float density = 2.5f;  // pixels per density-independent pixel
 };
 
+// How setting names spell the formats, in AdFormat order: "interstitial.fillRate".
+inline constexpr std::string_view kFormatSettingPrefixes[kFormatCount] = {
+    "banner", "interstitial", "rewarded", "rewardedInterstitial", "appOpen"};
+
 struct NetworkSettings {
     uint64_t seed = 1;
     double initLatency = 0.5;       // real seconds until the initialisation answers
@@ -165,10 +169,16 @@ class AdNetwork {
     static AdNetwork& Get();
 
     NetworkSettings& settings() { return settings_; }
-    // One setting by name ("interstitial.fillRate", "consent.required", "seed"); false when the
-    // name is unknown or the value does not fit. For scripted sessions.
-    bool SetSetting(std::string_view name, std::string_view value);
+    // One setting by name, the one vocabulary of `--ads` and the script's `ads` command: every
+    // field above as "interstitial.fillRate", "consent.formResult", "initStatusAbsent", "seed", ...,
+    // and shorthands for every format at once ("fill", "latency", "load_error", "show_error",
+    // "watch", "reward", "paid_value", "paid_micros", "currency") plus "consent_required",
+    // "form_error" and "screen=WIDTHxHEIGHT". False when the name is unknown or the value does not
+    // fit, with the reason in `error`; the settings are then unchanged.
+    bool SetSetting(std::string_view name, std::string_view value, std::string* error = nullptr);
     static std::vector<std::string> SettingNames();
+    // The names, shortly, for messages and help texts.
+    static std::string SettingsHelp();
 
     // A fresh process: forgets the session (queued answers, views, ads on screen, counts, options,
     // request configuration, app-state handlers), reseeds, and reads the stored consent status
@@ -179,6 +189,8 @@ class AdNetwork {
 
     // --- the window front-end
     ScreenState Screen() const;
+    // A full-screen ad is on screen: on a phone the game is paused under it.
+    bool FullScreenShowing() const;
     // The player's close control on the full-screen ad; false when none is on screen.
     bool PressClose();
     // The app went to the background or came back.

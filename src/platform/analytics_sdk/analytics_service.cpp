@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <optional>
+#include <ostream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +63,10 @@ std::string_view DependencyStatusName(DependencyStatus status) {
     return i < std::size(names) ? names[i] : std::string_view("Unknown");
 }
 
+std::ostream& operator<<(std::ostream& os, DependencyStatus status) {
+    return os << DependencyStatusName(status);
+}
+
 std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name) {
     constexpr auto& names = EnumNames<DependencyStatus>::names;
     for (size_t i = 0; i < std::size(names); ++i) {
@@ -71,8 +78,10 @@ std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name) {
 // Shared by the handle, its worker and the posted continuation.
 struct DependencyCheck::State {
     std::mutex mutex;
+    std::condition_variable done;
     bool cancelled = false;
     bool answered = false;
+    std::optional<DependencyStatus> status;  // the worker's answer, once it has one
 };
 
 DependencyCheck::~DependencyCheck() {
@@ -80,8 +89,8 @@ DependencyCheck::~DependencyCheck() {
         std::lock_guard lock(state_->mutex);
         state_->cancelled = true;
     }
-    // After this the worker has either posted (to an engine that is still alive, since its owner
-    // is being dropped before it) or seen the cancel and posted nothing.
+    // The answer waiting in the engine's queue now does nothing.
+    state_->done.notify_all();
     if (worker_.joinable()) worker_.join();
 }
 
@@ -250,8 +259,10 @@ std::unique_ptr<DependencyCheck> AnalyticsService::CheckAndFixDependenciesAsync(
         ++checksStarted_;
         ++checksInFlight_;
     }
-    Engine* engine = &mainThread;
-    check->worker_ = std::thread([this, engine, state, fn = std::move(continuation)]() mutable {
+    // The worker only finds the answer; the main thread takes it at the start of the next frame,
+    // waiting for the worker if it has not finished yet. So the answer's frame never depends on how
+    // the threads happened to run, and a session replays the same way every time.
+    check->worker_ = std::thread([this, state] {
         DependencyStatus status = DependencyStatus::UnavailableOther;
         {
             std::lock_guard lock(checkMutex_);
@@ -260,18 +271,21 @@ std::unique_ptr<DependencyCheck> AnalyticsService::CheckAndFixDependenciesAsync(
         }
         {
             std::lock_guard lock(state->mutex);
-            if (!state->cancelled) {
-                engine->Post([state, status, fn = std::move(fn)] {
-                    {
-                        std::lock_guard inner(state->mutex);
-                        if (state->cancelled) return;
-                        state->answered = true;
-                    }
-                    if (fn) fn(status);
-                });
-            }
+            state->status = status;
         }
+        state->done.notify_all();
         CheckFinished();
+    });
+    mainThread.Post([state, fn = std::move(continuation)] {
+        DependencyStatus status;
+        {
+            std::unique_lock lock(state->mutex);
+            state->done.wait(lock, [&] { return state->cancelled || state->status.has_value(); });
+            if (state->cancelled) return;
+            state->answered = true;
+            status = *state->status;
+        }
+        if (fn) fn(status);
     });
     return check;
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ struct EnumNames<DependencyStatus> {
 };
 
 std::string_view DependencyStatusName(DependencyStatus status);
+std::ostream& operator<<(std::ostream& os, DependencyStatus status);
 // The status with that name; empty for an unknown name (scripted runs set the answer by name).
 std::optional<DependencyStatus> ParseDependencyStatus(std::string_view name);
 
@@ -116,8 +118,8 @@ class AnalyticsService {
 
     // --- dependency check
     // Checks (and where it can, repairs) what the service needs on the device, on a thread of its
-    // own, then posts `continuation` with the answer to `mainThread`'s queue: it runs at the start
-    // of a later frame on the main thread.
+    // own; `continuation` gets the answer on the main thread at the start of `mainThread`'s next
+    // frame, whatever the worker's timing (the main thread waits for it there if need be).
     std::unique_ptr<DependencyCheck> CheckAndFixDependenciesAsync(
         Engine& mainThread, std::function<void(DependencyStatus)> continuation);
     // The answer every check gives; Available unless set otherwise.

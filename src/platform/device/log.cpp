@@ -23,6 +23,7 @@ void Log::Write(LogLevel level, std::string_view text) {
     bool echo = false;
     {
         std::lock_guard lock(mutex_);
+        if (watch_) watch_(level, text);
         if (!enabled_) return;
         lines_.push_back({level, std::string(text)});
         sink = sink_;
@@ -70,6 +71,11 @@ void Log::Clear() {
 void Log::SetSink(Sink sink) {
     std::lock_guard lock(mutex_);
     sink_ = std::move(sink);
+}
+
+void Log::SetWatch(Sink watch) {
+    std::lock_guard lock(mutex_);
+    watch_ = std::move(watch);
 }
 
 void Log::SetEcho(bool echo) {

@@ -25,6 +25,12 @@ class Log {
     void Info(std::string_view text);
     void Error(std::string_view text);
     void Write(LogLevel level, std::string_view text);
+    // Error line whose text is built by `make` only when the logger is on, so lines that name
+    // objects by path cost nothing while logging is off (as it is for the whole run in the game).
+    template <class Make>
+    void ErrorWith(Make&& make) {
+        if (Enabled()) Error(make());
+    }
 
     // The frame settings turn the default logger off for the rest of the run.
     void SetEnabled(bool on);
@@ -40,6 +46,9 @@ class Log {
     void SetSink(Sink sink);
     // Echo to stderr (the default sink) on or off.
     void SetEcho(bool echo);
+    // Sees every line, also those written while the logger is off: the test harness fails a test
+    // on an error line it did not expect. Null removes it.
+    void SetWatch(Sink watch);
 
   private:
     Log();
@@ -47,6 +56,7 @@ class Log {
     bool enabled_ = true;
     bool echo_ = false;
     Sink sink_;
+    Sink watch_;
     std::vector<LogLine> lines_;
 };
 

@@ -26,6 +26,12 @@ const FieldInfo* TypeInfo::Field(std::string_view n) const {
     return nullptr;
 }
 
+const FieldInfo* TypeInfo::ClassField(std::string_view n) const {
+    for (const auto& f : classFields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
 const OpInfo* TypeInfo::Op(std::string_view n) const {
     for (const auto& o : ops)
         if (o.name == n) return &o;

@@ -13,6 +13,9 @@
 //   void Lamp::Describe(eng::TypeBuilder<Lamp>& t) {
 //       t.field("brightness", &Lamp::brightness).op("TurnOn", &Lamp::TurnOn).op("Blink", &Lamp::Blink);
 //   }
+//
+// Class-wide fields (one value for the whole process: published instances, shared flags) are
+// described with classField(name, &Lamp::instance); scripted sessions read them without a component.
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,12 +62,29 @@ class DataError : public std::runtime_error {
     std::string where_;
 };
 
+// An object a scene file names that sits in a part of the scene not built yet.
+class PendingObject {
+  public:
+    virtual ~PendingObject() = default;
+    // Builds the part if need be; nullptr when the object is gone (or its part could not be built).
+    virtual Object* Resolve() const = 0;
+};
+
+// What a reference field in a scene file leads to: an object, one that has been destroyed since the
+// file was read (both empty), or one in a part of the scene that is built on first use.
+struct FieldTarget {
+    Object* object = nullptr;
+    std::shared_ptr<const PendingObject> later;
+};
+
 // Finds what ids in a scene file refer to.
 class ReadContext {
   public:
     virtual ~ReadContext() = default;
-    // Throws DataError for an unknown id.
+    // Throws DataError for an unknown id. Builds the part of the scene the object is in if need be.
     virtual Object& Resolve(const std::string& id) const = 0;
+    // For reference fields, which can wait for their target's part of the scene to be built.
+    virtual FieldTarget ResolveField(const std::string& id) const { return {&Resolve(id), nullptr}; }
 };
 
 // Re-points references that lead inside a copied tree.
@@ -128,8 +148,11 @@ struct TypeInfo {
     std::function<void*(Component*)> self;  // the component as its own type, for field access
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    // Class-wide fields: their functions ignore the owner they are given.
+    std::vector<FieldInfo> classFields;
 
     const FieldInfo* Field(std::string_view n) const;
+    const FieldInfo* ClassField(std::string_view n) const;
     const OpInfo* Op(std::string_view n) const;
 };
 
@@ -196,6 +219,33 @@ class TypeBuilder {
             f.recordAddress = [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); };
         }
         info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A class-wide variable of a type fields can hold (bool, int, text, Ref<...>, optional<...>).
+    template <class F>
+    TypeBuilder& classField(std::string name, F* variable) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.typeName = "class-wide " + ValueTraits<F>::Name();
+        f.isRef = ValueTraits<F>::kIsRef;
+        f.write = [variable](const void*) { return ValueTraits<F>::ToJson(*variable); };
+        f.fromText = [variable](void*, std::string_view text) {
+            return ValueTraits<F>::FromText(*variable, text);
+        };
+        f.target = [variable](const void*) { return ValueTraits<F>::Target(*variable); };
+        info_.classFields.push_back(std::move(f));
+        return *this;
+    }
+    // A class-wide value that is only read: a text constant, or how many handlers a callback list holds.
+    TypeBuilder& classValue(std::string name, std::string typeName, std::function<Json()> read) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.typeName = "class-wide " + std::move(typeName);
+        f.write = [read = std::move(read)](const void*) { return read(); };
+        f.fromText = [](void*, std::string_view) { return false; };
+        f.target = [](const void*) -> Object* { return nullptr; };
+        info_.classFields.push_back(std::move(f));
         return *this;
     }
 

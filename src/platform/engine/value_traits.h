@@ -4,6 +4,7 @@
 #include <cmath>
 #include <concepts>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,6 +43,8 @@ Transform* AsTransform(Object& o);
 // The first component on the object (or the component itself) that `match` accepts.
 Component* FindComponent(Object& o, bool (*match)(Component*));
 std::string RefLabel(const Object* o);
+// An error line for a reference whose target, built after the file was read, is not of its type.
+void ReportLateMismatch(const std::string& id, const std::string& wanted);
 Object* TransformObject(Transform* t);
 Transform* TransformOfObject(Object* o);
 
@@ -130,6 +133,32 @@ struct ValueTraits<std::string> : PlainTraits<std::string> {
     }
 };
 
+// A value that may be absent: null in scene files and printouts, "null" as text.
+template <class T>
+struct ValueTraits<std::optional<T>> : PlainTraits<std::optional<T>> {
+    static std::string Name() { return "optional " + ValueTraits<T>::Name(); }
+    static void FromJson(std::optional<T>& v, const Json& j, const ReadContext& ctx) {
+        if (j.is_null()) {
+            v.reset();
+            return;
+        }
+        T value{};
+        ValueTraits<T>::FromJson(value, j, ctx);
+        v = std::move(value);
+    }
+    static Json ToJson(const std::optional<T>& v) { return v ? ValueTraits<T>::ToJson(*v) : Json(nullptr); }
+    static bool FromText(std::optional<T>& v, std::string_view t) {
+        if (t == "null") {
+            v.reset();
+            return true;
+        }
+        T value{};
+        if (!ValueTraits<T>::FromText(value, t)) return false;
+        v = std::move(value);
+        return true;
+    }
+};
+
 template <>
 struct ValueTraits<Vector3> : PlainTraits<Vector3> {
     static std::string Name() { return "Vector3"; }
@@ -184,7 +213,16 @@ struct ValueTraits<Ref<T>> {
             return;
         }
         std::string id = detail::RefId(j);
-        T* p = detail::RefTarget<T>(ctx.Resolve(id));
+        FieldTarget target = ctx.ResolveField(id);
+        if (target.later) {
+            v = Ref<T>(std::make_shared<Later>(std::move(target.later), std::move(id)));
+            return;
+        }
+        if (!target.object) {
+            v.reset();
+            return;
+        }
+        T* p = detail::RefTarget<T>(*target.object);
         if (!p) throw DataError("'" + id + "' is not a " + detail::RefTypeName<T>() + " and has none");
         v = Ref<T>(p);
     }
@@ -194,6 +232,11 @@ struct ValueTraits<Ref<T>> {
         return detail::RefLabel(asObject(p));
     }
     static void Copy(Ref<T>& d, const Ref<T>& s, const CopyContext& ctx) {
+        // A target not built yet cannot be inside the tree being copied; the copy waits for it too.
+        if (s.pending()) {
+            d = s;
+            return;
+        }
         T* p = s.get();
         if (!p) {
             d.reset();
@@ -218,6 +261,24 @@ struct ValueTraits<Ref<T>> {
         else
             return p;
     }
+    // The target of a reference into a part built later: the object the id names, taken as a T
+    // the same way as when the file is read.
+    class Later final : public PendingTarget {
+      public:
+        Later(std::shared_ptr<const PendingObject> object, std::string id)
+            : object_(std::move(object)), id_(std::move(id)) {}
+        void* Resolve() const override {
+            Object* o = object_->Resolve();
+            if (!o) return nullptr;
+            T* p = detail::RefTarget<T>(*o);
+            if (!p) detail::ReportLateMismatch(id_, detail::RefTypeName<T>());
+            return p;
+        }
+
+      private:
+        std::shared_ptr<const PendingObject> object_;
+        std::string id_;
+    };
 };
 
 template <class T>

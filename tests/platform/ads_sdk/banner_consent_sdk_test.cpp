@@ -3,11 +3,13 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ads_sdk_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using namespace eng::ads;
@@ -46,6 +48,10 @@ struct PositionRow {
     AdPosition position;
     PixelRect area;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const PositionRow& r, std::ostream* os) {
+    *os << "position " << static_cast<int>(r.position);
+}
 
 class BannerPositions : public BannerSdk, public ::testing::WithParamInterface<PositionRow> {};
 
@@ -205,6 +211,7 @@ TEST_F(ConsentSdk, ConsentAnswersComeOnTheMainThreadEvenWithTheOptionOff) {
 }
 
 TEST_F(ConsentSdk, AnUnreadableFileAsksAgain) {
+    testing_support::ExpectErrorLine("ads_consent.json is not readable");
     std::ofstream(dir / "ads_consent.json") << "{not json";
     Net().Configure(dir.path());
     EXPECT_EQ(ConsentInformation::GetConsentStatus(), ConsentStatus::Unknown);

@@ -29,7 +29,9 @@ class FullScreenSdk : public ads_sdk_test::SdkTest {
                              [this, &out](std::unique_ptr<InterstitialAd> ad, std::optional<LoadAdError> e) {
                                  out.ad = std::move(ad);
                                  out.error = e;
-                                 out.at = Now();
+                                 // The engine's clock belongs to the main thread: an answer on the
+                                 // SDK's own thread (option off) must not read it.
+                                 if (std::this_thread::get_id() == engine.mainThreadId()) out.at = Now();
                                  ++out.count;
                                  out.thread = std::this_thread::get_id();
                              });

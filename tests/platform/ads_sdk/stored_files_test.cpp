@@ -8,6 +8,7 @@
 
 #include "ads_sdk_rig.h"
 #include "platform/device/diagnostics.h"
+#include "support/error_lines.h"
 #include "support/small_mount.h"
 
 namespace {
@@ -24,6 +25,7 @@ using StoredConsent = ads_sdk_test::SdkTest;
 using SdkRecords = ads_sdk_test::SdkTest;
 
 TEST_F(StoredConsent, AFullDiskKeepsTheConsentGivenBefore) {
+    testing_support::ExpectErrorLine("Ads SDK: cannot save the consent status");
     testing_support::SmallMount disk(64 * 1024);
     SKIP_WITHOUT_MOUNT(disk);
     Net().Configure(disk.path());
@@ -50,6 +52,7 @@ TEST_F(StoredConsent, ALinkAtTheOldTemporaryNameIsNotWrittenThrough) {
 }
 
 TEST_F(StoredConsent, AFifoOrLinkInPlaceOfTheFileIsSetAsideAndConsentAskedAgain) {
+    testing_support::ExpectErrorLine("ads_consent.json is not readable");
     testing_support::TempDir outside;
     std::ofstream(outside / "elsewhere.json") << R"({"consentStatus":"Obtained"})";
     for (bool fifo : {true, false}) {

@@ -10,6 +10,7 @@
 
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/diagnostics.h"
+#include "support/error_lines.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,6 +41,7 @@ class AnalyticsFileTest : public ::testing::Test {
 };
 
 TEST_F(AnalyticsFileTest, ALinkInPlaceOfTheRecordIsNeverAppendedThrough) {
+    testing_support::ExpectErrorLine("analytics.jsonl was not a regular file");
     testing_support::TempDir outside;
     std::ofstream(outside / "victim") << "precious\n";
     fs::create_symlink(outside / "victim", dir_ / "analytics.jsonl");
@@ -52,6 +54,7 @@ TEST_F(AnalyticsFileTest, ALinkInPlaceOfTheRecordIsNeverAppendedThrough) {
 }
 
 TEST_F(AnalyticsFileTest, AFifoInPlaceOfTheRecordNeverBlocksTheGame) {
+    testing_support::ExpectErrorLine("analytics.jsonl was not a regular file");
     ASSERT_EQ(::mkfifo((dir_ / "analytics.jsonl").c_str(), 0600), 0);
     // About 62 levels' worth of events used to fill the pipe and stop the game for good.
     auto run = std::async(std::launch::async, [this] {

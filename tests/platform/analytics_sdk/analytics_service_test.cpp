@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/error_lines.h"
 #include "support/temp_dir.h"
 
 using namespace eng;
@@ -119,6 +120,7 @@ TEST_F(AnalyticsTest, EachEventIsOneJsonLineMatchingMemory) {
 }
 
 TEST_F(AnalyticsTest, AppendsAcrossRestartsAndCutsATornTailOff) {
+    testing_support::ExpectErrorLine("ended in an unfinished record");
     {
         std::ofstream out(dir_ / "analytics.jsonl", std::ios::binary);
         out << R"({"time":1,"name":"old","params":[],"collection":true})"

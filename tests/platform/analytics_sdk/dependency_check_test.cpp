@@ -55,6 +55,19 @@ TEST_F(DependencyCheckTest, AnswersOffTheMainThreadAndContinuesOnItAtTheNextFram
     EXPECT_EQ(Service().DependencyChecksStarted(), 1);
 }
 
+// Without waiting for the worker: the answer still comes at the very next frame, never a later
+// one, so a session that counts frames replays the same way however the threads were scheduled.
+TEST_F(DependencyCheckTest, TheAnswerFrameDoesNotDependOnTheWorkersTiming) {
+    for (int run = 0; run < 50; ++run) {
+        answers_.clear();
+        auto check = Start();
+        EXPECT_TRUE(answers_.empty());
+        engine_.Step();
+        ASSERT_EQ(answers_.size(), 1u) << "run " << run;
+        EXPECT_TRUE(check->answered());
+    }
+}
+
 class CheckAnswers : public DependencyCheckTest, public ::testing::WithParamInterface<DependencyStatus> {};
 
 TEST_P(CheckAnswers, TheSettingIsWhatTheCheckAnswers) {

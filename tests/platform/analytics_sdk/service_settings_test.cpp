@@ -1,6 +1,7 @@
 // What the service keeps besides events: the user property and session timeout, the counted
 // warnings for names a live service would reject (the events still go out as sent), and Reset.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <chrono>
 #include <string>
@@ -51,6 +52,10 @@ struct NameRow {
     std::string paramValue;
     size_t warnings;
 };
+// Test names print the row by what it is, not its bytes.
+void PrintTo(const NameRow& r, std::ostream* os) {
+    *os << r.label;
+}
 
 const std::string k40(40, 'a');
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/device/diagnostics.h"
+#include "support/error_lines.h"
 
 namespace {
 
@@ -37,11 +38,14 @@ TEST_F(DiagnosticsLines, BytesThatAreNotPrintableTextAreEscaped) {
         {"kept: Caf\xc3\xa9 \xf0\x9f\x9a\x9a /tmp/d\xc3\xbcr",
          "kept: Caf\xc3\xa9 \xf0\x9f\x9a\x9a /tmp/d\xc3\xbcr"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        testing_support::ExpectErrorLine(c.said);
         EXPECT_EQ(Said(c.raw), c.said);
+    }
 }
 
 TEST_F(DiagnosticsLines, ALineIsCutShortAtItsLimit) {
+    testing_support::ExpectErrorLine("prefs: nnnn");
     const std::string said = Said("prefs: " + std::string(1 << 20, 'n'));
     EXPECT_LT(said.size(), Diagnostics::kMaxLineBytes + 40);
     EXPECT_NE(said.find("... (1048583 bytes)"), std::string::npos) << said.substr(said.size() - 40);

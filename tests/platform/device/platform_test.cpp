@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/device/log.h"
+#include "support/error_lines.h"
 
 namespace eng {
 namespace {
@@ -51,6 +52,7 @@ TEST_F(PlatformTest, ServicesRecordWhatTheGameAsked) {
 }
 
 TEST_F(PlatformTest, LinksThatAreNotPlainUrlsNeverReachTheSystem) {
+    testing_support::ExpectErrorLine("OpenURL: refused a link that is not a plain url");
     using namespace std::string_view_literals;
     const std::string_view bad_links[] = {
         "",          "example.com",       "-oProxyCommand=x:y", "https:",

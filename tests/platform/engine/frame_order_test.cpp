@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine_test_util.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using eng::testing_engine::EngineTest;
@@ -95,6 +96,7 @@ TEST_F(FrameOrderTest, DueWorkRunsOneFrameWaitsThenGameTimeThenRealTime) {
 }
 
 TEST_F(FrameOrderTest, SystemThatThrowsIsLoggedAndTheFrameGoesOn) {
+    testing_support::ExpectErrorLine("Engine system failed: no screen");
     engine.AddSystem(Phase::Render, [] { throw std::runtime_error("no screen"); });
     engine.AddSystem(Phase::Render, [] { g_order.push_back("second render"); });
     Frame();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_test_util.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using eng::testing_engine::EngineTest;
@@ -134,6 +135,8 @@ TEST_F(InvokeTest, CallsEndWithTheComponentAndWithTheScene) {
 }
 
 TEST_F(InvokeTest, OnlyOperationsWithoutArgumentCanBeScheduled) {
+    testing_support::ExpectErrorLine("has no operation without argument of that name");
+    testing_support::ExpectErrorLine("Repeating call Pong needs an interval above 0");
     auto& horn = Make("Horn").AddComponent<IvHorn>();
     for (const char* op : {"Toot", "Honk", "Blink"}) {
         SCOPED_TRACE(op);

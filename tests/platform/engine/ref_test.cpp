@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine_test_util.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using eng::testing_engine::EngineTest;
@@ -94,6 +95,8 @@ TEST_F(RefTest, DereferencingAnEmptyRefThrows) {
 }
 
 TEST_F(RefTest, DeadRefInUpdateIsLoggedAndPlayGoesOn) {
+    testing_support::ExpectErrorLine(
+        "Update of RfFollower on 'Camera' failed: reference to a missing or destroyed object");
     GameObject& truck = Make("Truck");
     truck.transform().SetLocalPosition({1, 2, 3});
     auto& follower = Make("Camera").AddComponent<RfFollower>();

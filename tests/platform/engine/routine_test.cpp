@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine_test_util.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using eng::testing_engine::EngineTest;
@@ -251,6 +252,7 @@ TEST_F(RoutineTest, StopsByHandleAndByRegisteredName) {
 }
 
 TEST_F(RoutineTest, StartByUnknownNameIsAnError) {
+    testing_support::ExpectErrorLine("Routine Honk is not a routine of RtRunner");
     auto& r = Make("A").AddComponent<RtRunner>();
     EXPECT_FALSE(r.StartCoroutine("Honk"));
     EXPECT_EQ(ErrorsContaining("Honk"), 1u);
@@ -324,6 +326,7 @@ TEST_F(RoutineTest, RoutineThatStopsItselfOrSwitchesOffItsObjectEndsAtItsNextWai
 }
 
 TEST_F(RoutineTest, FailingRoutineIsLoggedAndEndsAlone) {
+    testing_support::ExpectErrorLine("Routine Crash of RtRunner on 'A' failed: flat tyre");
     auto& r = Make("A").AddComponent<RtRunner>();
     r.StartCoroutine(r.Tick());
     r.StartCoroutine(r.Thrower(), "Crash");
@@ -335,6 +338,7 @@ TEST_F(RoutineTest, FailingRoutineIsLoggedAndEndsAlone) {
 }
 
 TEST_F(RoutineTest, StartingOnAnInactiveObjectIsAnErrorAndRunsNothing) {
+    testing_support::ExpectErrorLine("couldn't be started because 'Parent/A' is inactive");
     GameObject& parent = MakeInactive("Parent");
     auto& r = Make("A", &parent).AddComponent<RtRunner>();
     EXPECT_FALSE(r.StartCoroutine(r.WaitGame(0)));

@@ -7,6 +7,7 @@
 
 #include "platform/device/log.h"
 #include "platform/engine/engine.h"
+#include "support/error_lines.h"
 #include "support/temp_dir.h"
 
 using namespace eng;
@@ -309,6 +310,7 @@ TEST_F(SceneFileTest, DeepNestingIsRejectedNotACrash) {
 }
 
 TEST_F(SceneFileTest, BadSceneNeverHalfLoadsAndTheCurrentSceneStays) {
+    testing_support::ExpectErrorLine("Scene 'Bad' couldn't be loaded");
     Write("scenes/good.json", R"({"objects": [{"name": "Good", "components": [{"type": "SfLamp"}]}]})");
     Write("scenes/bad.json", R"({"objects": [{"name": "First", "components": [{"type": "SfLamp"}]},
                                             {"name": "Broken", "components": [{"type": "SfLamp", "fields": {"count": "x"}}]}]})");

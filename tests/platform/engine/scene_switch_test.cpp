@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine_test_util.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using eng::testing_engine::EngineTest;
@@ -118,6 +119,10 @@ TEST_F(SceneSwitchTest, LoadsByNameAndTheLastRequestOfAFrameWins) {
 }
 
 TEST_F(SceneSwitchTest, UnknownSceneIsAnErrorAndChangesNothing) {
+    testing_support::ExpectErrorLine("Scene with build index 2 couldn't be loaded");
+    testing_support::ExpectErrorLine("Scene with build index -1 couldn't be loaded");
+    testing_support::ExpectErrorLine("Scene 'Moon' couldn't be loaded: it is not in the build");
+    testing_support::ExpectErrorLine("Scene 'garage' couldn't be loaded: it is not in the build");
     GameObject& mechanic = Make("Mechanic");
     Ref<GameObject> ref = mechanic;
     Scene* garage = engine.activeScene();
@@ -251,6 +256,7 @@ TEST_F(SceneSwitchTest, LoadedSceneComesAliveAndAKeptSingletonStaysAlone) {
 }
 
 TEST_F(SceneSwitchTest, SceneThatFailsToLoadKeepsTheCurrentOne) {
+    testing_support::ExpectErrorLine("Scene 'Broken' couldn't be loaded: unexpected end of data");
     GameObject& mechanic = Make("Mechanic");
     engine.SetBuildScenes({{"Garage", ""}, {"Broken", "broken.json"}},
                           [](const BuildScene&, int) -> std::unique_ptr<Scene> {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine_test_util.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 using eng::testing_engine::EngineTest;
@@ -192,6 +193,7 @@ TEST_F(TimeTest, PostIsSafeFromManyThreadsAtOnce) {
 }
 
 TEST_F(TimeTest, FailingPostedWorkIsLoggedAndTheRestRuns) {
+    testing_support::ExpectErrorLine("Posted main-thread work failed: radio lost");
     bool after = false;
     engine.Post([] { throw std::runtime_error("radio lost"); });
     engine.Post([&] { after = true; });

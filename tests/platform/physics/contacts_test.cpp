@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "physics_test_util.h"
+#include "support/error_lines.h"
 
 namespace eng::testing_physics {
 namespace {
@@ -204,6 +205,7 @@ TEST_F(ContactsTest, HandlerThatRemovesTheOtherSideStopsItsEntries) {
 }
 
 TEST_F(ContactsTest, ThrowingHandlerIsLoggedAndOthersStillHear) {
+    testing_support::ExpectErrorLine("OnCollisionEnter of Thrower on 'Mover' failed: bumper fell off");
     mover.AddComponent<Thrower>();
     Recorder& after = mover.AddComponent<Recorder>();
     Steps(40);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "physics_test_util.h"
+#include "support/error_lines.h"
 
 namespace eng::testing_physics {
 namespace {
@@ -87,6 +88,7 @@ TEST_F(StandingTest, TerrainHoldsThingsAtItsHeight) {
 }
 
 TEST_F(StandingTest, ARampOfTrianglesLiftsWhatSlidesUpIt) {
+    testing_support::ExpectErrorLine("MeshCollider on 'Cart' is under a Rigidbody");
     GameObject& ramp = Make("Ramp", {0, 0, 20});
     auto& mesh = ramp.AddComponent<MeshCollider>();
     mesh.vertices = {{-3, 0, 0}, {3, 0, 0}, {-3, 2, 10}, {3, 2, 10}};

@@ -8,6 +8,7 @@
 #include "platform/device/diagnostics.h"
 #include "platform/prefs/prefs_store.h"
 #include "prefs_test_util.h"
+#include "support/error_lines.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ TEST_F(PrefsFileTest, SaveWithoutChangesDoesNotRewriteTheFile) {
 }
 
 TEST_F(PrefsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
+    testing_support::ExpectErrorLine("prefs: cannot read");
     const struct {
         const char* name;
         std::string bytes;
@@ -150,6 +152,7 @@ std::vector<fs::path> FilesTagged(const fs::path& dir, const std::string& tag) {
 }
 
 TEST_F(PrefsFileTest, OneBadEntryDropsOnlyThatEntry) {
+    testing_support::ExpectErrorLine("dropped 1 entry that does not read");
     const struct {
         const char* name;
         std::string entry;
@@ -194,6 +197,7 @@ TEST_F(PrefsFileTest, OneBadEntryDropsOnlyThatEntry) {
 }
 
 TEST_F(PrefsFileTest, TextThatDoesNotReadIsMendedAndEveryEntryKept) {
+    testing_support::ExpectErrorLine("mended text that was not valid UTF-8");
     const std::string fffd = "\xEF\xBF\xBD";
     const struct {
         const char* name;
@@ -236,6 +240,8 @@ TEST_F(PrefsFileTest, TextThatDoesNotReadIsMendedAndEveryEntryKept) {
 // A diagnostic quoting what a file holds must not pass its bytes on raw: no control byte (a
 // terminal escape), nothing that is not UTF-8, and no megabyte-long line.
 TEST_F(PrefsFileTest, DiagnosticsQuoteFileContentEscapedAndShort) {
+    testing_support::ExpectErrorLine("dropped 1 entry that does not read");
+    testing_support::ExpectErrorLine("prefs: cannot read");
     const std::string longKey = "\x1b[2J" + std::string(10000, 'k') + "\xff";
     const struct {
         const char* name;
@@ -266,6 +272,7 @@ TEST_F(PrefsFileTest, DiagnosticsQuoteFileContentEscapedAndShort) {
 }
 
 TEST_F(PrefsFileTest, AFileOfANewerFormatIsKeptAsideUntouched) {
+    testing_support::ExpectErrorLine("prefs: cannot read");
     const std::string bytes = R"({"format":2,"values":{"Points":{"int64":99999999999}}})";
     WriteBytes(file_, bytes);
     PrefsStore store(file_);
@@ -280,6 +287,7 @@ TEST_F(PrefsFileTest, AFileOfANewerFormatIsKeptAsideUntouched) {
 }
 
 TEST_F(PrefsFileTest, AFileOverTheSizeCapIsSetAsideUnread) {
+    testing_support::ExpectErrorLine("prefs: cannot read");
     // A valid file, only too big: the store must not even parse it.
     std::string bytes = R"({"format":1,"values":{"Name":{"text":")";
     bytes += std::string(PrefsStore::kMaxFileBytes, 'n');
@@ -294,6 +302,7 @@ TEST_F(PrefsFileTest, AFileOverTheSizeCapIsSetAsideUnread) {
 }
 
 TEST_F(PrefsFileTest, ALinkOrFifoInPlaceOfTheFileIsSetAsideWithoutBlocking) {
+    testing_support::ExpectErrorLine("prefs: cannot read");
     testing_support::TempDir outside;
     WriteBytes(outside / "elsewhere.json", R"({"format":1,"values":{"Points":{"int":7}}})");
     for (bool fifo : {false, true}) {
@@ -316,6 +325,7 @@ TEST_F(PrefsFileTest, ALinkOrFifoInPlaceOfTheFileIsSetAsideWithoutBlocking) {
 }
 
 TEST_F(PrefsFileTest, RepeatedUnreadableFilesAreAllKept) {
+    testing_support::ExpectErrorLine("prefs: cannot read");
     const std::set<std::string> broken = {"first broken save", "second broken save", "third broken save"};
     for (const auto& bytes : broken) {
         WriteBytes(file_, bytes);

@@ -2,6 +2,7 @@
 // binding that cannot work.
 #include <gtest/gtest.h>
 
+#include "support/error_lines.h"
 #include "ui_test_util.h"
 
 using namespace eng;
@@ -116,6 +117,9 @@ TEST_F(UiFixture, ObjectTargetsCanShowAndHidePanels) {
 }
 
 TEST_F(UiFixture, AFailingOrDestroyedTargetIsLoggedAndTheRestStillRun) {
+    testing_support::ExpectErrorLine("Bound call UiProbe.Fail failed: probe broke");
+    testing_support::ExpectErrorLine("Bound call UiProbe.Ping skipped: its target was destroyed");
+    testing_support::ExpectErrorLine("Event listener failed: listener broke");
     Load(R"({"objects": [
       {"name": "Manager", "components": [{"type": "UiProbe", "id": "probe"}]},
       {"name": "Doomed", "components": [{"type": "UiProbe", "id": "doomed"}]},

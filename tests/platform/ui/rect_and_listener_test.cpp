@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "support/error_lines.h"
 #include "ui_test_util.h"
 
 using namespace eng;
@@ -112,6 +113,7 @@ TEST_F(Listener, EntriesAreRemovedByIdOrAllAtOnce) {
 }
 
 TEST_F(Listener, AFailingEntryIsLoggedAndAnEntryMayClearTheListDuringTheEvent) {
+    testing_support::ExpectErrorLine("Event listener failed: x");
     trigger->AddEntry(EventTriggerType::PointerClick,
                       [](const PointerEventData&) { throw std::runtime_error("x"); });
     trigger->AddEntry(EventTriggerType::PointerClick,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "support/error_lines.h"
 #include "vehicle_test_util.h"
 
 using namespace eng;
@@ -212,6 +213,8 @@ TEST_F(DrivingTest, GearChangeStartsByItsRegisteredName) {
 }
 
 TEST_F(DrivingTest, GearsOutsideTheBoxAreRefused) {
+    testing_support::ExpectErrorLine("No gear -2 on 'Truck'");
+    testing_support::ExpectErrorLine("No gear 6 on 'Truck'");
     VehicleController& truck = MakeTruck();
     truck.semiAutomaticGear = false;
     for (int gear : {-2, 6}) {

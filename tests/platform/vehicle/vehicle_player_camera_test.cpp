@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "support/error_lines.h"
 #include "vehicle_test_util.h"
 
 using namespace eng;
@@ -51,6 +52,7 @@ TEST_F(PlayerVehicleTest, NonPlayerVehiclesNeverTakeOver) {
 }
 
 TEST(VehicleControlsTest, SchemeAcceptsTheFourLayoutsAndRefusesTheRest) {
+    testing_support::ExpectErrorLine("Unknown mobile control scheme");
     Log::Get().Clear();
     for (int scheme : {0, 1, 2, 3}) {
         VehicleControls::SetMobileControlScheme(scheme);
