@@ -13,16 +13,12 @@ ADS_ADP_REC trigger.
 
 Run from anywhere: python3 tools/make_menu.py
 """
-from scene_json import call, ref, write
+from scene_json import call, ref, trucks, write
 
-# The gameplay scene's vehicles: same object names (they form the ownership keys), same prices.
-VEHICLES = [  # name, price, engine torque, top speed
-    ("Rover", 0, 250, 16),
-    ("Bison", 400, 280, 17),
-    ("Titan", 900, 300, 18),
-    ("Atlas", 1500, 320, 19),
-    ("Goliath", 2200, 340, 20),
-]
+# The gameplay scene's vehicles, from the same design file: same object names (they form the
+# ownership keys), same prices.
+VEHICLES = [(t["name"], t["price"], t["engine"]["maxEngineTorque"], t["engine"]["maxSpeed"], t["mass"])
+            for t in trucks()]
 FLAGS = ["us", "gb", "de", "fr", "in", "pk", "br", "tr"]
 AVATARS = 6
 LOGOS = 6
@@ -204,7 +200,7 @@ def main_panel():
 
 def garage_panel():
     vehicles, details = [], []
-    for i, (name, price, torque, speed) in enumerate(VEHICLES):
+    for i, (name, price, torque, speed, mass) in enumerate(VEHICLES):
         vehicles.append(obj(name, oid=f"veh{i}", active=(i == 0),
                             comps=[rect(-150, 80, 700, 450), comp("Image", {"sprite": f"vehicle_{name.lower()}"}),
                                    comp("VehicleProperty", {"Price": price})]))
@@ -212,6 +208,7 @@ def garage_panel():
             label("Name", 0, 140, 440, 70, name, size=44),
             label("Torque", 0, 40, 440, 60, f"Torque {torque}", size=32),
             label("Speed", 0, -40, 440, 60, f"Top speed {speed}", size=32),
+            label("Mass", 0, -120, 440, 60, f"Mass {mass} kg", size=32),
         ]))
     return panel("Garage", "p9", "Choose Your Truck", [
         obj("Vehicles", children=vehicles),

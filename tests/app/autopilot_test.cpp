@@ -1,8 +1,10 @@
-// The autopilot drives every shipped level to its finish with the default truck: proof that each
-// level is a real route from start to finish.
+// The autopilot drives every shipped level to its finish with every truck of the garage: proof that
+// each level is a real route from start to finish, whatever the truck weighs and pulls.
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <tuple>
 
 #include "app/autopilot.h"
 #include "app/autoplay.h"
@@ -17,11 +19,12 @@ using namespace eng;
 
 namespace {
 
-class AutopilotRun : public testing_support::GameFixture, public ::testing::WithParamInterface<int> {};
+class AutopilotRun : public testing_support::GameFixture,
+                     public ::testing::WithParamInterface<std::tuple<int, int>> {};
 
 TEST_P(AutopilotRun, CompletesTheLevel) {
-    const int level = GetParam();
-    EnterLevel(level);
+    const auto [level, vehicle] = GetParam();
+    EnterLevel(level, vehicle);
     app::Autopilot pilot(engine());
     GameObject& levelRoot = *Game_Manager::_Instance->Levels[static_cast<size_t>(level)];
     float limit = levelRoot.GetComponent<LevelRoute>()->timeLimit;
@@ -32,13 +35,20 @@ TEST_P(AutopilotRun, CompletesTheLevel) {
         Frames(1);
     auto* lives = Game_Manager::_Instance->Vehicle_Selected->GetComponent<Vehicle_collision>();
     EXPECT_TRUE(outcome.Complete_Panel->activeSelf())
-        << "level " << level << " after " << engine().time().time - t0 << " s, lives " << lives->currentLives
-        << ", truck at " << Game_Manager::_Instance->Vehicle_Selected->transform().position().ToString()
-        << ", route point " << pilot.target();
+        << "level " << level << ", truck " << vehicle << " after " << engine().time().time - t0
+        << " s, lives " << lives->currentLives << ", truck at "
+        << Game_Manager::_Instance->Vehicle_Selected->transform().position().ToString() << ", route point "
+        << pilot.target();
     EXPECT_FALSE(outcome.Failed_Panel->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, AutopilotRun, ::testing::Range(0, 20));
+std::string RunName(const ::testing::TestParamInfo<std::tuple<int, int>>& run) {
+    return "Level" + std::to_string(std::get<0>(run.param)) + "_Truck" +
+           std::to_string(std::get<1>(run.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, AutopilotRun,
+                         ::testing::Combine(::testing::Range(0, 20), ::testing::Range(0, 5)), RunName);
 
 // The level loaded again has a new route, which may take the old one's place in memory: the
 // autopilot starts it from its first point all the same.

@@ -61,7 +61,7 @@ class WorldViewTest : public testing_support::GameFixture {
 
 TEST_F(WorldViewTest, HitPropShowsRed) {
     EnterLevel(2);
-    GameObject& crate = Find("Levels/Level_02/Props/Crate_4_Stack/Crate_4");
+    GameObject& crate = Find("Levels/Level_02/Props/Crate_4_Stack/Crate");
     Transform& stack = *crate.transform().parent();  // the stack carries the mesh
     const Vector3 at = stack.position();
     Park(at.x + 7, at.z);
