@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -152,5 +153,35 @@ void BM_SceneLoad_JsonOnly(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.text().size()));
 }
 BENCHMARK(BM_SceneLoad_JsonOnly)->Unit(benchmark::kMillisecond);
+
+// A parent whose name is state.range(0) megabytes long, with 100 children of one crate each: the
+// name must cost its own size once, not once per child, component and field (the path of an object
+// is spelled out only when a message names it).
+void BM_SceneLoad_LongParentName(benchmark::State& state) {
+    eng::TypeRegistry::Get().Ensure<bench::Crate>();
+    const size_t nameBytes = static_cast<size_t>(state.range(0)) << 20;
+    nlohmann::json children = nlohmann::json::array();
+    for (int c = 0; c < 100; ++c) {
+        nlohmann::json crate = {
+            {"type", "Crate"},
+            {"fields", {{"mass", 1.5 + c}, {"stack", c % 4}, {"label", Numbered("LOT-", c)}}}};
+        children.push_back({{"name", Numbered("Crate", c)},
+                            {"position", {1.0 * c, 0.0, 0.0}},
+                            {"components", nlohmann::json::array({std::move(crate)})}});
+    }
+    nlohmann::json parent = {{"name", std::string(std::max<size_t>(nameBytes, 4), 'N')},
+                             {"children", std::move(children)}};
+    const std::string text = nlohmann::json{{"scene", "Long"}, {"objects", {std::move(parent)}}}.dump();
+    eng::SceneLoader loader(std::filesystem::temp_directory_path());
+    for (auto _ : state) {
+        std::unique_ptr<eng::Scene> scene = loader.LoadText(text, "long.json", "Long", 0);
+        benchmark::DoNotOptimize(scene.get());
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_SceneLoad_LongParentName)->Arg(0)->Arg(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace

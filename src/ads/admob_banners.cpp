@@ -58,7 +58,7 @@ ads::BannerView* AdmobManager::RequestBanner(int index) {
 }
 
 void AdmobManager::Show_BannerAd(int index) {
-    requests.push_back("banner show " + std::to_string(index));
+    RecordRequest("banner show " + std::to_string(index));
     if (lowRam) return;
     if (!BannerSlot(index) || static_cast<size_t>(index) >= _BannerAdUnit.size()) return;
     const auto i = static_cast<size_t>(index);
@@ -72,7 +72,7 @@ void AdmobManager::Show_BannerAd(int index) {
 }
 
 void AdmobManager::Hide_BannerAd(int index) {
-    requests.push_back("banner hide " + std::to_string(index));
+    RecordRequest("banner hide " + std::to_string(index));
     HideBannerSlot(index);
 }
 
@@ -84,7 +84,7 @@ void AdmobManager::HideBannerSlot(int index) {
 }
 
 void AdmobManager::Destroy_BannerAd(int index) {
-    requests.push_back("banner destroy " + std::to_string(index));
+    RecordRequest("banner destroy " + std::to_string(index));
     if (!BannerSlot(index)) return;
     const auto i = static_cast<size_t>(index);
     if (_bannerViews[i]) {

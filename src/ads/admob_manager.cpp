@@ -94,6 +94,11 @@ void AdmobManager::PrintStatus(const std::string& _string, bool) {
     AdsController::Debug(_string);
 }
 
+void AdmobManager::RecordRequest(std::string what) {
+    if (requests.size() >= kMaxRequests) requests.erase(requests.begin());
+    requests.push_back(std::move(what));
+}
+
 void AdmobManager::OnDestroy() {
     if (appStateSubscription_) ads::AppStateNotifier::Unsubscribe(appStateSubscription_);
     appStateSubscription_ = 0;

@@ -85,8 +85,10 @@ class AdmobManager : public eng::Component {
 
     // What the facade and the scene triggers asked of the manager, in order ("banner show 0",
     // "banner hide 1", "banner destroy 2", "interstitial 0", "rewarded 0", "rewarded interstitial 0"),
-    // for scripted sessions and tests to read back.
+    // for scripted sessions and tests to read back. Only the last kMaxRequests are kept.
     std::vector<std::string> requests;
+    static constexpr size_t kMaxRequests = 300;
+    void RecordRequest(std::string what);
 
     void OnDestroy() override;
 

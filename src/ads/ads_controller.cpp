@@ -168,7 +168,7 @@ void AdsController::DestroyBanner_Admob(int index) {
 void AdsController::ShowInterstitial_Admob(int index) {
     if (!_admobManager) return;
     AdmobManager& m = *_admobManager;
-    m.requests.push_back("interstitial " + std::to_string(index));
+    m.RecordRequest("interstitial " + std::to_string(index));
     if (m._InterstitialAdUnit.empty()) return PrintStatus("_InterstitialAdUnit is Null", false);
     if (index < 0 || static_cast<size_t>(index) >= m._InterstitialAdUnit.size()) return;
     if (m.InterstitialReady(index))
@@ -186,7 +186,7 @@ void AdsController::ShowInterstitial_Loading_Admob(int index) {
 void AdsController::ShowRewardedAd_Admob(int index, Action _reward, Action _failed) {
     if (!_admobManager) return;
     AdmobManager& m = *_admobManager;
-    m.requests.push_back("rewarded " + std::to_string(index));
+    m.RecordRequest("rewarded " + std::to_string(index));
     if (m._RewardedAdUnit.empty()) return PrintStatus("_RewardedAdUnit is Null", false);
     if (index < 0 || static_cast<size_t>(index) >= m._RewardedAdUnit.size()) return;
     if (m.RewardedReady(index)) return m.ShowRewardedAd(index, std::move(_reward), std::move(_failed));
@@ -209,7 +209,7 @@ void AdsController::ShowRewarded_Loading_Admob(int index, Action _reward, Action
 void AdsController::ShowRewardedInterstitialAd_Admob(int index, Action _reward, Action _failed) {
     if (!_admobManager) return;
     AdmobManager& m = *_admobManager;
-    m.requests.push_back("rewarded interstitial " + std::to_string(index));
+    m.RecordRequest("rewarded interstitial " + std::to_string(index));
     if (index < 0 || static_cast<size_t>(index) >= m._RewardedInterstitalAdUnit.size()) return;
     if (m.RewardedInterstitialReady(index))
         return m.ShowRewardedInterstitalAd(index, std::move(_reward), std::move(_failed));

@@ -100,6 +100,8 @@ bool Autoplay::WaitForScene(int buildIndex, double realSeconds) {
 }
 
 bool Autoplay::ColdStart() {
+    if (const std::string problem = game_.SaveProblem(); !problem.empty())
+        out_ << "autoplay: progress cannot be saved: " << problem << "\n";
     if (!game_.Boot()) {
         out_ << "autoplay: the start-up scene did not load\n";
         return false;
@@ -274,11 +276,15 @@ int Autoplay::Run(const AutoplayOptions& options) {
             }
         }
     }
-    if (cut) {
+    if (cut)
         stoppedLine(completed, levels.size());
-        return failures == 0 ? 0 : 1;
+    else
+        out_ << "autoplay: " << completed << " of " << levels.size() << " levels completed\n";
+    game_.Quit();
+    if (const std::string problem = game_.SaveProblem(); !problem.empty()) {
+        out_ << "autoplay: progress could not be saved: " << problem << "\n";
+        return kNotSaved;
     }
-    out_ << "autoplay: " << completed << " of " << levels.size() << " levels completed\n";
     return failures == 0 ? 0 : 1;
 }
 

@@ -41,8 +41,10 @@ class Autoplay {
     // Picks one level through the menu (main panel first) and drives it to its outcome.
     LevelReport PlayLevel(int level, int vehicle);
     // Everything: cold start, then each level. 0 when every level played was completed in time
-    // (a level cut short by quitAfter counts as neither), 2 when the vehicle cannot be chosen.
+    // (a level cut short by quitAfter counts as neither) and the progress saved, 2 when the
+    // vehicle cannot be chosen, kNotSaved when the progress could not be saved.
     int Run(const AutoplayOptions& options);
+    static constexpr int kNotSaved = 4;
 
   private:
     bool Press(eng::GameObject* panel, const std::string& childPath);

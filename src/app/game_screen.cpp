@@ -14,7 +14,17 @@ void GameScreen::Draw(Painter& painter, const eng::Engine& engine,
     ui_.Draw(painter, engine);
     if (controls) controls(painter);
     ads_.Draw(painter, eng::ads::AdNetwork::Get().Screen());
+    DrawNotice(painter);
     painter.EndFrame();
+}
+
+void GameScreen::DrawNotice(Painter& painter) const {
+    if (notice_.empty()) return;
+    const int size = std::max(12, painter.height() / 36);
+    const float h = painter.LineHeight(size) * 1.6f;
+    const ScreenRect strip{0, 0, static_cast<float>(painter.width()), h};
+    painter.FillRect(strip, eng::Color(0.55f, 0.05f, 0.05f, 0.9f));
+    painter.DrawText(notice_, strip, size, eng::Color(1, 1, 1, 1), HAlign::Center, VAlign::Middle);
 }
 
 Screenshotter::Screenshotter(int width) : width_(std::max(16, width)) {}

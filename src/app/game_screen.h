@@ -20,8 +20,13 @@ class GameScreen {
     // `controls` draws the on-screen driving controls over the interface, under the ads.
     void Draw(Painter& painter, const eng::Engine& engine,
               const std::function<void(Painter&)>& controls = nullptr);
+    // One line the player must see ("Progress cannot be saved: ..."), drawn over everything;
+    // empty draws nothing.
+    void SetNotice(std::string notice) { notice_ = std::move(notice); }
 
   private:
+    void DrawNotice(Painter& painter) const;
+    std::string notice_;
     WorldView world_;
     UiView ui_;
     AdsView ads_;

@@ -13,6 +13,7 @@
 #include "app/session_options.h"
 #include "app/window.h"
 #include "platform/device/log.h"
+#include "platform/prefs/durable_file.h"
 
 namespace {
 
@@ -174,6 +175,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
             if (!useSessionDataDir()) return 1;
+            // One game per data folder (the sessions' runtimes hold it too): a second one would undo
+            // the first one's saves.
+            const auto folder = eng::durable::FolderLock::Acquire(options.dataDir);
+            if (folder.busy) throw app::DataFolderBusy(folder.error);
             return app::RunScriptFile(scriptFile, options, std::cout, std::cerr);
         }
         if (!app::ParseLevelList(levels, autoplay.levels, error)) {
@@ -196,6 +201,9 @@ int main(int argc, char** argv) {
         }
         if (!useSessionDataDir()) return 1;
         return Autoplay(options, autoplay);
+    } catch (const app::DataFolderBusy& e) {
+        std::fprintf(stderr, "truckgame: %s; only one game at a time can use it\n", e.what());
+        return 3;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "truckgame: %s\n", e.what());
         return 1;

@@ -1,7 +1,14 @@
 #include "app/runtime.h"
 
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <iostream>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +16,7 @@
 #include "app/register_types.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
+#include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
 #include "platform/device/platform.h"
 #include "platform/engine/random.h"
@@ -19,6 +27,89 @@
 #endif
 
 namespace app {
+
+namespace {
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int sig) {
+    // A second signal while the first is being handled ends the process the usual way.
+    if (g_stopSignal != 0) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    g_stopSignal = sig;
+}
+
+// diagnostics.log in the data folder: opened at the first line, so a session without trouble
+// leaves no file; past kRotateAt it becomes diagnostics.log.1.
+class DiagnosticsFile {
+  public:
+    static constexpr size_t kRotateAt = 256 * 1024;
+
+    static DiagnosticsFile& Get() {
+        static DiagnosticsFile file;
+        return file;
+    }
+    void Attach(const std::filesystem::path& dataDir) {
+        std::lock_guard lock(mutex_);
+        out_.Close();
+        file_ = dataDir / "diagnostics.log";
+        opened_ = failed_ = false;
+    }
+    void Write(std::string_view text) {
+        std::lock_guard lock(mutex_);
+        if (failed_ || file_.empty()) return;
+        std::string error;
+        if (!opened_) {
+            opened_ = true;
+            if (!out_.Open(file_, kRotateAt, error)) return Fail(error);
+        }
+        char stamp[32];
+        std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        ::gmtime_r(&now, &utc);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &utc);
+        std::string line = stamp;
+        line.append(text);
+        line += '\n';
+        if (!out_.Append(line, error)) Fail(error);
+    }
+
+  private:
+    // Told once on stderr; the lines themselves reached it already.
+    void Fail(const std::string& error) {
+        failed_ = true;
+        std::fprintf(stderr, "truckgame: cannot keep %s: %s\n", file_.c_str(), error.c_str());
+    }
+    std::mutex mutex_;
+    std::filesystem::path file_;
+    eng::durable::AppendFile out_;
+    bool opened_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+void InstallStopSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction old {};
+            if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+            struct sigaction sa {};
+            sa.sa_handler = OnStopSignal;
+            sigemptyset(&sa.sa_mask);
+            sa.sa_flags = SA_RESTART;
+            ::sigaction(sig, &sa, nullptr);
+        }
+    });
+}
+
+int StopSignal() {
+    return g_stopSignal;
+}
 
 std::filesystem::path DefaultGameData() {
     if (const char* env = std::getenv("TRUCKGAME_DATA"); env && *env) return env;
@@ -59,8 +150,23 @@ std::vector<eng::BuildScene> ReadBuildScenes(const std::filesystem::path& gameDa
     return out;
 }
 
+void GameRuntime::OpenDataFolder() {
+    if (options_.dataDir.empty()) return;
+    auto result = eng::durable::FolderLock::Acquire(options_.dataDir);
+    if (result.busy) throw DataFolderBusy(result.error);
+    folderLock_ = std::move(result.lock);
+    DiagnosticsFile::Get().Attach(options_.dataDir);
+    eng::Diagnostics::Get().SetFile([](std::string_view line) { DiagnosticsFile::Get().Write(line); });
+    if (!folderLock_) {
+        folderProblem_ = result.error;
+        eng::Diagnostics::Get().Error("data folder: " + result.error + "; progress cannot be saved");
+    }
+}
+
 GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) {
     if (options_.fps <= 0) options_.fps = 60;
+    OpenDataFolder();
+    InstallStopSignals();
     RegisterAllTypes();
     eng::Random::InitState(options_.seed);
     eng::AnalyticsService::Get().Configure(options_.dataDir);
@@ -76,6 +182,8 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
         if (options_.onSceneBuilt) options_.onSceneBuilt(*scene);
         return scene;
     });
+    engine_->OnSceneLoadFailed(
+        [this](int buildIndex, const std::string& error) { SceneLoadFailed(buildIndex, error); });
     eng::PhysicsWorld::Install(*engine_);
     // Interface events of the frame go to every OnGUI; the input's per-frame flags roll over at the end.
     engine_->AddSystem(eng::Phase::Interface, [this] {
@@ -104,6 +212,29 @@ GameRuntime::~GameRuntime() {
     shooter_.reset();
     engine_.reset();
     eng::PlayerPrefs::Use(nullptr);
+    if (folderLock_) eng::Diagnostics::Get().SetFile(nullptr);
+}
+
+void GameRuntime::SceneLoadFailed(int buildIndex, const std::string&) {
+    // The engine's diagnostic names the file and the field; the player gets a short line and the menu.
+    constexpr int kMenu = 1;
+    passingNotice_ = buildIndex == kMenu ? "The menu could not be loaded" : "The level could not be loaded";
+    noticeUntil_ = clock_.Now() + kNoticeSeconds;
+    if (buildIndex != kMenu && static_cast<int>(engine_->buildScenes().size()) > kMenu) {
+        passingNotice_ += "; back to the menu";
+        engine_->LoadScene(kMenu);
+    }
+}
+
+std::string GameRuntime::SaveProblem() const {
+    if (!folderProblem_.empty()) return folderProblem_;
+    return prefs_ ? prefs_->SaveProblem() : std::string();
+}
+
+std::string GameRuntime::Notice() {
+    if (!passingNotice_.empty() && clock_.Now() < noticeUntil_) return passingNotice_;
+    const std::string problem = SaveProblem();
+    return problem.empty() ? std::string() : "Progress cannot be saved: " + problem;
 }
 
 bool GameRuntime::Boot() {
@@ -115,6 +246,15 @@ void GameRuntime::Frame() {
 }
 
 void GameRuntime::FrameFor(double seconds) {
+    if (options_.stopSignalEndsProcess) {
+        if (const int sig = StopSignal()) {
+            // Terminal closed, system shutting down, Ctrl-C: keep what the player earned.
+            Quit();
+            std::cout.flush();
+            std::fflush(nullptr);
+            std::_Exit(128 + sig);
+        }
+    }
     clock_.Advance(seconds);
     engine_->Step();
     for (const auto& observer : observers_)

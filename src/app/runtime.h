@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_file.h"
+#include "platform/prefs/durable_file.h"
 #include "platform/prefs/prefs_store.h"
 
 namespace app {
@@ -27,7 +29,20 @@ struct RuntimeOptions {
     // A numbered PNG every `screenshotEvery` seconds of the session's real time; empty: none.
     std::filesystem::path screenshots;
     double screenshotEvery = 5;
+    // A stop signal (SIGTERM, SIGINT, SIGHUP) saves and ends the process at the next frame; the
+    // window turns this off and ends its loop instead.
+    bool stopSignalEndsProcess = true;
 };
+
+// Another game holds the data folder: a second one would undo the first one's saves.
+struct DataFolderBusy : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Installed by every runtime: the stop signals only set a flag the frame loop reads.
+void InstallStopSignals();
+// The stop signal received, 0 when none.
+int StopSignal();
 
 // The game's data folder next to the sources, unless TRUCKGAME_DATA says otherwise.
 std::filesystem::path DefaultGameData();
@@ -66,8 +81,23 @@ class GameRuntime {
     // Writes pending preferences, as the app does when it quits.
     void Quit();
 
+    // Why the player's progress is not being saved; empty while saving works.
+    std::string SaveProblem() const;
+    // The one line the player should see now (a scene that failed to load, progress that cannot
+    // be saved); empty when all is well.
+    std::string Notice();
+    // How long a passing notice stays up, in real seconds.
+    static constexpr double kNoticeSeconds = 6;
+
   private:
+    void OpenDataFolder();
+    void SceneLoadFailed(int buildIndex, const std::string& error);
+
     RuntimeOptions options_;
+    std::shared_ptr<eng::durable::FolderLock> folderLock_;
+    std::string folderProblem_;
+    std::string passingNotice_;
+    double noticeUntil_ = 0;
     eng::ManualClock clock_;
     std::unique_ptr<eng::PrefsStore> prefs_;
     std::unique_ptr<eng::SceneLoader> loader_;

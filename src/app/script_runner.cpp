@@ -638,7 +638,7 @@ bool Session::Run(int line, const std::vector<std::string>& w) {
     } else if (cmd == "boot") {
         Need(w, 1, 1, "boot");
         if (booted_) Bad("the game has already booted");
-        eng::Log::Get().Clear();
+        // The log keeps what the runtime's start wrote (a preferences file set aside, say).
         eng::AnalyticsService::Get().Clear();
         if (!game_->Boot()) Bad("the start-up scene did not load");
         booted_ = true;

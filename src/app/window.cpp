@@ -86,9 +86,10 @@ class WindowSession {
             const double dt = std::chrono::duration<double>(now - last).count();
             last = now;
             game_.FrameFor(dt);
-            if (eng::Platform::App().QuitRequested()) quit_ = true;
+            if (eng::Platform::App().QuitRequested() || StopSignal() != 0) quit_ = true;
 
             ApplyDisplay();
+            screen_.SetNotice(game_.Notice());
             screen_.Draw(*painter_, game_.engine(),
                          [this](Painter& p) { controls_.Draw(p, game_.engine()); });
             if (shots_) shots_->Tick(game_.engine().time().realtimeSinceStartup);
@@ -239,6 +240,8 @@ WindowResult PlayInWindow(const RuntimeOptions& options, const WindowOptions& wi
         // Screenshots come from the window itself rather than an offscreen copy.
         RuntimeOptions own = options;
         own.screenshots.clear();
+        // A closed terminal or a shutdown ends the loop, which saves as closing the window does.
+        own.stopSignalEndsProcess = false;
         GameRuntime game(own);
         WindowSession session(game, win.get(), renderer.get(), window, options.screenshots,
                               options.screenshotEvery);

@@ -12,14 +12,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
 #include "platform/engine/engine.h"
+#include "platform/prefs/durable_file.h"
 
 namespace eng::ads {
 
 namespace {
 
 constexpr const char* kConsentFile = "ads_consent.json";
+// The file holds one short status; anything bigger is not ours.
+constexpr size_t kMaxConsentBytes = 64 * 1024;
 constexpr const char* kAdapter = "SimulatedNetwork";
 
 LoadAdError MakeLoadError(int code, std::string message) {
@@ -300,6 +304,8 @@ void AdNetwork::ClearSession() {
     appStateHandlers_.clear();
     loads_.clear();
     shows_.clear();
+    loadCounts_ = {};
+    showCounts_ = {};
     destroyed_ = {};
     dropped_ = {};
     rng_.seed(settings_.seed);
@@ -429,7 +435,7 @@ void AdNetwork::SetRequestConfiguration(const RequestConfiguration& c) {
 void AdNetwork::LoadFullScreen(AdFormat f, const std::string& unitId, const AdRequest& request,
                                FullScreenAnswer answer) {
     std::lock_guard lock(mutex_);
-    loads_.push_back({f, unitId, request, Now()});
+    RecordLoad({f, unitId, request, Now()});
     Schedule(settings_.For(f).loadLatency, [this, f, unitId, answer = std::move(answer)] {
         bool empty = false;
         std::optional<LoadAdError> error = DecideLoad(f, unitId, empty);
@@ -467,7 +473,8 @@ void AdNetwork::ShowFullScreen(const std::shared_ptr<detail::FullScreenCore>& co
     core->shown = true;
     if (!s.showError.empty()) return fail(kErrorInternal, s.showError);
 
-    shows_.push_back({core->format, core->unitId, Now()});
+    ++showCounts_[Index(core->format)];
+    KeepLast(shows_, ShowRecord{core->format, core->unitId, Now()});
     const uint64_t serial = ++showSerial_;
     fullScreen_ = OnScreen{core, serial, Now(), s.watchSeconds, false, std::move(onReward)};
     Schedule(0, [this, core] {
@@ -521,16 +528,19 @@ void AdNetwork::DroppedFullScreen(detail::FullScreenCore& core) {
     if (!core.destroyed) ++dropped_[Index(core.format)];
 }
 
+void AdNetwork::RecordLoad(LoadRecord record) {
+    ++loadCounts_[Index(record.format)];
+    KeepLast(loads_, std::move(record));
+}
+
 int AdNetwork::LoadCount(AdFormat f) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(
-        std::count_if(loads_.begin(), loads_.end(), [f](const LoadRecord& r) { return r.format == f; }));
+    return loadCounts_[Index(f)];
 }
 
 int AdNetwork::ShowCount(AdFormat f) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(
-        std::count_if(shows_.begin(), shows_.end(), [f](const ShowRecord& r) { return r.format == f; }));
+    return showCounts_[Index(f)];
 }
 
 // --- banners
@@ -561,6 +571,8 @@ std::shared_ptr<detail::BannerCore> AdNetwork::CreateBanner(const std::string& u
     auto [w, h] = BannerPixels(size);
     core->widthPx = w;
     core->heightPx = h;
+    // Views the game has let go of leave only an expired entry behind.
+    std::erase_if(banners_, [](const std::weak_ptr<detail::BannerCore>& b) { return b.expired(); });
     banners_.push_back(core);
     ++bannerViewsCreated_;
     return core;
@@ -569,7 +581,7 @@ std::shared_ptr<detail::BannerCore> AdNetwork::CreateBanner(const std::string& u
 void AdNetwork::LoadBanner(const std::shared_ptr<detail::BannerCore>& core, const AdRequest& request) {
     std::lock_guard lock(mutex_);
     if (core->destroyed) return;
-    loads_.push_back({AdFormat::Banner, core->unitId, request, Now()});
+    RecordLoad({AdFormat::Banner, core->unitId, request, Now()});
     const uint64_t serial = ++core->loadSerial;
     std::string collapsible;
     if (auto it = request.extras.find("collapsible"); it != request.extras.end()) collapsible = it->second;
@@ -672,47 +684,52 @@ void AdNetwork::StoreConsentStatus(ConsentStatus status) {
 
 void AdNetwork::WriteConsent() const {
     if (dataDir_.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir_, ec);
     const auto file = dataDir_ / kConsentFile;
-    const auto tmp = dataDir_ / (std::string(kConsentFile) + ".tmp");
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        const auto i = static_cast<size_t>(consentStatus_);
-        out << nlohmann::json{{"consentStatus", std::string(EnumNames<ConsentStatus>::names[i])}}.dump()
-            << "\n";
-        if (!out) {
-            Log::Get().Error("Ads SDK: cannot write " + tmp.string());
-            return;
-        }
-    }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) Log::Get().Error("Ads SDK: cannot write " + file.string() + ": " + ec.message());
+    const auto i = static_cast<size_t>(consentStatus_);
+    const std::string bytes =
+        nlohmann::json{{"consentStatus", std::string(EnumNames<ConsentStatus>::names[i])}}.dump() + "\n";
+    std::string error;
+    if (!durable::WriteFileAtomically(file, bytes, error))
+        Diagnostics::Get().Error("Ads SDK: cannot save the consent status to " + file.string() + ": " +
+                                 error);
 }
 
 void AdNetwork::ReadConsent() {
     consentStatus_ = ConsentStatus::Unknown;
     if (dataDir_.empty()) return;
     const auto file = dataDir_ / kConsentFile;
-    std::ifstream in(file);
-    if (!in) return;
-    try {
-        auto j = nlohmann::json::parse(in);
-        const std::string name = j.at("consentStatus").get<std::string>();
-        size_t i = 0;
-        for (auto n : EnumNames<ConsentStatus>::names) {
-            if (n == name) {
-                consentStatus_ = static_cast<ConsentStatus>(i);
-                return;
+    durable::RemoveStaleTemporaries(file);
+    std::string bytes, problem;
+    switch (durable::ReadFile(file, bytes, problem, kMaxConsentBytes)) {
+        case durable::ReadResult::Missing:
+            return;
+        case durable::ReadResult::Ok:
+            try {
+                auto j = nlohmann::json::parse(bytes);
+                const std::string name = j.at("consentStatus").get<std::string>();
+                size_t i = 0;
+                for (auto n : EnumNames<ConsentStatus>::names) {
+                    if (n == name) {
+                        consentStatus_ = static_cast<ConsentStatus>(i);
+                        return;
+                    }
+                    ++i;
+                }
+                problem = "unknown status '" + name + "'";
+            } catch (const std::exception& e) {
+                problem = e.what();
             }
-            ++i;
-        }
-        throw std::runtime_error("unknown status '" + name + "'");
-    } catch (const std::exception& e) {
-        // The service asks again; nothing else depends on the file.
-        Log::Get().Error("Ads SDK: " + file.string() + " is not readable (" + e.what() +
-                         "); consent will be asked again");
+            break;
+        case durable::ReadResult::Failed:
+            break;
     }
+    // The service asks again; the file is kept aside rather than read again or written through.
+    std::string moveError;
+    auto aside = durable::MoveAside(file, "unreadable", moveError);
+    Diagnostics::Get().Error(
+        "Ads SDK: " + file.string() + " is not readable (" + problem + "); " +
+        (aside ? "moved it to " + aside->string() : "could not move it aside: " + moveError) +
+        "; consent will be asked again");
 }
 
 // --- app state

@@ -182,6 +182,9 @@ class AdNetwork {
     void NotifyAppState(AppState state);
 
     // --- read back
+    // Loads and shows keep the last this many records (a long session must not grow without end);
+    // the counts below cover every one.
+    static constexpr size_t kMaxRecords = 300;
     std::vector<LoadRecord> Loads() const { return loads_; }
     int LoadCount(AdFormat f) const;
     std::vector<ShowRecord> Shows() const { return shows_; }
@@ -262,6 +265,12 @@ class AdNetwork {
     std::optional<LoadAdError> DecideLoad(AdFormat f, const std::string& unitId, bool& empty);
     double Draw();
     void ClearSession();
+    void RecordLoad(LoadRecord record);
+    template <class Record>
+    static void KeepLast(std::vector<Record>& records, Record record) {
+        if (records.size() >= kMaxRecords) records.erase(records.begin());
+        records.push_back(std::move(record));
+    }
     void WriteConsent() const;
     void ReadConsent();
     void CloseFullScreen(uint64_t showSerial);
@@ -312,8 +321,11 @@ class AdNetwork {
     std::vector<std::pair<int, std::function<void(AppState)>>> appStateHandlers_;
     int nextHandlerId_ = 1;
 
+    // The last kMaxRecords of each; the counts cover the whole session.
     std::vector<LoadRecord> loads_;
     std::vector<ShowRecord> shows_;
+    std::array<int, kFormatCount> loadCounts_{};
+    std::array<int, kFormatCount> showCounts_{};
     std::array<int, kFormatCount> destroyed_{};
     std::array<int, kFormatCount> dropped_{};
 };

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
 #include "platform/engine/engine.h"
 
@@ -34,14 +35,6 @@ std::string ToLine(const AnalyticsEvent& e) {
                         {"collection", e.collectionEnabled}};
     // Names come from game code as given; bytes that are not UTF-8 must not stop the line being written.
     return o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
-
-// Whether a non-empty file ends mid-line (a write cut short by a crash).
-bool EndsTorn(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_size == 0) return false;
-    char last = 0;
-    return pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
 }
 
 // Why a live service would turn `text` away as an event or parameter name; empty when it would not.
@@ -107,8 +100,7 @@ AnalyticsService::~AnalyticsService() {
 }
 
 void AnalyticsService::CloseFile() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    file_.Close();
     startWithNewline_ = false;
 }
 
@@ -118,16 +110,16 @@ void AnalyticsService::Configure(std::filesystem::path dataDir) {
     dir_ = std::move(dataDir);
     reportedWriteError_ = false;
     if (dir_.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(dir_, ec);
-    const std::filesystem::path file = dir_ / kFileName;
-    // Read access too, to look at the last byte left by the previous run.
-    fd_ = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        Log::Get().Error("Analytics: can't open " + file.string() + ": " + std::strerror(errno));
+    std::string error;
+    if (!file_.Open(dir_ / kFileName, kMaxFileBytes, error)) {
+        Diagnostics::Get().Error("Analytics: can't open " + (dir_ / kFileName).string() + ": " + error);
         return;
     }
-    startWithNewline_ = EndsTorn(fd_);
+    if (!file_.MovedAside().empty())
+        Diagnostics::Get().Error("Analytics: " + file_.File().string() +
+                                 " was not a regular file; moved it to " + file_.MovedAside().string() +
+                                 " and started a new record");
+    startWithNewline_ = file_.EndsTorn();
 }
 
 std::filesystem::path AnalyticsService::filePath() const {
@@ -179,26 +171,19 @@ void AnalyticsService::Warn(const std::string& what, const std::string& text, co
 }
 
 void AnalyticsService::Append(const AnalyticsEvent& e) {
-    if (fd_ < 0) return;
+    if (!file_.IsOpen()) return;
     std::string line = ToLine(e);
     if (startWithNewline_) line.insert(line.begin(), '\n');
-    // One write of the whole line: with O_APPEND it lands after everything before it, and a crash
-    // can only cut the tail, never the middle of the file.
-    ssize_t n;
-    do {
-        n = ::write(fd_, line.data(), line.size());
-    } while (n < 0 && errno == EINTR);
-    const int err = errno;
-    if (n == static_cast<ssize_t>(line.size())) {
+    std::string error;
+    if (file_.Append(line, error)) {
         startWithNewline_ = false;
         return;
     }
-    // Part of the line got out (disk full): the file now ends mid-line.
-    if (n > 0) startWithNewline_ = true;
+    // Part of the line may have got out (disk full): the file may now end mid-line.
+    startWithNewline_ = file_.EndsTorn();
     if (!reportedWriteError_) {
         reportedWriteError_ = true;
-        Log::Get().Error("Analytics: can't write " + (dir_ / kFileName).string() + ": " +
-                         (n < 0 ? std::strerror(err) : "short write"));
+        Diagnostics::Get().Error("Analytics: can't write " + (dir_ / kFileName).string() + ": " + error);
     }
 }
 

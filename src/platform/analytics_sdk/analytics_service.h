@@ -1,7 +1,7 @@
 #pragma once
 // The analytics service: named events with text parameters, kept in memory and appended to
-// <dataDir>/analytics.jsonl one JSON line per event; the collection switch, a user property,
-// the session timeout and the asynchronous dependency check. Thread-safe.
+// <dataDir>/analytics.jsonl one JSON line per event (rotated at kMaxFileBytes, one previous file kept); the
+// collection switch, a user property, the session timeout and the asynchronous dependency check. Thread-safe.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/prefs/durable_file.h"
 
 namespace eng {
 
@@ -77,8 +79,10 @@ struct AnalyticsEvent {
 
 class AnalyticsService {
   public:
-    // The oldest events in memory are dropped beyond this; the file keeps everything.
+    // The oldest events in memory are dropped beyond this.
     static constexpr size_t kMaxEventsInMemory = 10000;
+    // Past this the record becomes analytics.jsonl.1 (replacing the one before) and a new one starts.
+    static constexpr size_t kMaxFileBytes = 1u << 20;
 
     static AnalyticsService& Get();
 
@@ -160,7 +164,7 @@ class AnalyticsService {
     bool collection_ = true;
     std::function<double()> now_;
     std::filesystem::path dir_;
-    int fd_ = -1;
+    durable::AppendFile file_;
     bool startWithNewline_ = false;  // the file's last line is torn; keep the next one apart
     bool reportedWriteError_ = false;
 

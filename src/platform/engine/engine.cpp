@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
 
 namespace eng {
@@ -179,7 +180,7 @@ void Engine::EndOfFrame() {
     if (pendingLoad_ >= 0) {
         int idx = pendingLoad_;
         pendingLoad_ = -1;
-        LoadSceneNow(idx);
+        if (!LoadSceneNow(idx) && onLoadFailed_) onLoadFailed_(idx, lastLoadError_);
         // A second copy of a kept object that removes itself in Awake goes before the new scene's first
         // frame.
         ProcessDestroys();
@@ -430,12 +431,14 @@ bool Engine::LoadSceneNow(int buildIndex) {
         return false;
     }
     const BuildScene& bs = buildScenes_[static_cast<size_t>(buildIndex)];
+    lastLoadError_.clear();
     std::unique_ptr<Scene> staged;
     if (loader_ && !bs.file.empty()) {
         try {
             staged = loader_(bs, buildIndex);
         } catch (const std::exception& e) {
-            Log::Get().Error("Scene '" + bs.name + "' couldn't be loaded: " + e.what());
+            lastLoadError_ = e.what();
+            Diagnostics::Get().Error("Scene '" + bs.name + "' couldn't be loaded: " + lastLoadError_);
             return false;
         }
     } else {

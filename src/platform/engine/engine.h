@@ -80,6 +80,11 @@ class Engine {
     // Loads at once (start-up, tests). Returns false and keeps the current scene when the file is bad.
     // Never from inside a component hook: the old scene's objects are freed at once; hooks use LoadScene.
     bool LoadSceneNow(int buildIndex);
+    // Called at the end of the frame when a requested scene could not be loaded (the current scene
+    // stays), with the loader's error naming the file and the field.
+    void OnSceneLoadFailed(std::function<void(int buildIndex, const std::string& error)> handler) {
+        onLoadFailed_ = std::move(handler);
+    }
     // An empty scene made in code; it replaces the active scene.
     Scene& CreateScene(std::string name, int buildIndex = -1);
     // Makes a scene built elsewhere (loader, tests) the active one.
@@ -146,6 +151,8 @@ class Engine {
     std::unique_ptr<Scene> active_;
     int pendingLoad_ = -1;
     int sceneLoads_ = 0;
+    std::string lastLoadError_;
+    std::function<void(int, const std::string&)> onLoadFailed_;
 
     std::vector<Component*> updateList_, lateList_, fixedList_, guiList_;
     bool listsDirty_ = false;

@@ -75,6 +75,38 @@ bool SafeRelativePath(const std::string& p) {
     return true;
 }
 
+// Where in the scene a problem is. The object path is spelled out only when a message is written:
+// an object with a long name must not cost a copy of it for every child, component and field.
+class Where {
+  public:
+    Where(const char* text) : text_(text) {}
+    Where(std::string text) : text_(std::move(text)) {}
+    explicit Where(const GameObject& go, std::string_view suffix = {}) : go_(&go), suffix_(suffix) {}
+    // An object not made yet: `leaf` under `parent`.
+    Where(const Transform* parent, std::string_view leaf) : parent_(parent), leaf_(leaf), child_(true) {}
+    std::string str() const {
+        std::string s;
+        if (go_) {
+            s = go_->path();
+        } else if (child_) {
+            if (parent_) s = parent_->gameObject().path() + "/";
+            s += leaf_;
+        } else {
+            s = text_;
+        }
+        if (!suffix_.empty()) s += " " + std::string(suffix_);
+        return s;
+    }
+
+  private:
+    const GameObject* go_ = nullptr;
+    const Transform* parent_ = nullptr;
+    std::string_view leaf_;
+    std::string_view suffix_;
+    bool child_ = false;
+    std::string text_;
+};
+
 class Builder {
   public:
     Builder(const SceneLoader& loader, Scene& scene) : loader_(loader), scene_(scene) {}
@@ -95,8 +127,9 @@ class Builder {
     }
 
   private:
-    [[noreturn]] static void Fail(const std::string& file, const std::string& objectPath,
-                                  const std::string& field, const std::string& what) {
+    [[noreturn]] static void Fail(const std::string& file, const Where& at, const std::string& field,
+                                  const std::string& what) {
+        const std::string objectPath = at.str();
         std::string msg = file + ": " + (objectPath.empty() ? "(top level)" : objectPath);
         if (!field.empty()) msg += ": " + field;
         throw SceneError(msg + ": " + what);
@@ -108,7 +141,7 @@ class Builder {
         return namespaces_.back();
     }
 
-    const Json& Doc(const std::string& file, const std::string& from, const std::string& at) {
+    const Json& Doc(const std::string& file, const std::string& from, const Where& at) {
         auto it = docs_.find(file);
         if (it != docs_.end()) return *it->second;
         if (!SafeRelativePath(file))
@@ -134,18 +167,14 @@ class Builder {
     void Adopt(const std::string& file, std::shared_ptr<const Json> doc) { docs_[file] = std::move(doc); }
 
   private:
-    static std::string ChildPath(Transform* parent, const std::string& name) {
-        return parent ? parent->gameObject().path() + "/" + name : name;
-    }
-
-    void CountObject(const std::string& file, const std::string& at) {
+    void CountObject(const std::string& file, const Where& at) {
         if (++objects_ > SceneLoader::kMaxObjects) Fail(file, at, "", "too many objects");
     }
 
     void ReadPose(GameObject& go, const Json& j, const std::string& file) {
         static const Namespace kNoIds;
         static const NamespaceContext none{kNoIds};
-        const std::string at = go.path();
+        const Where at(go);
         try {
             if (auto p = j.find("position"); p != j.end()) {
                 Vector3 v;
@@ -183,8 +212,7 @@ class Builder {
         }
     }
 
-    void RegisterId(Namespace& ns, const Json& j, Object& target, const std::string& file,
-                    const std::string& at) {
+    void RegisterId(Namespace& ns, const Json& j, Object& target, const std::string& file, const Where& at) {
         auto id = j.find("id");
         if (id == j.end()) return;
         if (!id->is_string() || id->get<std::string>().empty())
@@ -197,11 +225,11 @@ class Builder {
     GameObject& BuildObject(const Json& j, Transform* parent, Namespace& ns, const std::string& where,
                             int depth) {
         const std::string& file = ns.file;
-        std::string at = ChildPath(parent, where);
+        Where at(parent, where);
         if (!j.is_object()) Fail(file, at, "", "expected an object, got " + detail::JsonKind(j));
         if (depth > SceneLoader::kMaxDepth) Fail(file, at, "", "objects nested too deep");
         if (auto n = j.find("name"); n != j.end() && n->is_string())
-            at = ChildPath(parent, n->get<std::string>());
+            at = Where(parent, n->get_ref<const std::string&>());
         if (j.contains("prefab")) return BuildInstance(j, parent, ns, at, depth);
         static const char* kKeys[] = {"name",     "id",    "tag",        "active",  "position",
                                       "rotation", "scale", "components", "children"};
@@ -210,7 +238,7 @@ class Builder {
         if (name == j.end() || !name->is_string()) Fail(file, at, "name", "every object needs a name (text)");
         CountObject(file, at);
         GameObject& go = scene_.CreateObject(name->get<std::string>(), parent);
-        at = go.path();
+        at = Where(go);
         RegisterId(ns, j, go, file, at);
         ReadPose(go, j, file);
 
@@ -232,8 +260,7 @@ class Builder {
     }
 
     template <size_t N>
-    static void CheckKeys(const Json& j, const char* (&keys)[N], const std::string& file,
-                          const std::string& at) {
+    static void CheckKeys(const Json& j, const char* (&keys)[N], const std::string& file, const Where& at) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool known = false;
             for (const char* k : keys)
@@ -244,11 +271,11 @@ class Builder {
 
     void BuildComponent(const Json& c, GameObject& go, Namespace& ns, size_t index) {
         const std::string& file = ns.file;
-        const std::string at = go.path();
+        const Where at(go);
         std::string label = "components[" + std::to_string(index) + "]";
         if (!c.is_object()) Fail(file, at, label, "expected an object");
         static const char* kKeys[] = {"type", "id", "enabled", "fields"};
-        CheckKeys(c, kKeys, file, at + " " + label);
+        CheckKeys(c, kKeys, file, Where(go, label));
         auto type = c.find("type");
         if (type == c.end() || !type->is_string())
             Fail(file, at, label + ".type", "expected the component type name");
@@ -257,7 +284,7 @@ class Builder {
             Fail(file, at, label + ".type", "unknown component type '" + type->get<std::string>() + "'");
         Component& comp = go.AddComponent(*info);
         label = info->name;
-        RegisterId(ns, c, comp, file, at + " " + label);
+        RegisterId(ns, c, comp, file, Where(go, label));
         if (auto en = c.find("enabled"); en != c.end()) {
             if (!en->is_boolean()) Fail(file, at, label + ".enabled", "expected bool");
             comp.SetEnabled(en->get<bool>());
@@ -268,8 +295,7 @@ class Builder {
         }
     }
 
-    GameObject& BuildInstance(const Json& j, Transform* parent, Namespace& ns, const std::string& at,
-                              int depth) {
+    GameObject& BuildInstance(const Json& j, Transform* parent, Namespace& ns, const Where& at, int depth) {
         const std::string& file = ns.file;
         static const char* kKeys[] = {"prefab",   "id",       "name",  "tag",       "active",
                                       "position", "rotation", "scale", "overrides", "children"};
@@ -291,7 +317,7 @@ class Builder {
         prefabStack_.pop_back();
 
         if (auto id = j.find("id"); id != j.end()) {
-            RegisterId(ns, j, root, file, root.path());
+            RegisterId(ns, j, root, file, Where(root));
             ns.instances[id->get<std::string>()] = &inner;
         }
         if (auto n = j.find("name"); n != j.end()) {
@@ -314,7 +340,7 @@ class Builder {
         if (!o.is_object()) Fail(file, root.path(), label, "expected an object");
         static const char* kKeys[] = {"path",     "name",     "tag",   "active",
                                       "position", "rotation", "scale", "fields"};
-        CheckKeys(o, kKeys, file, root.path() + " " + label);
+        CheckKeys(o, kKeys, file, Where(root, label));
         GameObject* target = &root;
         if (auto p = o.find("path"); p != o.end()) {
             if (!p->is_string()) Fail(file, root.path(), label + ".path", "expected text");

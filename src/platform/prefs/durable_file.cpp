@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace eng::durable {
 namespace fs = std::filesystem;
@@ -40,7 +44,7 @@ bool SyncFolder(const fs::path& dir, std::string& error) {
     return ok;
 }
 
-bool EnsureFolder(const fs::path& dir, std::string& error) {
+bool EnsureFolderImpl(const fs::path& dir, std::string& error) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return true;
@@ -52,9 +56,9 @@ bool EnsureFolder(const fs::path& dir, std::string& error) {
         return false;
     }
     fs::path parent = dir.parent_path();
-    if (!parent.empty() && parent != dir && !EnsureFolder(parent, error)) return false;
+    if (!parent.empty() && parent != dir && !EnsureFolderImpl(parent, error)) return false;
     if (::mkdir(dir.c_str(), 0700) != 0) {
-        if (errno == EEXIST) return EnsureFolder(dir, error);
+        if (errno == EEXIST) return EnsureFolderImpl(dir, error);
         error = ErrnoText("create folder " + dir.string(), errno);
         return false;
     }
@@ -102,16 +106,47 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to, int& err) {
 
 }  // namespace
 
-ReadResult ReadFile(const fs::path& file, std::string& bytes, std::string& error) {
+bool EnsureFolder(const fs::path& dir, std::string& error) {
+    return EnsureFolderImpl(dir, error);
+}
+
+ReadResult ReadFile(const fs::path& file, std::string& bytes, std::string& error, size_t maxBytes) {
     bytes.clear();
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // No link is followed and nothing blocks: a FIFO opens at once and is refused below.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return ReadResult::Missing;
-        error = ErrnoText("open", errno);
+        // ENOTDIR: the folder itself is missing (a file in its place): nothing stored there yet.
+        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
+        error = errno == ELOOP ? std::string("it is a link, not a file") : ErrnoText("open", errno);
+        return ReadResult::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = ErrnoText("stat", errno);
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error =
+            S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is a special file, not a regular file";
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    if (maxBytes != kNoLimit && static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        error = "it is " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+                " this file may hold; left unread";
+        ::close(fd);
         return ReadResult::Failed;
     }
     char buffer[16384];
     for (;;) {
+        if (maxBytes != kNoLimit && bytes.size() > maxBytes) {
+            // It grew while being read.
+            error = "it grew past the " + std::to_string(maxBytes) + " bytes this file may hold";
+            ::close(fd);
+            bytes.clear();
+            return ReadResult::Failed;
+        }
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
@@ -128,7 +163,7 @@ ReadResult ReadFile(const fs::path& file, std::string& bytes, std::string& error
 
 bool WriteFileAtomically(const fs::path& file, const std::string& bytes, std::string& error) {
     const fs::path dir = FolderOf(file);
-    if (!EnsureFolder(dir, error)) return false;
+    if (!EnsureFolderImpl(dir, error)) return false;
 
     std::string temp = (dir / (file.filename().string() + kTempInfix + "XXXXXX")).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -182,6 +217,169 @@ std::optional<fs::path> MoveAside(const fs::path& file, const std::string& tag, 
     }
     error = "no free name for " + base;
     return std::nullopt;
+}
+
+// --- append-only records
+
+AppendFile::~AppendFile() {
+    Close();
+}
+
+void AppendFile::Close() {
+    if (fd_ < 0) return;
+    ::fdatasync(fd_);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool AppendFile::Open(const fs::path& file, size_t rotateAt, std::string& error) {
+    Close();
+    file_ = file;
+    rotateAt_ = rotateAt;
+    movedAside_.clear();
+    if (!EnsureFolderImpl(FolderOf(file_), error)) return false;
+    return OpenFd(error);
+}
+
+bool AppendFile::OpenFd(std::string& error) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Read access too, to look at the last byte left by the previous run. O_RDWR opens a FIFO
+        // without waiting for a reader; it is then refused below rather than written into.
+        int fd = ::open(file_.c_str(),
+                        O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) != 0) {
+            error = ErrnoText("stat " + file_.string(), errno);
+            ::close(fd);
+            return false;
+        }
+        if (fd >= 0 && S_ISREG(st.st_mode)) {
+            ::fcntl(fd, F_SETFL, O_APPEND);  // writes to a regular file may wait for the disk
+            fd_ = fd;
+            size_ = st.st_size;
+            return true;
+        }
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        if (fd < 0 && err != ELOOP && err != EISDIR && err != ENXIO) {
+            error = ErrnoText("open " + file_.string(), err);
+            return false;
+        }
+        // A link, a FIFO, a device or a folder where the record belongs: keep it for a human to
+        // look at, never write through it, and start a new file.
+        std::string moveError;
+        auto aside = MoveAside(file_, "not-a-file", moveError);
+        if (!aside) {
+            error = file_.string() + " is not a regular file and cannot be moved aside (" + moveError + ")";
+            return false;
+        }
+        movedAside_ = *aside;
+    }
+    error = file_.string() + " keeps being replaced by something that is not a regular file";
+    return false;
+}
+
+bool AppendFile::Rotate(std::string& error) {
+    Close();
+    fs::path previous = file_;
+    previous += ".1";
+    if (::rename(file_.c_str(), previous.c_str()) != 0 && errno != ENOENT) {
+        error = ErrnoText("rename " + file_.string() + " to " + previous.string(), errno);
+        return false;
+    }
+    std::string ignored;
+    SyncFolder(FolderOf(file_), ignored);
+    return OpenFd(error);
+}
+
+bool AppendFile::Append(std::string_view text, std::string& error) {
+    if (fd_ < 0) {
+        error = "not open";
+        return false;
+    }
+    if (rotateAt_ > 0 && size_ > 0 && static_cast<size_t>(size_) + text.size() > rotateAt_ && !Rotate(error))
+        return false;
+    ssize_t n;
+    do {
+        n = ::write(fd_, text.data(), text.size());
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) size_ += n;
+    if (n == static_cast<ssize_t>(text.size())) return true;
+    error = n < 0 ? ErrnoText("write " + file_.string(), errno) : "short write to " + file_.string();
+    return false;
+}
+
+bool AppendFile::EndsTorn() const {
+    if (fd_ < 0 || size_ == 0) return false;
+    char last = 0;
+    return ::pread(fd_, &last, 1, size_ - 1) == 1 && last != '\n';
+}
+
+// --- folder lock
+
+namespace {
+
+struct LockRegistry {
+    struct Held {
+        std::weak_ptr<FolderLock> lock;
+        pid_t pid = 0;  // a forked child inherits the table, not the right to the lock
+    };
+    std::mutex mutex;
+    std::map<std::pair<dev_t, ino_t>, Held> held;
+};
+
+LockRegistry& Locks() {
+    static LockRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+FolderLock::~FolderLock() {
+    if (fd_ < 0) return;
+    std::lock_guard lock(Locks().mutex);
+    ::close(fd_);  // lets go of the lock
+    auto it = Locks().held.find({dev_, ino_});
+    if (it != Locks().held.end() && it->second.lock.expired()) Locks().held.erase(it);
+}
+
+FolderLock::Result FolderLock::Acquire(const fs::path& dir) {
+    Result r;
+    if (!EnsureFolderImpl(dir, r.error)) return r;
+    // The folder itself is locked: nothing new appears in it, and a read-only folder can be locked.
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = ErrnoText("open folder " + dir.string(), errno);
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        r.error = ErrnoText("stat folder " + dir.string(), errno);
+        ::close(fd);
+        return r;
+    }
+    std::lock_guard guard(Locks().mutex);
+    if (auto it = Locks().held.find({st.st_dev, st.st_ino}); it != Locks().held.end()) {
+        if (auto shared = it->second.lock.lock(); shared && it->second.pid == ::getpid()) {
+            ::close(fd);
+            r.lock = std::move(shared);
+            return r;
+        }
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        r.busy = err == EWOULDBLOCK;
+        r.error = r.busy ? "another game is using " + dir.string() : ErrnoText("lock " + dir.string(), err);
+        return r;
+    }
+    std::shared_ptr<FolderLock> lock(new FolderLock());
+    lock->fd_ = fd;
+    lock->dev_ = st.st_dev;
+    lock->ino_ = st.st_ino;
+    Locks().held[{st.st_dev, st.st_ino}] = {lock, ::getpid()};
+    r.lock = std::move(lock);
+    return r;
 }
 
 }  // namespace eng::durable

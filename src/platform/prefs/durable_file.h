@@ -1,20 +1,36 @@
 #pragma once
-// Small POSIX file helpers for data that must survive a crash or a power cut.
+// Small POSIX file helpers for the player's data: files that must survive a crash or a power cut,
+// and that nothing planted in the data folder (a link, a FIFO, a device, a huge file) may turn
+// against the game. Every file the game keeps goes through here.
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace eng::durable {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// Reads the whole file into `bytes`. On Failed, `error` says why.
-ReadResult ReadFile(const std::filesystem::path& file, std::string& bytes, std::string& error);
+constexpr size_t kNoLimit = static_cast<size_t>(-1);
+
+// Reads the whole file into `bytes`. Links, FIFOs, devices and folders are refused unread (a FIFO
+// never blocks the game), and so is a file larger than `maxBytes`. On Failed, `error` says why.
+ReadResult ReadFile(const std::filesystem::path& file, std::string& bytes, std::string& error,
+                    size_t maxBytes = kNoLimit);
 
 // Replaces `file` with `bytes` so that a crash leaves either the old or the new content:
-// temporary file in the same folder, fsync, rename over, fsync the folder. Missing folders are
-// created owner-only (0700); the file is owner-only (0600). Returns false and sets `error` on failure.
+// temporary file of a unique name in the same folder, fsync, rename over, fsync the folder.
+// Missing folders are created owner-only (0700); the file is owner-only (0600). Returns false and
+// sets `error` on failure (a full disk among them); the old file is then left as it was.
 bool WriteFileAtomically(const std::filesystem::path& file, const std::string& bytes, std::string& error);
+
+// Creates `dir` and missing parents owner-only (0700). False with `error` when it cannot, or when
+// something other than a folder is in the way.
+bool EnsureFolder(const std::filesystem::path& dir, std::string& error);
 
 // Removes temporary files a killed write of `file` left behind.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
@@ -23,5 +39,60 @@ void RemoveStaleTemporaries(const std::filesystem::path& file);
 // when that name is taken; an existing file is never replaced). Returns the new path.
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, const std::string& tag,
                                                std::string& error);
+
+// A record the game appends lines to (the analytics record, the diagnostics file). Opened without
+// following links; a link or special file in its place is moved aside and a new file started.
+// Past `rotateAt` bytes the file becomes "<name>.1" (replacing the one before) and a new one starts.
+class AppendFile {
+  public:
+    AppendFile() = default;
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    bool Open(const std::filesystem::path& file, size_t rotateAt, std::string& error);
+    // One write of the whole text, so a crash can only cut the tail of the file.
+    bool Append(std::string_view text, std::string& error);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    // The file does not end with a line break (a write cut short by a crash or a full disk).
+    bool EndsTorn() const;
+    const std::filesystem::path& File() const { return file_; }
+    // Where Open moved something that was not a regular file; empty when nothing was.
+    const std::filesystem::path& MovedAside() const { return movedAside_; }
+
+  private:
+    bool OpenFd(std::string& error);
+    bool Rotate(std::string& error);
+
+    int fd_ = -1;
+    std::filesystem::path file_;
+    std::filesystem::path movedAside_;
+    size_t rotateAt_ = 0;
+    off_t size_ = 0;
+};
+
+// An advisory lock on a folder, held for as long as any handle lives. Within one process the same
+// folder shares one lock; another process asking for it is told the folder is busy.
+class FolderLock {
+  public:
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    struct Result {
+        std::shared_ptr<FolderLock> lock;  // null when not locked
+        bool busy = false;                 // another process holds it
+        std::string error;
+    };
+    // Creates the folder (0700) when missing.
+    static Result Acquire(const std::filesystem::path& dir);
+
+  private:
+    FolderLock() = default;
+    int fd_ = -1;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+};
 
 }  // namespace eng::durable

@@ -8,7 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "platform/device/log.h"
+#include "platform/device/diagnostics.h"
 #include "platform/prefs/durable_file.h"
 
 namespace eng {
@@ -51,34 +51,42 @@ std::optional<int> DecodeInt(const json& j) {
     return static_cast<int>(i);
 }
 
-// Fills `out` from the file text, or says what is wrong with it.
+enum class Decoded { Whole, SomeDropped, Unreadable, Newer };
+
+// Fills `out` from the file text. Entries that do not read are left out and listed in `dropped`;
+// a file that is not ours at all, or not of a format we know, says so in `problem`.
 template <typename Map>
-bool Decode(const std::string& bytes, Map& out, std::string& problem) {
+Decoded Decode(const std::string& bytes, Map& out, std::vector<std::string>& dropped, std::string& problem) {
     json root;
     try {
         root = json::parse(bytes);
     } catch (const json::exception& e) {
         problem = e.what();
-        return false;
+        return Decoded::Unreadable;
     }
     if (!root.is_object()) {
         problem = "not a JSON object";
-        return false;
+        return Decoded::Unreadable;
     }
     auto format = root.find("format");
-    if (format == root.end() || DecodeInt(*format) != kFormat) {
+    const std::optional<int> version = format == root.end() ? std::nullopt : DecodeInt(*format);
+    if (version && *version > kFormat) {
+        problem = "written by a newer version of the game (format " + std::to_string(*version) + ")";
+        return Decoded::Newer;
+    }
+    if (version != kFormat) {
         problem = "missing or unknown \"format\"";
-        return false;
+        return Decoded::Unreadable;
     }
     auto values = root.find("values");
     if (values == root.end() || !values->is_object()) {
         problem = "missing \"values\" object";
-        return false;
+        return Decoded::Unreadable;
     }
     for (const auto& [key, entry] : values->items()) {
         if (!entry.is_object() || entry.size() != 1) {
-            problem = "value of \"" + key + "\" is not one typed value";
-            return false;
+            dropped.push_back("\"" + key + "\" is not one typed value");
+            continue;
         }
         const std::string& type = entry.begin().key();
         const json& v = entry.begin().value();
@@ -98,10 +106,9 @@ bool Decode(const std::string& bytes, Map& out, std::string& problem) {
                 continue;
             }
         }
-        problem = "value of \"" + key + "\" has a wrong type";
-        return false;
+        dropped.push_back("\"" + key + "\" has a wrong type");
     }
-    return true;
+    return dropped.empty() ? Decoded::Whole : Decoded::SomeDropped;
 }
 
 template <typename Map>
@@ -150,26 +157,53 @@ void PrefsStore::Load() {
     durable::RemoveStaleTemporaries(file_);
     std::string bytes;
     std::string problem;
-    switch (durable::ReadFile(file_, bytes, problem)) {
+    std::vector<std::string> dropped;
+    std::string tag = "unreadable";
+    switch (durable::ReadFile(file_, bytes, problem, kMaxFileBytes)) {
         case durable::ReadResult::Missing:
             return;  // first run
         case durable::ReadResult::Ok:
-            if (Decode(bytes, values_, problem)) return;
-            values_.clear();
+            switch (Decode(bytes, values_, dropped, problem)) {
+                case Decoded::Whole:
+                    return;
+                case Decoded::SomeDropped:
+                    break;
+                case Decoded::Newer:
+                    tag = "newer-format";
+                    values_.clear();
+                    break;
+                case Decoded::Unreadable:
+                    values_.clear();
+                    break;
+            }
             break;
         case durable::ReadResult::Failed:
             break;
     }
-    // Keep what the player earned: move the file aside for a human to look at, start empty.
+    // Keep what the player earned: move the file aside for a human (or a newer game) to look at.
     std::string moveError;
-    if (auto aside = durable::MoveAside(file_, "unreadable", moveError)) {
-        Log::Get().Error("prefs: cannot read " + file_.string() + " (" + problem + "); moved it to " +
-                         aside->string() + " and started with empty preferences");
+    auto aside = durable::MoveAside(file_, dropped.empty() ? tag : "bad-entries", moveError);
+    if (!aside) writeBlocked_ = true;
+    std::string what;
+    if (!dropped.empty()) {
+        what = "prefs: " + file_.string() + ": dropped " + std::to_string(dropped.size()) + " entr" +
+               (dropped.size() == 1 ? "y" : "ies") + " that do not read (";
+        for (size_t i = 0; i < dropped.size() && i < 5; ++i)
+            what += (i ? "; " : "") + dropped[i];
+        if (dropped.size() > 5) what += "; ...";
+        what += "), kept the other " + std::to_string(values_.size());
+        // The entries that read are written back to a new file.
+        if (aside) pending_ = true;
     } else {
-        writeBlocked_ = true;
-        Log::Get().Error("prefs: cannot read " + file_.string() + " (" + problem +
-                         ") and cannot move it aside (" + moveError +
-                         "); preferences will not be saved so it is not overwritten");
+        what = "prefs: cannot read " + file_.string() + " (" + problem + ")";
+    }
+    if (aside) {
+        Diagnostics::Get().Error(what + "; moved it to " + aside->string() +
+                                 (dropped.empty() ? " and started with empty preferences" : ""));
+    } else {
+        saveProblem_ = "the preferences file " + file_.string() + " cannot be replaced safely";
+        Diagnostics::Get().Error(what + " and cannot move it aside (" + moveError +
+                                 "); preferences will not be saved so it is not overwritten");
     }
 }
 
@@ -260,11 +294,13 @@ void PrefsStore::SaveLocked() {
         pending_ = false;
         changedAt_.reset();
         lastWriteFailed_ = false;
+        saveProblem_.clear();
         return;
     }
     // Still pending: Tick retries after another delay, quit and background try again.
     changedAt_ = lastTick_;
-    if (!lastWriteFailed_) Log::Get().Error("prefs: cannot save " + file_.string() + ": " + error);
+    if (!writeBlocked_) saveProblem_ = error;
+    if (!lastWriteFailed_) Diagnostics::Get().Error("prefs: cannot save " + file_.string() + ": " + error);
     lastWriteFailed_ = true;
 }
 
@@ -286,6 +322,11 @@ void PrefsStore::OnBackground() {
 
 void PrefsStore::OnQuit() {
     Save();
+}
+
+std::string PrefsStore::SaveProblem() const {
+    std::lock_guard lock(mutex_);
+    return saveProblem_;
 }
 
 bool PrefsStore::HasPendingChanges() const {

@@ -9,7 +9,10 @@
 // is written with U+FFFD in place of the bad bytes (JSON cannot hold raw bytes).
 //
 // Writes are atomic: a crash at any moment leaves the previous or the new file, never a mix.
-// A file that cannot be read is moved aside (never deleted) and the store starts empty.
+// A file that cannot be read (or is larger than kMaxFileBytes, or is not a regular file) is moved
+// aside unread (never deleted) and the store starts empty. Entries that do not read are dropped
+// one by one, the rest kept, and the original moved aside. A file of a newer format is moved aside
+// untouched for the newer game to find.
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -26,6 +29,8 @@ class PrefsStore {
   public:
     // Seconds after the last change before pending changes are written by Tick.
     static constexpr double kWriteDelay = 1.0;
+    // Far above anything the game writes (a few kilobytes); a bigger file is not ours.
+    static constexpr size_t kMaxFileBytes = 8u << 20;
 
     // A store kept in memory only: nothing is read or written to disk.
     PrefsStore();
@@ -62,6 +67,9 @@ class PrefsStore {
     void OnQuit();
 
     bool HasPendingChanges() const;
+    // Why progress is not being saved (the last write failed, or the file on disk must not be
+    // replaced); empty while saving works.
+    std::string SaveProblem() const;
     // Empty for a memory-only store.
     const std::filesystem::path& File() const;
 
@@ -80,6 +88,7 @@ class PrefsStore {
     bool writeBlocked_ = false;
     // Set after a failed write so a full disk logs once, not every second.
     bool lastWriteFailed_ = false;
+    std::string saveProblem_;
     std::optional<double> lastTick_;
     // When the last change happened, on the Tick clock; empty until a Tick has seen it.
     std::optional<double> changedAt_;

@@ -111,16 +111,9 @@ TEST_F(PrefsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         {"truncated", R"({"format":1,"values":{"level":{"int":3},"Points":{"int":12)"},
         {"not an object", R"([1,2,3])"},
         {"no values", R"({"format":1})"},
-        {"unknown format", R"({"format":2,"values":{}})"},
-        {"int as text", R"({"format":1,"values":{"level":{"int":"3"}}})"},
-        {"int too large", R"({"format":1,"values":{"Points":{"int":2147483648}}})"},
-        {"int with fraction", R"({"format":1,"values":{"Points":{"int":1.5}}})"},
-        {"float as bool", R"({"format":1,"values":{"Background_Pref":{"float":true}}})"},
-        {"float beyond range", R"({"format":1,"values":{"Background_Pref":{"float":1e300}}})"},
-        {"text as number", R"({"format":1,"values":{"Name":{"text":5}}})"},
-        {"untyped value", R"({"format":1,"values":{"level":3}})"},
-        {"unknown type", R"({"format":1,"values":{"level":{"long":3}}})"},
-        {"two types", R"({"format":1,"values":{"level":{"int":3,"text":"3"}}})"},
+        {"values not an object", R"({"format":1,"values":[]})"},
+        {"unknown format", R"({"format":0,"values":{}})"},
+        {"format as text", R"({"format":"1","values":{}})"},
         {"bad utf-8", "{\"format\":1,\"values\":{\"Name\":{\"text\":\"\xff\"}}}"},
     };
     for (const auto& c : cases) {
@@ -147,6 +140,104 @@ TEST_F(PrefsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(ReadBytes(aside[0]), c.bytes);
         EXPECT_EQ(ErrorLines(), 1u);
     }
+}
+
+std::vector<fs::path> FilesTagged(const fs::path& dir, const std::string& tag) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("prefs.json." + tag + "-", 0) == 0) found.push_back(e.path());
+    return found;
+}
+
+TEST_F(PrefsFileTest, OneBadEntryDropsOnlyThatEntry) {
+    const struct {
+        const char* name;
+        const char* entry;
+    } cases[] = {
+        {"int as text", R"({"int":"3"})"},
+        {"int too large", R"({"int":2147483648})"},
+        {"int with fraction", R"({"int":1.5})"},
+        {"float as bool", R"({"float":true})"},
+        {"float beyond range", R"({"float":1e300})"},
+        {"text as number", R"({"text":5})"},
+        {"untyped value", "3"},
+        {"unknown type", R"({"long":3})"},
+        {"two types", R"({"int":3,"text":"3"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const fs::path file = dir / "prefs.json";
+        const std::string bytes = std::string(R"({"format":1,"values":{"Points":{"int":1200},"Odd":)") +
+                                  c.entry + R"(,"Name":{"text":"Ann"},"Background_Pref":{"float":0.5}}})";
+        WriteBytes(file, bytes);
+        eng::Log::Get().Clear();
+
+        PrefsStore store(file);
+        EXPECT_EQ(store.Keys(), (std::vector<std::string>{"Background_Pref", "Name", "Points"}));
+        EXPECT_EQ(store.GetInt("Points"), 1200);
+        EXPECT_EQ(store.GetString("Name"), "Ann");
+        ASSERT_EQ(ErrorLines(), 1u);
+        EXPECT_TRUE(eng::Log::Get().Contains("\"Odd\""));
+        const auto aside = FilesTagged(dir.path(), "bad-entries");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadBytes(aside[0]), bytes);
+        // What read is written back without being asked.
+        EXPECT_TRUE(store.HasPendingChanges());
+        store.Save();
+        EXPECT_EQ(PrefsStore(file).Keys(), store.Keys());
+        EXPECT_EQ(ErrorLines(), 1u);
+    }
+}
+
+TEST_F(PrefsFileTest, AFileOfANewerFormatIsKeptAsideUntouched) {
+    const std::string bytes = R"({"format":2,"values":{"Points":{"int64":99999999999}}})";
+    WriteBytes(file_, bytes);
+    PrefsStore store(file_);
+    EXPECT_TRUE(store.Keys().empty());
+    EXPECT_TRUE(eng::Log::Get().Contains("newer version"));
+    const auto aside = FilesTagged(dir_.path(), "newer-format");
+    ASSERT_EQ(aside.size(), 1u);
+    store.SetInt("Points", 5);
+    store.Save();
+    EXPECT_EQ(ReadBytes(aside[0]), bytes);
+    EXPECT_EQ(PrefsStore(file_).GetInt("Points"), 5);
+}
+
+TEST_F(PrefsFileTest, AFileOverTheSizeCapIsSetAsideUnread) {
+    // A valid file, only too big: the store must not even parse it.
+    std::string bytes = R"({"format":1,"values":{"Name":{"text":")";
+    bytes += std::string(PrefsStore::kMaxFileBytes, 'n');
+    bytes += R"("}}})";
+    WriteBytes(file_, bytes);
+    PrefsStore store(file_);
+    EXPECT_TRUE(store.Keys().empty());
+    EXPECT_TRUE(eng::Log::Get().Contains("left unread"));
+    const auto aside = FilesTagged(dir_.path(), "unreadable");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::file_size(aside[0]), bytes.size());
+}
+
+TEST_F(PrefsFileTest, ALinkOrFifoInPlaceOfTheFileIsSetAsideWithoutBlocking) {
+    testing_support::TempDir outside;
+    WriteBytes(outside / "elsewhere.json", R"({"format":1,"values":{"Points":{"int":7}}})");
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "fifo" : "link");
+        testing_support::TempDir dir;
+        const fs::path file = dir / "prefs.json";
+        if (fifo)
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else
+            fs::create_symlink(outside / "elsewhere.json", file);
+        // Opening a FIFO for reading would wait for a writer forever: this must come back at once.
+        PrefsStore store(file);
+        EXPECT_TRUE(store.Keys().empty()) << "nothing is read through a link";
+        ASSERT_EQ(FilesTagged(dir.path(), "unreadable").size(), 1u);
+        store.SetInt("level", 2);
+        store.Save();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    }
+    EXPECT_EQ(ReadBytes(outside / "elsewhere.json"), R"({"format":1,"values":{"Points":{"int":7}}})");
 }
 
 TEST_F(PrefsFileTest, RepeatedUnreadableFilesAreAllKept) {
