@@ -607,6 +607,13 @@ class LevelBuilder:
         children = []
         if PHYSICS_3D:
             children.append(self.terrain())
+        else:
+            # No terrain on the flat physics: a ground cover in the place's own colour.
+            xs = [p[0] for p in r.xz]
+            zs = [p[1] for p in r.xz]
+            size = (max(xs) - min(xs) + 200, 0.02, max(zs) - min(zs) + 200)
+            children.append(obj("GroundCover", pos=((max(xs) + min(xs)) / 2, -0.06, (max(zs) + min(zs)) / 2),
+                                comps=[mesh("plane", size, d.get("ground", "grass"))]))
         children.append(self.road())
         (x0, y0, z0), yaw0 = r.at(0)
         children.append(obj("StartPoint", oid="start", pos=(x0, y0 + 0.5, z0), rot=(0, yaw0, 0)))
