@@ -104,7 +104,7 @@ def gameplay_scene(design):
     objects = [
         obj("Materials", comps=materials),
         obj("Sky", comps=[comp("SkyTimeOfDay", {"timeOfDay": 13}, cid="sky")]),
-        obj("Ground", pos=(0, -0.1, 80), comps=[mesh("plane", [400, 0.1, 400], "ground")]),
+        world.ground_object(),
         obj("RovoCamera", oid="rovo_camera", comps=[comp("OrbitCamera", {"distance": 14, "height": 7,
                                                                          "minOrbitY": -10, "maxOrbitY": 60,
                                                                          "orbitY": 20})],

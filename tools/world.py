@@ -17,6 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PHYSICS_3D = os.path.exists(os.path.join(HERE, "..", "src", "platform", "physics", "terrain_collider.h"))
 
 W = "prefabs/world/"
+LIFT_DECK = 24     # metres of lift deck on the 3D physics: a truck and the longest trailer
+MOUND_RADIUS = 14  # metres over which the ground falls away from where a lift stops
 
 # --- materials ------------------------------------------------------------------------------------
 
@@ -99,10 +101,16 @@ def world_prefabs():
     lift_kids = [part("EdgeL", "box", [0.3, 0.5, 8], "stripes", pos=(-4.5, 0.3, 0)),
                  part("EdgeR", "box", [0.3, 0.5, 8], "stripes", pos=(4.5, 0.3, 0))]
     if PHYSICS_3D:
-        # The deck is solid and kinematic: what stands on it rides along and up.
-        lift = [comp("Rigidbody", {"isKinematic": True, "useGravity": False})] + lift
-        lift[1]["fields"].update({"size": [9, 3, 8], "center": [0, 1, 0]})
-        lift_kids.append(obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, 8], "center": [0, -0.15, 0]})]))
+        # The deck is solid and kinematic: what stands on it rides along and up. It holds a truck and
+        # the longest trailer; the zone sits on its far end, so a truck is all aboard when it starts.
+        n = LIFT_DECK
+        lift = [comp("Rigidbody", {"isKinematic": True, "useGravity": False}),
+                comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2], "center": [0, 1, n / 2 - 1.5]}),
+                mesh("box", [9, 0.4, n], "lift"),
+                comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": 2}, enabled=False)]
+        lift_kids = [part("EdgeL", "box", [0.3, 0.5, n], "stripes", pos=(-4.5, 0.3, 0)),
+                     part("EdgeR", "box", [0.3, 0.5, n], "stripes", pos=(4.5, 0.3, 0)),
+                     obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, n], "center": [0, -0.15, 0]})])]
     p["lift"] = obj("LiftPlatform", tag="UpLift", comps=lift, children=lift_kids)
     p["lift_tower"] = obj("LiftTower", children=[part("Mast", "box", [0.8, 7, 0.8], "crane", pos=(0, 3.5, 0)),
                                                  part("Beam", "box", [0.6, 0.6, 14], "crane", pos=(0, 7, 0))])
@@ -306,25 +314,80 @@ def model_prefabs():
 
 # --- the truck ------------------------------------------------------------------------------------
 
+# Raycast wheels (3D physics): springs that settle the body by WHEEL_SAG, brakes that stop it at
+# BRAKE_DECELERATION, whatever the truck weighs.
+GRAVITY = 9.81
+WHEEL_TRAVEL = 0.35
+WHEEL_SAG = 0.12
+BRAKE_DECELERATION = 6  # m/s² at full brake
+TRAILER_MASS = 900
+BODY_Y = 1.7  # the body's centre above the road
+
+
+def suspension(mass, wheels=4, share=1.0):
+    """Spring and damper rates that settle a body of `mass` by WHEEL_SAG, damped well short of bouncing."""
+    load = mass * share * GRAVITY / wheels
+    spring = round(load / WHEEL_SAG)
+    damper = round(0.5 * 2 * math.sqrt(spring * mass * share / wheels))
+    return spring, damper
+
+
+def wheel_y(radius):
+    # The wheel object sits at the top of its travel; settled, the tyre touches the road at y 0.
+    return radius + WHEEL_TRAVEL - WHEEL_SAG + 0.02
+
+
+def physics_wheel(name, x, z, radius, steers, driven, spring, damper, look=True):
+    return obj(name, pos=(x, wheel_y(radius), z),
+               comps=[comp("VehicleWheel", {"radius": radius, "suspensionTravel": WHEEL_TRAVEL,
+                                            "springRate": spring, "damperRate": damper, "steers": steers,
+                                            "driven": driven, "handbrake": driven})],
+               children=[wheel_look("Tyre", 0, 0, 0, radius)] if look else None)
+
+
 def truck_prefab():
     """The parts every truck shares: body, controller, level-play components, trailers, driver."""
     variants = []
+    spring, damper = suspension(TRAILER_MASS, wheels=2, share=0.65)  # the hitch carries the rest
     for k, (kind, length) in enumerate(TRAILER_KINDS):
-        variants.append(obj(f"Trailer_{k}", active=False, pos=(0, 0.2, -length / 2 - 2),
-                            children=[instance(f"prefabs/trailers/{kind}.json", pos=(0, -0.2, 0))]))
-    driver = obj("Driver", pos=(-0.5, 1.6, 1.4),
+        if PHYSICS_3D:
+            variants.append(obj(f"Trailer_{k}", active=False, pos=(0, 0, -length / 2 - 4.2), comps=[
+                comp("Rigidbody", {"mass": TRAILER_MASS, "drag": 0.05, "angularDrag": 0.1,
+                                   "automaticCenterOfMass": False, "centerOfMass": [0, 1.2, 0]}),
+                comp("BoxCollider", {"size": [2.6, 2.2, length], "center": [0, 1.8, 0]}),
+                comp("HitchJoint", {"connectedBody": ref("self"), "kind": "Ball",
+                                    "anchor": [0, 1.0, length / 2 + 0.6], "connectedAnchor": [0, 1.0, -3.6]})],
+                children=[instance(f"prefabs/trailers/{kind}.json"),
+                          physics_wheel("Wheel_L", -1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False),
+                          physics_wheel("Wheel_R", 1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False)]))
+        else:
+            variants.append(obj(f"Trailer_{k}", active=False, pos=(0, 0.2, -length / 2 - 2),
+                                children=[instance(f"prefabs/trailers/{kind}.json", pos=(0, -0.2, 0))]))
+    up = 0.6 if PHYSICS_3D else 0  # the 3D truck's origin is on the road, the flat one's at its middle
+    driver = obj("Driver", pos=(-0.5, 1.6 + up, 1.4),
                  comps=[comp("Animator", {"leftHandBone": ref("lhand"), "rightHandBone": ref("rhand")}),
                         comp("MovePlayerHands", {"shouldMoveHands": True,
                                                  "Hands": {"leftHand": ref("wheel_l"), "rightHand": ref("wheel_r")}})],
                  children=[obj("LeftHand", oid="lhand", pos=(-0.3, 0, 0.3)),
                            obj("RightHand", oid="rhand", pos=(0.3, 0, 0.3))])
-    wheel = obj("SteeringWheel", pos=(-0.5, 1.4, 1.9),
+    wheel = obj("SteeringWheel", pos=(-0.5, 1.4 + up, 1.9),
                 children=[obj("GripLeft", oid="wheel_l", pos=(-0.2, 0, 0)),
                           obj("GripRight", oid="wheel_r", pos=(0.2, 0, 0))])
-    return {"root": obj("Truck", active=False, comps=[
-        comp("Rigidbody", {"mass": 1000, "drag": 0.05, "angularDrag": 0.1}),
-        comp("BoxCollider", {"size": [2.8, 3, 6.4]}),
-        comp("VehicleController"),
+    body = [comp("Rigidbody", {"mass": 1000, "drag": 0.05, "angularDrag": 0.1}),
+            comp("BoxCollider", {"size": [2.8, 3, 6.4]}),
+            comp("VehicleController")]
+    kids = [obj("Body", comps=[comp("BoxCollider", {"size": [2.6, 3, 6]})])]
+    wheels = []
+    if PHYSICS_3D:
+        body = [comp("Rigidbody", {"mass": 1800, "drag": 0.05, "angularDrag": 0.1, "automaticCenterOfMass": False,
+                                   "centerOfMass": [0, 1, 0.2]}),
+                comp("BoxCollider", {"size": [2.8, 2.4, 6.4], "center": [0, BODY_Y, 0]}),
+                comp("VehicleController", {"semiAutomaticGear": True})]
+        kids = [obj("Body", pos=(0, BODY_Y, 0), comps=[comp("BoxCollider", {"size": [2.6, 2.4, 6]})])]
+        spring, damper = suspension(1800)
+        wheels = [physics_wheel(f"Wheel_{n}", x, z, 0.5, n[0] == "F", n[0] == "R", spring, damper)
+                  for n, x, z in [("FL", -1.2, 2.1), ("FR", 1.2, 2.1), ("RL", -1.2, -2.1), ("RR", 1.2, -2.1)]]
+    return {"root": obj("Truck", active=False, comps=body + [
         comp("Vehicle_collision", {"Trailer": ref("trailer"), "woods_lvl2": ref("woods"), "maxLives": 5,
                                    "collisionSound": "crash", "CompleteSound": "complete", "FailSound": "fail",
                                    "audioSource": ref("self")}),
@@ -333,13 +396,12 @@ def truck_prefab():
         comp("VehicleProperty", {"Price": 0}),
         comp("TrafficData"),
         comp("AudioSource", {"volume": 1}),
-    ], oid="self", children=[
-        obj("Body", comps=[comp("BoxCollider", {"size": [2.6, 3, 6]})]),
+    ], oid="self", children=kids + [
         obj("Trailer", oid="trailer", children=variants),
-        obj("Woods", oid="woods", active=False, pos=(0, 2.2, -1.5), children=[
+        obj("Woods", oid="woods", active=False, pos=(0, 2.2 + up * 2, -1.5), children=[
             part(f"Log_{i}", "cylinder", [0.5, 4, 0.5], "wood", pos=(-0.55 + 0.55 * (i % 3), 0.25 * (i // 3) * 2, 0),
                  rot=(90, 0, 0)) for i in range(5)]),
-        driver, wheel])}
+        driver, wheel] + wheels)}
 
 
 def vehicle_instances():
@@ -348,14 +410,38 @@ def vehicle_instances():
     for i, t in enumerate(trucks()):
         look = t["look"]
         key = t["name"].lower()
-        body = [look["width"] + 0.1, 3, look["length"]]
-        out.append(instance("prefabs/truck.json", oid=f"V{i}", name=t["name"], overrides=[
-            {"fields": {"VehicleProperty": {"Price": t["price"]}, "VehicleController": t["engine"],
-                        "Rigidbody": {"mass": t["mass"]},
-                        "BoxCollider": {"size": [look["width"] + 0.3, 3, look["length"] + 0.4]}}},
-            {"path": "Body", "fields": {"BoxCollider": {"size": body}}},
-        ], children=[instance(f"prefabs/trucks/{key}.json")]))
+        mass = t["mass"]
+        body = {"mass": mass}
+        controller = dict(t["engine"])
+        overrides = []
+        if PHYSICS_3D:
+            r = look["wheelRadius"]
+            body["centerOfMass"] = [0, t["centreOfMassHeight"], 0.2]
+            controller["brakeTorque"] = round(mass * BRAKE_DECELERATION * r / 4)
+            spring, damper = suspension(mass)
+            for n, x, z in wheel_places(t):
+                overrides.append({"path": f"Wheel_{n}", "position": [x, round(wheel_y(r), 3), z], "fields": {
+                    "VehicleWheel": {"radius": r, "springRate": spring, "damperRate": damper}}})
+                overrides.append({"path": f"Wheel_{n}/Tyre", "fields": {"MeshRenderer": {"size": [2 * r, 0.45, 2 * r]}}})
+            overrides.append({"fields": {"BoxCollider": {"size": [look["width"] + 0.3, 2.4, look["length"] + 0.4]}}})
+            overrides.append({"path": "Body", "fields": {"BoxCollider": {"size": [look["width"] + 0.1, 2.4, look["length"]]}}})
+        else:
+            overrides.append({"fields": {"BoxCollider": {"size": [look["width"] + 0.3, 3, look["length"] + 0.4]}}})
+            overrides.append({"path": "Body", "fields": {"BoxCollider": {"size": [look["width"] + 0.1, 3, look["length"]]}}})
+        overrides.insert(0, {"fields": {"VehicleProperty": {"Price": t["price"]}, "VehicleController": controller,
+                                        "Rigidbody": body}})
+        out.append(instance("prefabs/truck.json", oid=f"V{i}", name=t["name"], overrides=overrides,
+                            children=[instance(f"prefabs/trucks/{key}.json")]))
     return out
+
+
+def ground_object():
+    """The scene's ground under every level: at 0 on the flat physics; on the 3D one the levels bring
+    their terrain, and the ground is a floor far below that catches what leaves the world."""
+    if PHYSICS_3D:
+        return obj("Ground", pos=(0, -30, 80), comps=[mesh("plane", [1200, 0.1, 1200], "ground"),
+                                                      comp("BoxCollider", {"size": [1200, 1, 1200], "center": [0, -0.5, 0]})])
+    return obj("Ground", pos=(0, -0.1, 80), comps=[mesh("plane", [400, 0.1, 400], "ground")])
 
 
 # --- levels ---------------------------------------------------------------------------------------
@@ -478,6 +564,22 @@ class Route:
         return (self.height(s + 2) - self.height(s - 2)) / 4
 
 
+def lift_mound(top, size=32, res=33):
+    """A height field centred 8 m beyond a lift's far edge: `top` along the edge, falling off over
+    MOUND_RADIUS metres ahead and to the sides, flat ground behind the edge (under the deck)."""
+    heights = []
+    for j in range(res):
+        z = -size / 2 + size * j / (res - 1) + 8  # from the deck's far edge
+        for i in range(res):
+            x = -size / 2 + size * i / (res - 1)
+            if z < 0:
+                heights.append(0.0)
+                continue
+            d = math.hypot(max(abs(x) - 4.5, 0.0), z)
+            heights.append(round(top * max(0.0, 1 - d / MOUND_RADIUS), 3))
+    return {"size": [size, 0, size], "resolution": res, "heights": heights}
+
+
 def level_design():
     return load_design("levels.jsonc")
 
@@ -503,10 +605,15 @@ class LevelBuilder:
         """Ground height at (x, z): the terrain's, which is the road's near the road."""
         return self.terrain_height(x, z) if PHYSICS_3D else 0.0
 
-    def check_level(self, s, what):
-        if abs(self.route.slope(s)) > 0.03:
-            raise SystemExit(f"levels.jsonc: level {self.n}: the {what} stands on a slope of "
-                             f"{abs(self.route.slope(s)) * 100:.0f}%: give the road there one height")
+    def check_level(self, s, what, behind=8, ahead=8):
+        """The ground under a trailer, a zone or a lift must be level, from `behind` to `ahead` metres."""
+        r = self.route
+        lo, hi = max(0.0, s - behind), min(r.length, s + ahead)
+        heights = [r.height(lo + (hi - lo) * k / 10) for k in range(11)]
+        if max(heights) - min(heights) > 0.15:
+            raise SystemExit(f"levels.jsonc: level {self.n}: the road under the {what} rises "
+                             f"{max(heights) - min(heights):.1f} m between {lo:.0f} and {hi:.0f} m along it: "
+                             f"give the road there one height")
 
     # terrain (3D physics only)
     def build_terrain(self):
@@ -618,7 +725,8 @@ class LevelBuilder:
         (x0, y0, z0), yaw0 = r.at(0)
         children.append(obj("StartPoint", oid="start", pos=(x0, y0 + 0.5, z0), rot=(0, yaw0, 0)))
 
-        # Checkpoints at the design's inner corners, the guide arrows half-way to each.
+        # Checkpoints at the design's inner corners, the guide arrows half-way to each, above the roof
+        # of the tallest truck so a truck under one never hides it.
         arrows, gates = [], []
         ck = list(range(1, len(r.ctrl) - 1))
         for k, i in enumerate(ck):
@@ -626,7 +734,7 @@ class LevelBuilder:
             prev = r.ctrl_s[i - 1]
             (ax, ay, az), ayaw = r.at((prev + s) / 2)
             arrows.append(instance(W + "arrow.json", name=f"Arrow_{k}", oid=f"arrow{k}", active=(k == 0),
-                                   pos=(ax, ay + 3, az), rot=(0, ayaw, 0)))
+                                   pos=(ax, ay + 4.5, az), rot=(0, ayaw, 0)))
             (gx, gy, gz), gyaw = r.at(s)
             fields = {"CurrentArrow": ref(f"arrow{k}")}
             if k + 1 < len(ck):
@@ -731,9 +839,10 @@ class LevelBuilder:
                                          children=[instance(W + "crane.json", name="Rig", rot=(0, -90, 0))])]))
         if "lift" in d:
             (lx, ly, lz), yaw, s = self.place(d["lift"])
-            self.check_level(s, "lift")
-            # The platform carries the truck 12 m along the road over 2 s; the motion moves the local
-            # position in the level's frame, so the offset follows the road's heading.
+            self.check_level(s, "lift", behind=LIFT_DECK / 2 if PHYSICS_3D else 4,
+                             ahead=12 + LIFT_DECK / 2 + 8 + MOUND_RADIUS if PHYSICS_3D else 16)
+            # The platform carries the truck 12 m along the road and 1.5 m up over 2 s; the motion
+            # moves the local position in the level's frame, so the offset follows the road's heading.
             fx, fz = forward_of(yaw)
             out.append(instance(W + "lift.json", pos=(lx, ly + 0.2, lz), rot=(0, yaw, 0), overrides=[
                 {"fields": {"Animator": {"motionOffset": [round(fx * 12, 3), 1.5, round(fz * 12, 3)]}}}]))
@@ -742,6 +851,15 @@ class LevelBuilder:
                 out.append(instance(W + "lift_tower.json", name=f"LiftTower_{'LR'[side > 0]}",
                                     pos=(lx + rx * side * (self.half + 1.5) + fx * 6, ly, lz + rz * side * (self.half + 1.5) + fz * 6),
                                     rot=(0, yaw, 0)))
+            if PHYSICS_3D:
+                # Where the deck stops, a mound of ground falls away from its far edge on every side,
+                # so a truck can leave the raised deck in any direction the road takes.
+                top = 0.2 + 1.5 - 0.1
+                ahead = 12 + LIFT_DECK / 2 + 8
+                out.append(obj("LiftMound", pos=(lx + fx * ahead, ly, lz + fz * ahead), rot=(0, yaw, 0),
+                               comps=[comp("TerrainCollider", lift_mound(top))],
+                               children=[part("Surface", "box", [9, 0.1, MOUND_RADIUS], "concrete",
+                                              pos=(0, top / 2, -8 + MOUND_RADIUS / 2))]))
         for k, at in enumerate(d.get("hazards", [])):
             (ex, ey, ez), yaw, s = self.place(at)
             rx, rz = right_of(yaw)
