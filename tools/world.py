@@ -35,6 +35,7 @@ MATERIALS = [
     ("gravel", "#9B9488"), ("sand", "#D8C08A"), ("snow", "#F4F7FA"), ("dirt", "#7A5C3E"),
     ("lamp", "#FFE28A"), ("cactus", "#4F7F3A"), ("stone", "#8A847C"), ("container_red", "#B03A2E"),
     ("container_blue", "#2456A6"), ("container_green", "#1E8449"), ("hay", "#E3C565"),
+    ("ice", "#CFE8F5"),
 ] + [(f"trailer_{k}", c) for k, c in enumerate(["#95A5A6", "#D35400", "#BDC3C7", "#16A085", "#7F8C8D",
                                                 "#8B5A2B"])]
 
@@ -178,6 +179,12 @@ def world_prefabs():
     p["boulder"] = obj("Boulder", comps=[mesh("sphere", [2.2, 1.4, 1.8], "stone")])
     p["hay_bale"] = obj("HayBale", children=[part("Bale", "cylinder", [1.4, 1.2, 1.4], "hay", pos=(0, 0.7, 0),
                                                   rot=(0, 0, 90))])
+    # Water beside the road: a sea, a reservoir, a frozen lake (with the "ice" material).
+    p["lake"] = obj("Lake", comps=[mesh("plane", [60, 0.05, 120], "water")])
+    p["dam_wall"] = obj("DamWall", children=[
+        part("Wall", "box", [70, 18, 6], "concrete", pos=(0, 9, 0), comps=[comp("BoxCollider", {"size": [70, 18, 6]})]),
+        part("Crest", "box", [70, 0.6, 7], "metal", pos=(0, 18.3, 0)),
+        part("Spillway", "box", [8, 16, 0.2], "water", pos=(0, 8, -3.1))])
     p["pillar"] = obj("BridgePillar", children=[part("Pier", "box", [1.2, 8, 1.2], "concrete", pos=(0, -4, 0))])
     p["end_flag"] = obj("Flag", comps=[comp("RotateGameObject", {"rotateY": True, "rotateSpeed": 4})], children=[
         part("Pole", "cylinder", [0.2, 5, 0.2], "metal", pos=(0, 2.5, 0)),
@@ -830,7 +837,9 @@ class LevelBuilder:
             self.check_level(s, "wood loading zone")
             out.append(obj("WoodYard", pos=(wx, wy, wz), rot=(0, yaw, 0), children=[
                 obj("WoodZone", tag="woods", comps=[comp("BoxCollider", {"isTrigger": True, "size": [10, 4, 4]})],
-                    children=[obj("LoadPose", pos=(0, 0.5, 3))]),
+                    # Where the truck stands while it is loaded: about where it is when its nose
+                    # meets the zone, so a hitched trailer is not left metres behind.
+                    children=[obj("LoadPose", pos=(0, 0.05 if PHYSICS_3D else 0.5, -4))]),
                 instance(W + "log_pile.json", pos=(self.half + 5, 0, 3))]))
             out.append(obj("WoodCutScene", oid="woodscut", active=False, pos=(wx, wy, wz), rot=(0, yaw, 0),
                            children=[obj("Loader", pos=(6, 0, 3),
@@ -905,14 +914,17 @@ class LevelBuilder:
                                   pos=(x, self.ground(x, z) if y is None else y, z), rot=(0, yaw, 0),
                                   overrides=overrides))
 
-        def mat(material):
-            return [{"path": "Walls", "fields": {"MeshRenderer": {"sharedMaterial": material}}}] if material else None
-
+        # Which drawn part a scenery entry's "material" paints.
+        painted = {"house": "Walls", "container": "Box", "lake": None}
         for e in d.get("scenery", []):
             kind = e["kind"]
-            over = mat(e.get("material")) if kind == "house" else None
-            if kind == "container" and e.get("material"):
-                over = [{"path": "Box", "fields": {"MeshRenderer": {"sharedMaterial": e["material"]}}}]
+            over = None
+            if e.get("material"):
+                if kind not in painted:
+                    raise SystemExit(f"levels.jsonc: level {self.n}: a {kind} takes no material")
+                over = [{"fields": {"MeshRenderer": {"sharedMaterial": e["material"]}}}]
+                if painted[kind]:
+                    over[0]["path"] = painted[kind]
             if "row" in e:  # [seg0, frac0, seg1, frac1]: pieces every `every` metres at `side` m
                 s0 = r.s_of(e["row"][0], e["row"][1])
                 s1 = r.s_of(e["row"][2], e["row"][3])
