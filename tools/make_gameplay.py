@@ -7,8 +7,12 @@ tools/world.py lays them out (roads, terrain, gates, props, zones, scenery, truc
 file puts the scene together: the level and vehicle directories, the HUD and the driving controls.
 Run it after changing a design file: python3 tools/make_gameplay.py
 """
+import os
+
 from scene_json import call, comp, mesh, obj, ref, write
 import world
+
+SPEEDOMETER = os.path.exists(os.path.join(world.HERE, "..", "src", "level", "speedometer.h"))
 
 
 def rect(x, y, w, h, anchor=(0.5, 0.5)):
@@ -90,7 +94,12 @@ def gameplay_scene(design):
             comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"})],
             children=[label("Text", 0, 0, 800, 100, "Loading ad...", size=48)]),
     ])
-    controls = obj("Rovo_convas", oid="rovo_convas", comps=[comp("Canvas", {"sortingOrder": 0})], children=[
+    # The speed and gear readout comes with the 3D driving.
+    gauges = [label("SpeedLabel", -290, 300, 220, 70, "0 km/h", oid="speed_label", anchor=(1, 0), size=40),
+              label("GearLabel", -290, 240, 220, 50, "1", oid="gear_label", anchor=(1, 0), size=32)] if SPEEDOMETER else []
+    controls = obj("Rovo_convas", oid="rovo_convas", comps=[comp("Canvas", {"sortingOrder": 0})] + (
+        [comp("Speedometer", {"SpeedText": ref("speed_label"), "GearText": ref("gear_label")})] if SPEEDOMETER else []),
+        children=gauges + [
         button("Gear_R", -360, 120, 110, 110, "R", [call("gm", "Gear_R")], anchor=(1, 0)),
         button("Gear_D", -220, 120, 110, 110, "D", [call("gm", "Gear_D")], anchor=(1, 0)),
         obj("BrakeButton", comps=[rect(-90, 300, 140, 140, (1, 0)), comp("Image", {"sprite": "brake"}),

@@ -329,6 +329,7 @@ WHEEL_SAG = 0.12
 BRAKE_DECELERATION = 6  # m/s² at full brake
 TRAILER_MASS = 900
 BODY_Y = 1.7  # the body's centre above the road
+FLAT_MASS, FLAT_TORQUE = 1000 / 1800, 250 / 700  # the flat physics' scale of truck
 
 
 def suspension(mass, wheels=4, share=1.0):
@@ -418,8 +419,12 @@ def vehicle_instances():
         look = t["look"]
         key = t["name"].lower()
         mass = t["mass"]
-        body = {"mass": mass}
         controller = dict(t["engine"])
+        if not PHYSICS_3D:
+            # The flat physics drives lighter model trucks with their own scale of engine.
+            mass = round(mass * FLAT_MASS)
+            controller["maxEngineTorque"] = round(controller["maxEngineTorque"] * FLAT_TORQUE)
+        body = {"mass": mass}
         overrides = []
         if PHYSICS_3D:
             r = look["wheelRadius"]
