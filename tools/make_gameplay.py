@@ -7,12 +7,8 @@ tools/world.py lays them out (roads, terrain, gates, props, zones, scenery, truc
 file puts the scene together: the level and vehicle directories, the HUD and the driving controls.
 Run it after changing a design file: python3 tools/make_gameplay.py
 """
-import os
-
 from scene_json import call, comp, mesh, obj, ref, write
 import world
-
-SPEEDOMETER = os.path.exists(os.path.join(world.HERE, "..", "src", "level", "speedometer.h"))
 
 
 def rect(x, y, w, h, anchor=(0.5, 0.5)):
@@ -20,12 +16,13 @@ def rect(x, y, w, h, anchor=(0.5, 0.5)):
                                   "anchorMin": [anchor[0], anchor[1], 0], "anchorMax": [anchor[0], anchor[1], 0]})
 
 
-def button(name, x, y, w, h, label, calls, anchor=(0.5, 0.5), oid=None, active=None, interactable=True):
+def button(name, x, y, w, h, label, calls, anchor=(0.5, 0.5), oid=None, active=None, interactable=True,
+           extra=None):
     fields = {"onClick": calls}
     if not interactable:
         fields["interactable"] = False
     return obj(name, oid=oid, active=active, comps=[rect(x, y, w, h, anchor), comp("Image", {"sprite": "button"}),
-                                                    comp("Button", fields)],
+                                                    comp("Button", fields)] + (extra or []),
                children=[obj("Label", comps=[rect(0, 0, w, h), comp("Text", {"text": label, "fontSize": 28,
                                                                                 "alignment": "MiddleCenter"})])])
 
@@ -35,10 +32,16 @@ def label(name, x, y, w, h, text, oid=None, anchor=(0.5, 0.5), size=32, align="M
                                      comp("Text", {"text": text, "fontSize": size, "alignment": align})])
 
 
+# Banners take the top-left corner (a 300x250 rectangle, reaching past the middle of the canvas on a
+# 4:3 screen), the top centre and the bottom centre. The HUD keeps to the corners they leave and its
+# panels to the right column, at every screen shape from 4:3 to 21:9 (canvas units from the middle).
+RIGHT_X, RIGHT_W = 510, 840
+
+
 def panel(name, oid, title, buttons, extra=None):
-    kids = [label("Title", 0, 220, 800, 90, title, size=56)] + (extra or []) + buttons
-    return obj(name, oid=oid, active=False, comps=[rect(0, 0, 1100, 700), comp("Image", {"sprite": "panel"})],
-               children=kids)
+    kids = [label("Title", 0, 190, 700, 80, title, size=56)] + (extra or []) + buttons
+    return obj(name, oid=oid, active=False,
+               comps=[rect(RIGHT_X, 0, RIGHT_W, 560), comp("Image", {"sprite": "panel"})], children=kids)
 
 
 def gameplay_scene(design):
@@ -57,49 +60,50 @@ def gameplay_scene(design):
     materials = world.materials()
 
     hud = obj("HUD", comps=[comp("Canvas", {"sortingOrder": 1})], children=[
-        obj("FuelGauge", comps=[rect(160, -60, 240, 40, (0, 1)), comp("Image", {"sprite": "fuel", "fillAmount": 1})],
+        # Fuel, lives and time at the top right, left of the pause button.
+        obj("FuelGauge", comps=[rect(-270, -40, 240, 40, (1, 1)), comp("Image", {"sprite": "fuel", "fillAmount": 1})],
             oid="fuel"),
-        label("LivesLabel", 160, -120, 240, 50, "Lives: 5", oid="lives", anchor=(0, 1), align="MiddleLeft"),
-        label("TimerLabel", 0, -60, 240, 60, "", oid="timer_label", anchor=(0.5, 1), size=40),
+        label("LivesLabel", -270, -95, 240, 50, "Lives: 5", oid="lives", anchor=(1, 1), align="MiddleLeft"),
+        label("TimerLabel", -270, -150, 240, 60, "", oid="timer_label", anchor=(1, 1), size=40),
         button("PauseButton", -80, -60, 100, 100, "II", [call("gpm", "Paused")], anchor=(1, 1)),
         button("ControlChange", -80, -180, 120, 100, "Controls", [call("gpm", "control_change_GP")], anchor=(1, 1),
                oid="cntrl_btn", active=False),
         button("ControlChangeAd", -80, -180, 120, 100, "Controls (ad)", [call("gpm", "Rewaded_Control_Show")],
-               anchor=(1, 1), oid="cntrl_btn_ad"),
+               anchor=(1, 1), oid="cntrl_btn_ad", extra=[comp("RewardReadyCheck")]),
         button("Horn1", -80, -300, 100, 90, "Horn 1", [], anchor=(1, 1), oid="horn1", active=False),
         button("Horn1Ad", -80, -300, 100, 90, "Horn 1 (ad)", [call("gpm", "Rewaded_Horn1_Show")], anchor=(1, 1),
-               oid="horn1ad"),
+               oid="horn1ad", extra=[comp("RewardReadyCheck")]),
         button("Horn2", -80, -400, 100, 90, "Horn 2", [], anchor=(1, 1), oid="horn2", active=False),
         button("Horn2Ad", -80, -400, 100, 90, "Horn 2 (ad)", [call("gpm", "Rewaded_Horn2_Show")], anchor=(1, 1),
-               oid="horn2ad"),
+               oid="horn2ad", extra=[comp("RewardReadyCheck")]),
         button("Horn3", -80, -500, 100, 90, "Horn 3", [], anchor=(1, 1), oid="horn3", active=False),
         button("Horn3Ad", -80, -500, 100, 90, "Horn 3 (ad)", [call("gpm", "Rewaded_Horn3_Show")], anchor=(1, 1),
-               oid="horn3ad"),
+               oid="horn3ad", extra=[comp("RewardReadyCheck")]),
+        # Drawn under the outcome panels: a panel that asks for a choice always takes its taps.
+        obj("LoadingADS", oid="loading_ads", active=False,
+            comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"})],
+            children=[label("Text", RIGHT_X, 0, 800, 100, "Loading ad...", size=48)]),
         panel("Complete_Panel", "complete", "Level Complete", [
-            button("Home", -300, -200, 240, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
-            button("Restart", 0, -200, 240, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
-            button("Next", 300, -200, 240, 100, "Next", [call("gpm", "GP_Buttons_Fun", text="Next")], oid="next"),
+            button("Home", -260, -170, 220, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
+            button("Restart", 0, -170, 220, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
+            button("Next", 260, -170, 220, 100, "Next", [call("gpm", "GP_Buttons_Fun", text="Next")], oid="next"),
         ], extra=[label("PointsLabel", 0, 60, 600, 70, "0", oid="points"),
                   label("TotalPointsLabel", 0, -40, 600, 70, "0", oid="total_points")]),
         panel("Failed_Panel", "failed", "Level Failed", [
-            button("Home", -200, -200, 240, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
-            button("Restart", 200, -200, 240, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
+            button("Home", -200, -170, 240, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
+            button("Restart", 200, -170, 240, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
         ]),
         panel("Pause_Panel", "pause", "Paused", [
-            button("Home", -300, -200, 240, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
-            button("Restart", 0, -200, 240, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
-            button("Resume", 300, -200, 240, 100, "Resume", [call("gpm", "GP_Buttons_Fun", text="Resume")]),
+            button("Home", -260, -170, 220, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
+            button("Restart", 0, -170, 220, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
+            button("Resume", 260, -170, 220, 100, "Resume", [call("gpm", "GP_Buttons_Fun", text="Resume")]),
         ]),
-        obj("LoadingADS", oid="loading_ads", active=False,
-            comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"})],
-            children=[label("Text", 0, 0, 800, 100, "Loading ad...", size=48)]),
     ])
-    # The speed and gear readout comes with the 3D driving.
-    gauges = [label("SpeedLabel", -290, 300, 220, 70, "0 km/h", oid="speed_label", anchor=(1, 0), size=40),
-              label("GearLabel", -290, 240, 220, 50, "1", oid="gear_label", anchor=(1, 0), size=32)] if SPEEDOMETER else []
-    controls = obj("Rovo_convas", oid="rovo_convas", comps=[comp("Canvas", {"sortingOrder": 0})] + (
-        [comp("Speedometer", {"SpeedText": ref("speed_label"), "GearText": ref("gear_label")})] if SPEEDOMETER else []),
-        children=gauges + [
+    controls = obj("Rovo_convas", oid="rovo_convas", comps=[
+        comp("Canvas", {"sortingOrder": 0}),
+        comp("Speedometer", {"SpeedText": ref("speed_label"), "GearText": ref("gear_label")})], children=[
+        label("SpeedLabel", -290, 300, 220, 70, "0 km/h", oid="speed_label", anchor=(1, 0), size=40),
+        label("GearLabel", -290, 240, 220, 50, "1", oid="gear_label", anchor=(1, 0), size=32),
         button("Gear_R", -360, 120, 110, 110, "R", [call("gm", "Gear_R")], anchor=(1, 0)),
         button("Gear_D", -220, 120, 110, 110, "D", [call("gm", "Gear_D")], anchor=(1, 0)),
         obj("BrakeButton", comps=[rect(-90, 300, 140, 140, (1, 0)), comp("Image", {"sprite": "brake"}),

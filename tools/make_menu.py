@@ -29,6 +29,13 @@ MORE_GAMES_URL = "https://truckgame.example/more-games"
 P_PRIVACY, P_DATA, P_NAME, P_AVATAR, P_COMPANY_NAME, P_LOGO, P_FLAG, P_SUMMARY, P_MAIN = range(9)
 P_GARAGE, P_MODES, P_MODE1, P_MODE2 = 9, 10, 11, 12
 
+# Banners take the top-left corner (a 300x250 rectangle, reaching past the middle of the canvas on a
+# 4:3 screen), the top centre and the bottom centre. The interface keeps to what is left, at every
+# screen shape from 4:3 to 21:9: a column on the right, and a strip of buttons above the bottom
+# banner. Canvas units from the middle of the 1920x1080 canvas, y up.
+RIGHT_X, RIGHT_W = 510, 840  # the right column: x from 90 to 930, y from -390 to 390
+STRIP_Y = -290               # the button strip: y from -390 to -150, the whole width
+
 
 
 def comp(t, fields=None, cid=None):
@@ -81,7 +88,7 @@ def label(name, x, y, w, h, text, oid=None, size=32, align="MiddleCenter", extra
 
 def loading_label(text):
     """White on the dark loading overlays."""
-    return obj("Text", comps=[rect(0, 0, 800, 100),
+    return obj("Text", comps=[rect(RIGHT_X, 0, 800, 100),
                               comp("Text", {"text": text, "fontSize": 48, "alignment": "MiddleCenter",
                                             "color": "#FFFFFFFF"})])
 
@@ -103,7 +110,7 @@ def button(name, x, y, w, h, text, calls, oid=None, active=None, interactable=Tr
 
 
 def panel(name, oid, title, children, extra=None):
-    kids = [label("Title", 0, 420, 1400, 100, title, size=60)] + children
+    kids = [label("Title", RIGHT_X, 330, RIGHT_W, 100, title, size=60)] + children
     return obj(name, oid=oid, active=False, children=kids,
                comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "menu_background"})] + (extra or []))
 
@@ -112,22 +119,24 @@ def text_input(name, oid, placeholder, limit):
     """A box the player types into; the typed text is the label's text, the hint shows while it is empty."""
     field = comp("InputField", {"textComponent": ref(oid), "placeholder": ref(oid + "_placeholder"),
                                 "characterLimit": limit})
-    return obj(name, comps=[rect(0, 40, 900, 110), comp("Image", {"sprite": "input_field"}), field], children=[
-        label("Placeholder", 0, 0, 860, 100, placeholder, oid=oid + "_placeholder", size=30),
-        label("Text", 0, 0, 860, 100, "", oid=oid, size=40)])
+    return obj(name, comps=[rect(RIGHT_X, 60, 800, 110), comp("Image", {"sprite": "input_field"}), field],
+               children=[label("Placeholder", 0, 0, 760, 100, placeholder, oid=oid + "_placeholder", size=30),
+                         label("Text", 0, 0, 760, 100, "", oid=oid, size=40)])
 
 
-def choice_grid(prefix, sprites, select_op, marker_prefix, columns):
-    """Buttons for one choice group; each has a 'Selected' marker child, which the wizard shows."""
+def choice_grid(prefix, sprites, select_op, marker_prefix, columns, size=200, step=240):
+    """Buttons for one choice group in the right column; each has a 'Selected' marker child, which
+    the wizard shows."""
     items, markers = [], []
     for i, sprite in enumerate(sprites):
         col, row = i % columns, i // columns
-        x = (col - (columns - 1) / 2) * 260
-        y = 200 - row * 260
+        x = RIGHT_X + (col - (columns - 1) / 2) * step
+        y = 140 - row * step
         mid = f"{marker_prefix}{i}"
         markers.append(ref(mid))
-        items.append(button(f"{prefix}_{i}", x, y, 220, 220, None, [call("profile", select_op, int=i)],
-                            sprite=sprite, children=[image("Selected", 0, 0, 240, 240, "selected_frame", oid=mid)]))
+        items.append(button(f"{prefix}_{i}", x, y, size, size, None, [call("profile", select_op, int=i)],
+                            sprite=sprite, children=[image("Selected", 0, 0, size + 20, size + 20, "selected_frame",
+                                                           oid=mid)]))
     return items, markers
 
 
@@ -142,24 +151,25 @@ def profile_panels():
                                           "avatar_mark_", 3)
     logos, logo_markers = choice_grid("Logo", [f"logo_{i + 1}" for i in range(LOGOS)], "CompanySelect",
                                       "logo_mark_", 3)
-    flags, flag_markers = choice_grid("Flag", [f"flag_{c}" for c in FLAGS], "CountrySelect", "flag_mark_", 4)
-    next_btn = lambda op: button("Next", 300, -400, 320, 110, "Next", [call("profile", op)])
-    back_btn = lambda op: button("Back", -300, -400, 320, 110, "Back", [call("profile", op)])
+    flags, flag_markers = choice_grid("Flag", [f"flag_{c}" for c in FLAGS], "CountrySelect", "flag_mark_", 4,
+                                      size=180, step=210)
+    next_btn = lambda op: button("Next", 700, STRIP_Y, 320, 110, "Next", [call("profile", op)])
+    back_btn = lambda op: button("Back", -700, STRIP_Y, 320, 110, "Back", [call("profile", op)])
     panels = [
         panel("PrivacyPolicy", "p0", "Privacy Policy", [
-            label("Welcome", 0, 300, 1200, 80, "Welcome, driver!", size=48, extra=[comp("AutoTypeText")]),
-            label("Body", 0, 60, 1300, 300,
+            label("Welcome", RIGHT_X, 220, RIGHT_W, 70, "Welcome, driver!", size=44, extra=[comp("AutoTypeText")]),
+            label("Body", RIGHT_X, 20, 800, 300,
                   "We keep your progress on this device. Ads and analytics help us keep the game free. "
-                  "Read how we handle your data before you go on.", size=34, align="UpperLeft"),
-            button("PrivacyPolicyLink", -300, -250, 420, 100, "Read the policy", [call("menu", "OpenUrl",
-                                                                                        text=PRIVACY_URL)]),
-            button("Accept", 300, -250, 420, 100, "Accept", [call("profile", "AcceptedPrivacy")]),
+                  "Read how we handle your data before you go on.", size=32, align="UpperLeft"),
+            button("PrivacyPolicyLink", -650, STRIP_Y, 420, 100, "Read the policy", [call("menu", "OpenUrl",
+                                                                                          text=PRIVACY_URL)]),
+            button("Accept", 650, STRIP_Y, 420, 100, "Accept", [call("profile", "AcceptedPrivacy")]),
         ], extra=[control_sound()]),
         panel("DataPermission", "p1", "Your Data", [
-            label("Body", 0, 60, 1300, 300,
+            label("Body", RIGHT_X, 20, 800, 300,
                   "Allow the game to use your data for personalised ads and to improve the game?",
-                  size=34, align="UpperLeft"),
-            button("Accept", 0, -250, 420, 100, "Allow", [call("profile", "AcceptedData")]),
+                  size=32, align="UpperLeft"),
+            button("Accept", 650, STRIP_Y, 420, 100, "Allow", [call("profile", "AcceptedData")]),
         ]),
         panel("PlayerName", "p2", "Your Name", [text_input("NameInput", "player_name", "Type your name", 20),
                                                  next_btn("AcceptedPlayerName")]),
@@ -170,11 +180,11 @@ def profile_panels():
         panel("CompanyLogo", "p5", "Choose a Company Logo", logos + [next_btn("AcceptedCompany")]),
         panel("Flag", "p6", "Choose Your Country", flags + [back_btn("Back_flag"), next_btn("acceptedflag")]),
         panel("Summary", "p7", "Your Profile", [
-            image("Country", -400, 80, 260, 180, "flag_us", oid="sum_country"),
-            image("Avatar", 0, 80, 260, 260, "avatar_1", oid="sum_player"),
-            image("Company", 400, 80, 260, 260, "logo_1", oid="sum_company"),
+            image("Country", RIGHT_X - 280, 60, 240, 160, "flag_us", oid="sum_country"),
+            image("Avatar", RIGHT_X, 60, 240, 240, "avatar_1", oid="sum_player"),
+            image("Company", RIGHT_X + 280, 60, 240, 240, "logo_1", oid="sum_company"),
             back_btn("Back_Company"),
-            button("Save", 300, -400, 320, 110, "Save", [call("profile", "SaveProfile")]),
+            button("Save", 700, STRIP_Y, 320, 110, "Save", [call("profile", "SaveProfile")]),
         ]),
     ]
     return panels, flag_markers, avatar_markers, logo_markers
@@ -182,19 +192,19 @@ def profile_panels():
 
 def main_panel():
     return panel("MainPanel", "p8", "Truck Driver", [
-        obj("Profile", comps=[rect(-620, 300, 560, 300), comp("Image", {"sprite": "profile_card"})], children=[
-            image("Avatar", -180, 40, 160, 160, "avatar_1", oid="main_avatar"),
-            image("Country", -180, -100, 120, 80, "flag_us", oid="main_country"),
-            image("Company", 180, -100, 120, 120, "logo_1", oid="main_company"),
-            label("PlayerName", 80, 80, 320, 60, "Driver", oid="main_name", size=34),
-            label("CompanyName", 80, 10, 320, 60, "Company", oid="main_company_name", size=28),
+        obj("Profile", comps=[rect(RIGHT_X, 140, 560, 240), comp("Image", {"sprite": "profile_card"})], children=[
+            image("Avatar", -190, 25, 140, 140, "avatar_1", oid="main_avatar"),
+            image("Country", -190, -85, 100, 60, "flag_us", oid="main_country"),
+            image("Company", 190, -70, 90, 90, "logo_1", oid="main_company"),
+            label("PlayerName", 70, 70, 320, 60, "Driver", oid="main_name", size=34),
+            label("CompanyName", 40, 10, 260, 50, "Company", oid="main_company_name", size=28),
         ]),
-        button("Play", 0, 60, 480, 140, "PLAY", [menu_button("PLAY"), panel_switch(P_GARAGE)]),
-        button("Settings", -560, -380, 300, 110, "Settings", [show("settings", True),
-                                                                call("menu", "SHOWPANELWITHOUTINTER")]),
-        button("Privacy", -200, -380, 300, 110, "Privacy", [call("menu", "OpenUrl", text=PRIVACY_URL)]),
-        button("MoreGames", 160, -380, 300, 110, "More Games", [call("menu", "Links", text=MORE_GAMES_URL)]),
-        button("Exit", 560, -380, 300, 110, "Exit", [menu_button("EXIT"), show("exit_prompt", True)]),
+        button("Play", RIGHT_X, -90, 480, 130, "PLAY", [menu_button("PLAY"), panel_switch(P_GARAGE)]),
+        button("Settings", -705, STRIP_Y, 300, 110, "Settings", [show("settings", True),
+                                                                   call("menu", "SHOWPANELWITHOUTINTER")]),
+        button("Privacy", -235, STRIP_Y, 300, 110, "Privacy", [call("menu", "OpenUrl", text=PRIVACY_URL)]),
+        button("MoreGames", 235, STRIP_Y, 300, 110, "More Games", [call("menu", "Links", text=MORE_GAMES_URL)]),
+        button("Exit", 705, STRIP_Y, 300, 110, "Exit", [menu_button("EXIT"), show("exit_prompt", True)]),
     ], extra=[control_sound()])
 
 
@@ -202,37 +212,39 @@ def garage_panel():
     vehicles, details = [], []
     for i, (name, price, torque, speed, mass) in enumerate(VEHICLES):
         vehicles.append(obj(name, oid=f"veh{i}", active=(i == 0),
-                            comps=[rect(-150, 80, 700, 450), comp("Image", {"sprite": f"vehicle_{name.lower()}"}),
+                            comps=[rect(370, 90, 520, 330), comp("Image", {"sprite": f"vehicle_{name.lower()}"}),
                                    comp("VehicleProperty", {"Price": price})]))
-        details.append(obj(f"{name}_Spec", oid=f"details{i}", active=(i == 0), comps=[rect(640, 80, 440, 400)], children=[
-            label("Name", 0, 140, 440, 70, name, size=44),
-            label("Torque", 0, 40, 440, 60, f"Torque {torque}", size=32),
-            label("Speed", 0, -40, 440, 60, f"Top speed {speed}", size=32),
-            label("Mass", 0, -120, 440, 60, f"Mass {mass} kg", size=32),
-        ]))
+        details.append(obj(f"{name}_Spec", oid=f"details{i}", active=(i == 0), comps=[rect(805, 90, 250, 330)],
+                           children=[
+                               label("Name", 0, 110, 250, 70, name, size=40),
+                               label("Torque", 0, 20, 250, 60, f"Torque {torque}", size=28),
+                               label("Speed", 0, -60, 250, 60, f"Top speed {speed}", size=28),
+                               label("Mass", 0, -140, 250, 60, f"Mass {mass} kg", size=28),
+                           ]))
     return panel("Garage", "p9", "Choose Your Truck", [
         obj("Vehicles", children=vehicles),
         obj("VehicleDetails", children=details),
-        label("TotalPoints", -700, 420, 360, 70, "0", oid="total_points", size=40),
-        label("Price", 0, -200, 400, 70, "0", oid="price", size=40),
-        label("Owned", 0, -200, 400, 70, "OWNED", oid="owned", size=40, active=False),
-        button("Previous", -620, 80, 140, 140, "<", [call("menu", "Vehicle_Selection", int=-1)]),
-        button("Next", 320, 80, 140, 140, ">", [call("menu", "Vehicle_Selection", int=1)]),
-        button("Buy", 0, -340, 360, 110, "Buy", [call("menu", "BuyFun")], oid="buy"),
-        button("BuyAd", 420, -340, 360, 110, "Unlock (ad)", [call("menu", "Rewaded_Show_Vehicles")], oid="buy_ad"),
-        button("Select", 0, -340, 360, 110, "Select", [call("menu", "SelectFun"), menu_button("SELECT"),
-                                                       panel_switch(P_MODES)], oid="select", active=False),
-        button("Back", -620, -400, 300, 110, "Back", [menu_button("BACK"), panel_switch(P_MAIN)]),
+        label("TotalPoints", 750, 470, 360, 60, "0", oid="total_points", size=40),
+        label("Price", 370, -150, 200, 70, "0", oid="price", size=40),
+        label("Owned", 370, -150, 200, 70, "OWNED", oid="owned", size=40, active=False),
+        button("Previous", 170, -150, 120, 100, "<", [call("menu", "Vehicle_Selection", int=-1)]),
+        button("Next", 570, -150, 120, 100, ">", [call("menu", "Vehicle_Selection", int=1)]),
+        button("Buy", 330, STRIP_Y, 320, 110, "Buy", [call("menu", "BuyFun")], oid="buy"),
+        button("BuyAd", 730, STRIP_Y, 360, 110, "Unlock (ad)", [call("menu", "Rewaded_Show_Vehicles")],
+               oid="buy_ad", extra=[comp("RewardReadyCheck")]),
+        button("Select", 330, STRIP_Y, 320, 110, "Select", [call("menu", "SelectFun"), menu_button("SELECT"),
+                                                            panel_switch(P_MODES)], oid="select", active=False),
+        button("Back", -720, STRIP_Y, 300, 110, "Back", [menu_button("BACK"), panel_switch(P_MAIN)]),
     ])
 
 
 def modes_panel():
     return panel("Modes", "p10", "Choose a Mode", [
-        button("Mode1", -320, 40, 520, 300, "Deliveries", [menu_button("MODE1"), panel_switch(P_MODE1)],
+        button("Mode1", RIGHT_X - 215, 40, 400, 260, "Deliveries", [menu_button("MODE1"), panel_switch(P_MODE1)],
                sprite="mode_1"),
-        button("Mode2", 320, 40, 520, 300, "Heavy Haul", [menu_button("MODE2"), panel_switch(P_MODE2)],
+        button("Mode2", RIGHT_X + 215, 40, 400, 260, "Heavy Haul", [menu_button("MODE2"), panel_switch(P_MODE2)],
                sprite="mode_2"),
-        button("Back", -620, -400, 300, 110, "Back", [menu_button("BACK"), panel_switch(P_GARAGE)]),
+        button("Back", -720, STRIP_Y, 300, 110, "Back", [menu_button("BACK"), panel_switch(P_GARAGE)]),
     ])
 
 
@@ -241,39 +253,41 @@ def level_panel(name, oid, title, first, back_to):
     for j in range(10):
         n = first + j
         col, row = j % 5, j // 5
-        buttons.append(button(f"Level_{j + 1}", (col - 2) * 300, 150 - row * 300, 240, 240, str(j + 1),
+        buttons.append(button(f"Level_{j + 1}", RIGHT_X + (col - 2) * 165, 130 - row * 190, 140, 140, str(j + 1),
                               [call("menu", "LevelSelect", int=n)], oid=f"lvl{n}", interactable=False,
                               sprite="level_locked", children=[
-                                  obj("RewardLock", comps=[rect(0, 0, 240, 240), comp("Image", {"sprite": "ad_lock"}),
+                                  obj("RewardLock", comps=[rect(0, 0, 140, 140), comp("Image", {"sprite": "ad_lock"}),
                                                            comp("Button"),
-                                                           comp("Reward_Button_Lvls", {"Btn_Num": n})])]))
+                                                           comp("Reward_Button_Lvls", {"Btn_Num": n}),
+                                                           comp("RewardReadyCheck")])]))
     return panel(name, oid, title, buttons + [
-        button("Back", -620, -400, 300, 110, "Back", [menu_button("BACK"), panel_switch(back_to)])])
+        button("Back", -720, STRIP_Y, 300, 110, "Back", [menu_button("BACK"), panel_switch(back_to)])])
 
 
 def overlays():
     ads_comps = [rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"}),
                  comp("ADS_ADP_REC", cid="ads_trigger")]
-    slider = lambda name, y, oid: obj(name, comps=[rect(100, y, 700, 60), comp("Slider", {
+    # Each slider's name sits above it.
+    slider = lambda name, y, oid: obj(name, comps=[rect(0, y, 640, 60), comp("Slider", {
         "value": 1, "onValueChanged": [call("sound", "Update_Sound")]}, cid=oid)], children=[
-        label("Label", -560, 0, 300, 60, name, size=34)])
+        label("Label", 0, 65, 640, 50, name, size=34)])
     return [
         obj("Settings", oid="settings", active=False,
-            comps=[rect(0, 0, 1100, 700), comp("Image", {"sprite": "panel"})], children=[
-                label("Title", 0, 260, 800, 90, "Settings", size=56),
-                slider("Music", 80, "music_slider"),
-                slider("Effects", -60, "effects_slider"),
-                button("Close", 0, -260, 300, 110, "Close", [show("settings", False), call("menu", "SHOWPANEL")]),
+            comps=[rect(RIGHT_X, 0, RIGHT_W, 700), comp("Image", {"sprite": "panel"})], children=[
+                label("Title", 0, 270, 760, 90, "Settings", size=56),
+                slider("Music", 90, "music_slider"),
+                slider("Effects", -80, "effects_slider"),
+                button("Close", 0, -270, 300, 110, "Close", [show("settings", False), call("menu", "SHOWPANEL")]),
             ]),
         obj("ExitPrompt", oid="exit_prompt", active=False,
-            comps=[rect(0, 0, 1000, 600), comp("Image", {"sprite": "panel"})], children=[
-                label("Question", 0, 120, 800, 120, "Leave the game?", size=48),
-                button("Yes", -220, -160, 300, 110, "Yes", [menu_button("Yes")]),
-                button("No", 220, -160, 300, 110, "No", [menu_button("NO"), show("exit_prompt", False)]),
+            comps=[rect(RIGHT_X, 0, RIGHT_W, 560), comp("Image", {"sprite": "panel"})], children=[
+                label("Question", 0, 120, 760, 120, "Leave the game?", size=48),
+                button("Yes", -200, -150, 300, 110, "Yes", [menu_button("Yes")]),
+                button("No", 200, -150, 300, 110, "No", [menu_button("NO"), show("exit_prompt", False)]),
             ]),
         obj("NotEnoughPoints", oid="not_enough", active=False,
-            comps=[rect(0, 0, 1000, 500), comp("Image", {"sprite": "panel"})], children=[
-                label("Message", 0, 80, 800, 160, "Not enough points. Finish more levels!", size=40),
+            comps=[rect(RIGHT_X, 0, RIGHT_W, 500), comp("Image", {"sprite": "panel"})], children=[
+                label("Message", 0, 80, 760, 160, "Not enough points. Finish more levels!", size=40),
                 button("Okay", 0, -150, 300, 110, "OK", [show("not_enough", False)]),
             ]),
         obj("LevelLoading", oid="level_loading", active=False,
@@ -287,21 +301,23 @@ def overlays():
         obj("AlertDialog", comps=[rect(0, 0, 1920, 1080), comp("AlertMessage", {
             "alertPanel": ref("alert_panel"), "titleText": ref("alert_title"), "messageText": ref("alert_message"),
             "dialogueBoxRect": ref("alert_box"), "canvasRect": ref("canvas"),
+            # The message box keeps to the right column: 44 % of the canvas width.
+            "paddingPercentageHorizontal": 56,
             "yesButton": ref("alert_yes"), "noButton": ref("alert_no"), "okayButton": ref("alert_okay")})],
             children=[obj("AlertPanel", oid="alert_panel", active=False,
                           comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "dim", "color": "#00000080"})],
                           children=[
-                              obj("TitleRow", comps=[rect(0, 200, 1400, 90)],
-                                  children=[label("Title", 0, 0, 1400, 90, "", oid="alert_title", size=48)]),
+                              obj("TitleRow", comps=[rect(RIGHT_X, 220, RIGHT_W, 90)],
+                                  children=[label("Title", 0, 0, RIGHT_W, 90, "", oid="alert_title", size=48)]),
                               obj("DialogueBox", oid="alert_box",
-                                  comps=[rect(0, 20, 1536, 200), comp("Image", {"sprite": "panel"})],
+                                  comps=[rect(RIGHT_X, 20, RIGHT_W, 200), comp("Image", {"sprite": "panel"})],
                                   children=[obj("Message", oid="alert_message",
                                                 comps=[rect(0, 0, 0, 0, stretch=True),
                                                        comp("Text", {"text": "", "fontSize": 36,
                                                                      "alignment": "MiddleCenter"})])]),
-                              button("Yes", -240, -220, 280, 100, "Yes", [], oid="alert_yes"),
-                              button("No", 240, -220, 280, 100, "No", [], oid="alert_no"),
-                              button("Okay", 0, -220, 280, 100, "OK", [], oid="alert_okay"),
+                              button("Yes", RIGHT_X - 200, -230, 280, 100, "Yes", [], oid="alert_yes"),
+                              button("No", RIGHT_X + 200, -230, 280, 100, "No", [], oid="alert_no"),
+                              button("Okay", RIGHT_X, -230, 280, 100, "OK", [], oid="alert_okay"),
                           ])]),
     ]
 

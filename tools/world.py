@@ -605,8 +605,10 @@ class LevelBuilder:
         self.route = Route(d["route"], d.get("curveRadius", defaults["curveRadius"]))
         self.rng = random.Random(d.get("seed", n))
         self.bridges = []
+        # A bridge spans the middle half of its segment, clear of the curves at either end.
         for seg in d.get("bridges", []):
-            self.bridges.append((self.route.ctrl_s[seg] + 6, self.route.ctrl_s[seg + 1] - 6))
+            s0, s1 = self.route.ctrl_s[seg], self.route.ctrl_s[seg + 1]
+            self.bridges.append((s0 + (s1 - s0) / 4, s1 - (s1 - s0) / 4))
 
     # where things go
     def place(self, at, offset=0.0):
@@ -652,9 +654,12 @@ class LevelBuilder:
                 (q, s), dist = min(((p, (p[0][0] - x) ** 2 + (p[0][1] - z) ** 2) for p in samples), key=lambda e: e[1])
                 dist = math.sqrt(dist)
                 road = self.route.height(s) - 0.3
-                if any(a < s < b for a, b in self.bridges):
-                    road -= t.get("bridgeDrop", 5)
-                near = self.half + 2.5
+                for a, b in self.bridges:
+                    # The ground falls away under the bridge over 8 m at each end.
+                    fall = min(s - a, b - s) / 8
+                    if fall > 0:
+                        road -= t.get("bridgeDrop", 5) * min(1.0, fall)
+                near = self.half + 4.5  # the shoulder, where the props stand, is level
                 far = near + t.get("blend", 28)
                 u = 0 if dist <= near else 1 if dist >= far else (dist - near) / (far - near)
                 u = u * u * (3 - 2 * u)
@@ -773,6 +778,13 @@ class LevelBuilder:
                 props.append(instance(W + "cone.json", name=f"Cone_{k}", pos=(x, y + 0.5, z)))
             else:
                 raise SystemExit(f"levels.jsonc: level {self.n}: unknown prop '{kind}'")
+        # Props stand apart: one hit is one prop.
+        spots = [(p["position"][0], p["position"][2], p["name"]) for p in props]
+        for i, (x, z, name) in enumerate(spots):
+            for x2, z2, name2 in spots[i + 1:]:
+                if math.hypot(x - x2, z - z2) < 8:
+                    raise SystemExit(f"levels.jsonc: level {self.n}: {name} and {name2} stand "
+                                     f"{math.hypot(x - x2, z - z2):.1f} m apart; keep props 8 m apart")
         children.append(obj("Props", children=props))
 
         rocks = []

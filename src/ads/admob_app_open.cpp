@@ -22,6 +22,13 @@ void AdmobManager::LoadAppOpenAd() {
     PrintStatus("Loading app open ad.", false);
     if (lowRam) return PrintStatus(kLowRam, false);
     if (!CanShowAppOpen) return PrintStatus("CanShowAppOpen =false", false);
+    if (!CanRequestAdsNow()) {
+        appOpenWanted_ = true;  // goes out when the consent step allows requests
+        return PrintStatus("No ad request before the consent step allows it.", false);
+    }
+    appOpenWanted_ = false;
+    // The ad on the screen stays; its close asks for the next one.
+    if (isShowingAppopen) return PrintStatus("App open ad is on screen.", false);
     // The held ad stays until an answer with an ad replaces it.
     Ref<AdmobManager> self = this;
     ads::AppOpenAd::Load(_AppOpenAdId, ads::AdRequest{},
@@ -37,6 +44,8 @@ void AdmobManager::OnAppOpenLoaded(std::unique_ptr<ads::AppOpenAd> ad,
     if (!ad)
         return PrintStatus("Unexpected error: App open ad load event fired with  null ad and null error.",
                            false);
+    // An answer to a load that was out before the ad on screen went up: the one on screen stays.
+    if (isShowingAppopen) return ad->Destroy();
     PrintStatus("App open ad loaded ", false);
     _appOpenAd = std::move(ad);  // the earlier one is dropped, not destroyed
     _expireTime = DateTime::Now() + TIMEOUT;
@@ -74,7 +83,7 @@ void AdmobManager::ShowAppOpenAdIfAvailable() {
 
 void AdmobManager::DestroyAppOpenAd() {
     if (lowRam) return PrintStatus(kLowRam, false);
-    if (!_appOpenAd) return;
+    if (!_appOpenAd || isShowingAppopen) return;
     PrintStatus("Destroying app open ad.", false);
     _appOpenAd->Destroy();
     _appOpenAd.reset();

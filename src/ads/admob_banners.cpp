@@ -63,12 +63,33 @@ void AdmobManager::Show_BannerAd(int index) {
     if (!BannerSlot(index) || static_cast<size_t>(index) >= _BannerAdUnit.size()) return;
     const auto i = static_cast<size_t>(index);
     if (_bannerShowing[i]) return;
+    if (BannerWaitsForFullScreen(index)) {
+        // Not over the full-screen ad: it comes up with the others when that closes.
+        _bannerShowingForAllADs[i] = true;
+        return;
+    }
+    ShowBannerSlot(index);
+}
+
+void AdmobManager::ShowBannerSlot(int index) {
+    const auto i = static_cast<size_t>(index);
+    if (_bannerShowing[i]) return;
     _bannerShowing[i] = true;
     if (_bannerLoaded[i]) {
         if (_bannerViews[i]) _bannerViews[i]->Show();
         return;
     }
+    // Wanted; the view is made once the consent step allows requests.
+    if (!CanRequestAdsNow()) return;
     RequestBanner(index);
+}
+
+bool AdmobManager::BannerWaitsForFullScreen(int index) const {
+    if (!AnyFullScreenAdShowing()) return false;
+    if (HideBannerWhenShowingFullScreenAd) return true;
+    const auto i = static_cast<size_t>(index);
+    return isShowingAppopen && HideTopBannersWhenShowingAppOpen && i < _BannerAdUnit.size() &&
+           IsTop(_BannerAdUnit[i]._AdPosition);
 }
 
 void AdmobManager::Hide_BannerAd(int index) {
@@ -76,10 +97,12 @@ void AdmobManager::Hide_BannerAd(int index) {
     HideBannerSlot(index);
 }
 
+// A hidden slot stays hidden: it is no longer one to bring back after a full-screen ad.
 void AdmobManager::HideBannerSlot(int index) {
     if (!BannerSlot(index)) return;
     const auto i = static_cast<size_t>(index);
     _bannerShowing[i] = false;
+    _bannerShowingForAllADs[i] = false;
     if (_bannerViews[i]) _bannerViews[i]->Hide();
 }
 
@@ -101,8 +124,8 @@ void AdmobManager::OnBannerAdLoaded(int index) {
     if (!BannerSlot(index)) return;
     const auto i = static_cast<size_t>(index);
     _bannerLoaded[i] = true;
-    // A hide request came while the ad was loading.
-    if (!_bannerShowing[i]) HideBannerSlot(index);
+    // A hide request came while the ad was loading, or a full-screen ad took it off the screen.
+    if (!_bannerShowing[i] && _bannerViews[i]) _bannerViews[i]->Hide();
     ads::BannerView* view = _bannerViews[i].get();
     std::string response;
     if (view) {
@@ -135,12 +158,21 @@ void AdmobManager::HideActiveBanners() {
 
 void AdmobManager::ShowActiveBanners() {
     if (!HideBannerWhenShowingFullScreenAd) return;
-    for (size_t i = 0; i < _bannerViews.size() && i < _bannerShowingForAllADs.size(); ++i) {
-        if (!_bannerViews[i] || !_bannerShowingForAllADs[i]) continue;
+    for (size_t i = 0; i < _bannerViews.size() && i < _bannerShowingForAllADs.size(); ++i)
+        RestoreBanner(i);
+}
+
+// Brings back a slot marked while a full-screen ad was up: a view it had, or the show asked for
+// meanwhile.
+void AdmobManager::RestoreBanner(size_t i) {
+    if (!_bannerShowingForAllADs[i]) return;
+    _bannerShowingForAllADs[i] = false;
+    if (_bannerViews[i] && !_bannerShowing[i]) {
         _bannerViews[i]->Show();
         _bannerShowing[i] = true;
-        _bannerShowingForAllADs[i] = false;
+        return;
     }
+    ShowBannerSlot(static_cast<int>(i));
 }
 
 void AdmobManager::HideActiveBannersForAppOpen() {
@@ -157,10 +189,6 @@ void AdmobManager::HideActiveBannersForAppOpen() {
 
 void AdmobManager::ShowActiveBannersForAppOpen() {
     if (HideBannerWhenShowingFullScreenAd || !HideTopBannersWhenShowingAppOpen) return;
-    for (size_t i = 0; i < _bannerViews.size() && i < _bannerShowingForAllADs.size(); ++i) {
-        if (!_bannerViews[i] || !_bannerShowingForAllADs[i]) continue;
-        _bannerViews[i]->Show();
-        _bannerShowing[i] = true;
-        _bannerShowingForAllADs[i] = false;
-    }
+    for (size_t i = 0; i < _bannerViews.size() && i < _bannerShowingForAllADs.size(); ++i)
+        RestoreBanner(i);
 }

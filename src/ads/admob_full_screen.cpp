@@ -10,6 +10,7 @@ namespace ev = analytics_events;
 namespace {
 
 constexpr const char* kLowRam = "LowRAM so returning without destroy banner";
+constexpr const char* kWaitsForConsent = "No ad request before the consent step allows it.";
 
 std::string N(int i) {
     return std::to_string(i);
@@ -72,6 +73,10 @@ bool AdmobManager::AnyFullScreenAdShowing_Admob() const {
     return AnyFullScreenAdShowing();
 }
 
+bool AdmobManager::OnScreen(Format format, int index) const {
+    return index >= 0 && onScreenSlot_[static_cast<int>(format)] == index;
+}
+
 // --- loads
 
 void AdmobManager::RequestAndLoadInterstitialAd(int index) {
@@ -80,6 +85,10 @@ void AdmobManager::RequestAndLoadInterstitialAd(int index) {
     if (index < 0 || static_cast<size_t>(index) >= InterstitialAdId.size() ||
         !InSlots(_interstitialAd, index))
         return PrintStatus("_interstitialAd " + N(index) + " is Out of bound", false);
+    if (!CanRequestAdsNow()) return PrintStatus(kWaitsForConsent, false);
+    // The ad on the screen stays until it closes; its close loads the slot again.
+    if (OnScreen(Format::Interstitial, index))
+        return PrintStatus("Interstitial ad " + N(index) + " is on screen.", false);
     DestroyHeld(_interstitialAd, index);
     Ref<AdmobManager> self = this;
     ads::InterstitialAd::Load(
@@ -94,6 +103,9 @@ void AdmobManager::RequestAndLoadRewardedAd(int index) {
     if (_RewardedAdUnit.empty()) return PrintStatus("_RewardedAdUnit is Null", false);
     if (index < 0 || static_cast<size_t>(index) >= RewardedAdId.size() || !InSlots(_rewardedAd, index))
         return PrintStatus("Rewarded Ad " + N(index) + " is Out of bound", false);
+    if (!CanRequestAdsNow()) return PrintStatus(kWaitsForConsent, false);
+    if (OnScreen(Format::Rewarded, index))
+        return PrintStatus("Rewarded ad " + N(index) + " is on screen.", false);
     DestroyHeld(_rewardedAd, index);
     Ref<AdmobManager> self = this;
     ads::RewardedAd::Load(
@@ -109,6 +121,9 @@ void AdmobManager::RequestAndLoadRewarded_InterstitalAd(int index) {
     if (index < 0 || static_cast<size_t>(index) >= RewardedInterstitialAdId.size() ||
         !InSlots(_rewardedInterstitialAd, index))
         return;
+    if (!CanRequestAdsNow()) return PrintStatus(kWaitsForConsent, false);
+    if (OnScreen(Format::RewardedInterstitial, index))
+        return PrintStatus("Rewarded interstitial ad " + N(index) + " is on screen.", false);
     DestroyHeld(_rewardedInterstitialAd, index);
     Ref<AdmobManager> self = this;
     ads::RewardedInterstitialAd::Load(RewardedInterstitialAdId[static_cast<size_t>(index)], CreateAdRequest(),
@@ -131,7 +146,9 @@ void AdmobManager::OnInterstitialLoaded(int index, std::unique_ptr<ads::Intersti
         return PrintStatus("Unexpected error: Interstitial ad  " + N(index) +
                                " load event fired with null ad and null error.",
                            false);
-    if (!InSlots(_interstitialAd, index)) return ad->Destroy();
+    // Out of the slots, or an answer to a load that was out before the slot's ad went on screen:
+    // the ad on screen keeps the slot.
+    if (!InSlots(_interstitialAd, index) || OnScreen(Format::Interstitial, index)) return ad->Destroy();
     DestroyHeld(_interstitialAd, index);
     RegisterFullScreenHandlers(*ad, Format::Interstitial, index);
     _interstitialAd[static_cast<size_t>(index)] = std::move(ad);
@@ -143,7 +160,7 @@ void AdmobManager::OnRewardedLoaded(int index, std::unique_ptr<ads::RewardedAd> 
         return PrintStatus("Rewarded ad failed to load an ad with error : " + error->ToString(), false);
     if (!ad)
         return PrintStatus("Unexpected error: Rewarded load event fired with null ad and null error.", false);
-    if (!InSlots(_rewardedAd, index)) return ad->Destroy();
+    if (!InSlots(_rewardedAd, index) || OnScreen(Format::Rewarded, index)) return ad->Destroy();
     DestroyHeld(_rewardedAd, index);
     RegisterFullScreenHandlers(*ad, Format::Rewarded, index);
     _rewardedAd[static_cast<size_t>(index)] = std::move(ad);
@@ -154,7 +171,8 @@ void AdmobManager::OnRewardedInterstitialLoaded(int index, std::unique_ptr<ads::
     if (error)
         return PrintStatus("RewardedInterstital ad failed to load with error: " + error->message, false);
     if (!ad) return PrintStatus("RewardedInterstital ad failed to load.", false);
-    if (!InSlots(_rewardedInterstitialAd, index)) return ad->Destroy();
+    if (!InSlots(_rewardedInterstitialAd, index) || OnScreen(Format::RewardedInterstitial, index))
+        return ad->Destroy();
     DestroyHeld(_rewardedInterstitialAd, index);
     RegisterFullScreenHandlers(*ad, Format::RewardedInterstitial, index);
     _rewardedInterstitialAd[static_cast<size_t>(index)] = std::move(ad);
@@ -216,6 +234,7 @@ void AdmobManager::OnFullScreenOpened(Format format) {
 // is loaded again.
 void AdmobManager::OnFullScreenClosed(Format format, int index, const ads::AdError* error) {
     const std::string why = error ? error->ToString() : std::string();
+    if (OnScreen(format, index)) onScreenSlot_[static_cast<int>(format)] = -1;
     switch (format) {
         case Format::Interstitial:
             isShowingInterstitial = false;
@@ -261,6 +280,7 @@ void AdmobManager::ShowInterstitialAd(int index) {
     if (InterstitialReady(index)) {
         _interstitialAd[static_cast<size_t>(index)]->Show();
         isShowingInterstitial = true;
+        onScreenSlot_[static_cast<int>(Format::Interstitial)] = index;
         FullScreenAd_Shown.Raise();
         return;
     }
@@ -282,6 +302,7 @@ void AdmobManager::ShowRewardedAd(int index, Action _reward, Action _failed) {
             if (_reward) _reward();
         });
         isShowingRewarded = true;
+        onScreenSlot_[static_cast<int>(Format::Rewarded)] = index;
         FullScreenAd_Shown.Raise();
         return;
     }
@@ -305,6 +326,7 @@ void AdmobManager::ShowRewardedInterstitalAd(int index, Action _reward, Action _
             if (_reward) _reward();
         });
         isShowingRewardedInterstitial = true;
+        onScreenSlot_[static_cast<int>(Format::RewardedInterstitial)] = index;
         FullScreenAd_Shown.Raise();
         LogAdEvent(ev::RewardedInterstitialShow(
             i < RewardedInterstitialAdId.size() ? RewardedInterstitialAdId[i] : ""));
@@ -319,20 +341,20 @@ void AdmobManager::ShowRewardedInterstitalAd(int index, Action _reward, Action _
 void AdmobManager::DestroyInterstitialAd(int index) {
     if (lowRam) return PrintStatus(kLowRam, false);
     if (_InterstitialAdUnit.empty()) return PrintStatus("_InterstitialAdUnit is Null", false);
-    if (!InSlots(_interstitialAd, index)) return;
+    if (!InSlots(_interstitialAd, index) || OnScreen(Format::Interstitial, index)) return;
     DestroyHeld(_interstitialAd, index);
 }
 
 void AdmobManager::DestroyRewardedlAd(int index) {
     if (lowRam) return PrintStatus(kLowRam, false);
     if (_RewardedAdUnit.empty()) return PrintStatus("_RewardedAdUnit is Null", false);
-    if (!InSlots(_rewardedAd, index)) return;
+    if (!InSlots(_rewardedAd, index) || OnScreen(Format::Rewarded, index)) return;
     DestroyHeld(_rewardedAd, index);
 }
 
 void AdmobManager::DestroyRewarded_InterstitalAd(int index) {
     if (lowRam) return PrintStatus(kLowRam, false);
     if (_RewardedInterstitalAdUnit.empty()) return PrintStatus("_RewardedInterstitalAdUnit is Null", false);
-    if (!InSlots(_rewardedInterstitialAd, index)) return;
+    if (!InSlots(_rewardedInterstitialAd, index) || OnScreen(Format::RewardedInterstitial, index)) return;
     DestroyHeld(_rewardedInterstitialAd, index);
 }

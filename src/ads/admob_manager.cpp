@@ -171,7 +171,7 @@ void AdmobManager::Start_AppOpen() {
         InitializeTestAppOpenAdId();
     else
         InitializeRealAppOpenAdId();
-    // Goes out before the memory guard, consent and the SDK's initialisation.
+    // Asked for now; it goes out once the consent step allows requests.
     LoadAppOpenAd();
 }
 
@@ -244,7 +244,21 @@ void AdmobManager::OnConsentGathered(const std::optional<std::string>& error) {
         PrintStatus("Failed to gather consent with error: " + *error, false);
     else
         PrintStatus("Google Mobile Ads consent updated.", false);
+    const bool wasAllowed = CanRequestAdsNow();
+    consentFinished_ = true;
     if (_consentController && _consentController->CanRequestAds()) InitializeGoogleMobileAds();
+    if (!wasAllowed && CanRequestAdsNow()) OnAdRequestsAllowed();
+}
+
+bool AdmobManager::CanRequestAdsNow() const {
+    return consentFinished_ && _consentController && _consentController->CanRequestAds();
+}
+
+void AdmobManager::OnAdRequestsAllowed() {
+    for (size_t i = 0; i < _bannerShowing.size() && i < _bannerViews.size(); ++i) {
+        if (_bannerShowing[i] && !_bannerViews[i]) RequestBanner(static_cast<int>(i));
+    }
+    if (appOpenWanted_) LoadAppOpenAd();
 }
 
 void AdmobManager::InitializeGoogleMobileAds() {
@@ -282,17 +296,24 @@ void AdmobManager::OnInitializationComplete(const std::optional<ads::Initializat
 }
 
 // One full-screen load a second, in real time, so the first loads do not all go out at once.
+// A load that comes due before the consent step allows requests waits for it.
 Routine AdmobManager::InitiliazeAdUnits() {
     for (size_t i = 0; i < _InterstitialAdUnit.size(); ++i) {
         co_await WaitForSecondsRealtime{1};
+        while (!CanRequestAdsNow())
+            co_await NextFrame{};
         RequestAndLoadInterstitialAd(static_cast<int>(i));
     }
     for (size_t i = 0; i < _RewardedAdUnit.size(); ++i) {
         co_await WaitForSecondsRealtime{1};
+        while (!CanRequestAdsNow())
+            co_await NextFrame{};
         RequestAndLoadRewardedAd(static_cast<int>(i));
     }
     for (size_t i = 0; i < _RewardedInterstitalAdUnit.size(); ++i) {
         co_await WaitForSecondsRealtime{1};
+        while (!CanRequestAdsNow())
+            co_await NextFrame{};
         RequestAndLoadRewarded_InterstitalAd(static_cast<int>(i));
     }
     co_await NextFrame{};

@@ -137,6 +137,12 @@ class AdmobManager : public eng::Component {
     bool RewardedLoaded(int index) const;
     bool RewardedInterstitialLoaded(int index) const;
 
+    // Any of the four showing flags is set: a full-screen ad is on the screen.
+    bool AnyFullScreenAdShowing() const;
+    // The consent step has finished and the consent service allows ad requests. No ad of any
+    // format is requested before.
+    bool CanRequestAdsNow() const;
+
     void PrintStatus(const std::string& _string, bool errorLog);
 
     static std::vector<_bannerAd> DefaultBannerUnits();
@@ -176,16 +182,26 @@ class AdmobManager : public eng::Component {
         return index >= 0 && static_cast<size_t>(index) < _bannerShowing.size();
     }
 
+    // Asks for what waited for consent: the wanted banner slots and the app-open ad.
+    void OnAdRequestsAllowed();
+
+    // --- banners
+    void ShowBannerSlot(int index);
+    // A banner asked for now would land on the full-screen ad on screen.
+    bool BannerWaitsForFullScreen(int index) const;
+    void RestoreBanner(size_t i);
+
     // --- full-screen formats
-    bool AnyFullScreenAdShowing() const;
+    enum class Format { Interstitial, Rewarded, RewardedInterstitial };
     bool AnyFullScreenAdShowing_Admob() const;
+    // The slot's ad is the one on the screen: nothing destroys or reloads it until it closes.
+    bool OnScreen(Format format, int index) const;
     void OnInterstitialLoaded(int index, std::unique_ptr<eng::ads::InterstitialAd> ad,
                               const std::optional<eng::ads::LoadAdError>& error);
     void OnRewardedLoaded(int index, std::unique_ptr<eng::ads::RewardedAd> ad,
                           const std::optional<eng::ads::LoadAdError>& error);
     void OnRewardedInterstitialLoaded(int index, std::unique_ptr<eng::ads::RewardedInterstitialAd> ad,
                                       const std::optional<eng::ads::LoadAdError>& error);
-    enum class Format { Interstitial, Rewarded, RewardedInterstitial };
     void RegisterFullScreenHandlers(eng::ads::FullScreenAd& ad, Format format, int index);
     void OnFullScreenPaid(Format format, int index, const std::optional<eng::ads::AdValue>& value);
     void OnFullScreenOpened(Format format);
@@ -201,4 +217,8 @@ class AdmobManager : public eng::Component {
     void SetBlackBackground(bool on);
 
     int appStateSubscription_ = 0;
+    bool consentFinished_ = false;
+    bool appOpenWanted_ = false;  // an app-open load waits for consent
+    // Per full-screen format (Format order), the slot whose ad is on the screen; -1 none.
+    int onScreenSlot_[3] = {-1, -1, -1};
 };

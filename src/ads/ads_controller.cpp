@@ -171,6 +171,8 @@ void AdsController::ShowInterstitial_Admob(int index) {
     m.RecordRequest("interstitial " + std::to_string(index));
     if (m._InterstitialAdUnit.empty()) return PrintStatus("_InterstitialAdUnit is Null", false);
     if (index < 0 || static_cast<size_t>(index) >= m._InterstitialAdUnit.size()) return;
+    // One full-screen ad at a time; the one on screen is left alone (no reload under it).
+    if (m.AnyFullScreenAdShowing()) return PrintStatus("AnyFullScreenAdShowing == true", false);
     if (m.InterstitialReady(index))
         m.ShowInterstitialAd(index);
     else
@@ -189,6 +191,8 @@ void AdsController::ShowRewardedAd_Admob(int index, Action _reward, Action _fail
     m.RecordRequest("rewarded " + std::to_string(index));
     if (m._RewardedAdUnit.empty()) return PrintStatus("_RewardedAdUnit is Null", false);
     if (index < 0 || static_cast<size_t>(index) >= m._RewardedAdUnit.size()) return;
+    // A second tap while the first ad plays: nothing runs, nothing loads.
+    if (m.AnyFullScreenAdShowing()) return PrintStatus("AnyFullScreenAdShowing == true", false);
     if (m.RewardedReady(index)) return m.ShowRewardedAd(index, std::move(_reward), std::move(_failed));
     if (!m._RewardedInterstitalAdUnit.empty() && m.RewardedInterstitialReady(index)) {
         // The rewarded slot is empty or stale: have it loading while the stand-in plays.
@@ -211,6 +215,7 @@ void AdsController::ShowRewardedInterstitialAd_Admob(int index, Action _reward, 
     AdmobManager& m = *_admobManager;
     m.RecordRequest("rewarded interstitial " + std::to_string(index));
     if (index < 0 || static_cast<size_t>(index) >= m._RewardedInterstitalAdUnit.size()) return;
+    if (m.AnyFullScreenAdShowing()) return PrintStatus("AnyFullScreenAdShowing == true", false);
     if (m.RewardedInterstitialReady(index))
         return m.ShowRewardedInterstitalAd(index, std::move(_reward), std::move(_failed));
     if (_failed) _failed();

@@ -142,7 +142,7 @@ bool Autoplay::BackToMenu() {
     return WaitForScene(1, 60) && (game_.RunFrames(5), PanelShown(kMainPanel));
 }
 
-LevelReport Autoplay::PlayLevel(int level, int vehicle) {
+LevelReport Autoplay::PlayLevel(int level, int vehicle, bool digital) {
     LevelReport r;
     r.level = level;
     r.outcome = "locked";
@@ -184,7 +184,8 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle) {
     if (gm && static_cast<size_t>(level) < gm->Levels.size() && gm->Levels[static_cast<size_t>(level)])
         if (auto* route = gm->Levels[static_cast<size_t>(level)]->GetComponent<LevelRoute>())
             limit = route->timeLimit;
-    if (!pilot_) pilot_ = std::make_unique<Autopilot>(engine);
+    if (!pilot_) pilot_ = std::make_unique<Autopilot>(engine, digital);
+    pilot_->SetDigital(digital);
     pilot_->SetEnabled(true);
     double t0 = engine.time().time;
     double realEnd = game_.clock().Now() + 3.0 * limit + 60;  // ads and pauses hold game time
@@ -205,6 +206,10 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle) {
     if (gm && gm->Vehicle_Selected)
         if (auto* lives = gm->Vehicle_Selected->GetComponent<Vehicle_collision>())
             r.livesLeft = lives->currentLives;
+    if (gm && gm->Vehicle_Selected) {
+        r.truckAt = gm->Vehicle_Selected->transform().position();
+        r.routePoint = static_cast<int>(pilot_->target());
+    }
     r.balance = prefs.GetInt(keys::kPoints);
     r.pointsEarned = r.balance - pointsBefore;
     return r;
@@ -252,17 +257,31 @@ int Autoplay::Run(const AutoplayOptions& options) {
         stoppedLine(0, levels.size());
         return 0;
     }
+    if (options.ownAllTrucks) {
+        // As a tester's save: every truck bought, the point balance untouched.
+        if (Main_Menu* menu = Main_Menu::instance.get())
+            for (const auto& v : menu->Vehicles)
+                if (v) eng::PlayerPrefs::SetInt(keys::VehicleUnlockKey(v->name()), 1);
+        eng::PlayerPrefs::Save();
+    }
     if (!CheckVehicle(options.vehicle)) return 2;
     int failures = 0;
     size_t completed = 0;
     bool cut = false;  // quitAfter ended the session before the last level was played out
     for (int level : levels) {
         if ((cut = Stopped())) break;
-        LevelReport r = PlayLevel(level, options.vehicle);
+        LevelReport r = PlayLevel(level, options.vehicle, options.digital);
         char line[200];
-        std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d\n",
-                      r.level, r.outcome.c_str(), r.gameSeconds, r.livesLeft, r.pointsEarned, r.balance);
-        out_ << line << std::flush;
+        std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d", r.level,
+                      r.outcome.c_str(), r.gameSeconds, r.livesLeft, r.pointsEarned, r.balance);
+        out_ << line;
+        // Where a level that was not finished was left, for whoever looks into it.
+        if (r.outcome == "timeout" || r.outcome == "failed")
+            std::snprintf(line, sizeof line, ", truck at (%.1f, %.1f, %.1f) driving to route point %d",
+                          r.truckAt.x, r.truckAt.y, r.truckAt.z, r.routePoint);
+        else
+            line[0] = 0;
+        out_ << line << "\n" << std::flush;
         if ((cut = r.outcome == "stopped")) break;
         if (r.outcome == "complete")
             ++completed;

@@ -9,13 +9,16 @@
 
 #include "app/autopilot.h"
 #include "app/runtime.h"
+#include "platform/math/vector3.h"
 
 namespace app {
 
 struct AutoplayOptions {
-    std::vector<int> levels;  // in the order to play; empty: all twenty
-    int vehicle = 0;          // index in the garage; it must be owned in the player data
-    double quitAfter = 0;     // seconds of the session after which play stops; 0: no limit
+    std::vector<int> levels;    // in the order to play; empty: all twenty
+    int vehicle = 0;            // index in the garage; it must be owned in the player data
+    double quitAfter = 0;       // seconds of the session after which play stops; 0: no limit
+    bool digital = false;       // drive as a keyboard can (see Autopilot)
+    bool ownAllTrucks = false;  // start from a save that owns every truck in the garage
 };
 
 // "0-19", "3", "0,2,5-7"; false with a message when the text does not fit.
@@ -28,6 +31,8 @@ struct LevelReport {
     int livesLeft = 0;
     int pointsEarned = 0;
     int balance = 0;
+    eng::Vector3 truckAt;  // where the truck was when the level ended
+    int routePoint = 0;    // the route point the autopilot was driving to
 };
 
 class Autoplay {
@@ -39,7 +44,7 @@ class Autoplay {
     // Boot to the main panel. False (with a line on `out`) when the menu never got there.
     bool ColdStart();
     // Picks one level through the menu (main panel first) and drives it to its outcome.
-    LevelReport PlayLevel(int level, int vehicle);
+    LevelReport PlayLevel(int level, int vehicle, bool digital = false);
     // Everything: cold start, then each level. 0 when every level played was completed in time
     // (a level cut short by quitAfter counts as neither) and the progress saved, 2 when the
     // vehicle cannot be chosen, kNotSaved when the progress could not be saved.

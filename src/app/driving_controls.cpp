@@ -131,9 +131,13 @@ float TurnWheel(float wheelDegrees, float fromX, float fromY, float toX, float t
 }
 
 void DrivingControls::Reset() {
+    Release();
+    canvas_.reset();
+}
+
+void DrivingControls::Release() {
     tracker_.Clear();
     held_.clear();
-    canvas_.reset();
     wheelHeld_ = false;
     wheelDegrees_ = 0;
     brakeKeyDown_ = false;
@@ -152,6 +156,14 @@ void DrivingControls::Update(const eng::InputState& input, eng::Engine& engine, 
         // A new gameplay scene: nothing held carries over from the last one (or the menu).
         Reset();
         canvas_ = canvas;
+    }
+    if (!canvas->activeInHierarchy()) {
+        // The controls are hidden (a cut scene): everything they hold is let go, and what was held
+        // drives again only when it is pressed anew once they are back.
+        Release();
+        eng::VehicleInput::Set(input_);
+        PauseKey(input, *scene);  // the pause button is not one of them
+        return;
     }
 
     const int scheme = eng::VehicleControls::MobileControlScheme();
@@ -245,7 +257,6 @@ void DrivingControls::Keys(const eng::InputState& input, eng::Scene& scene) {
     state_.back = input.GetKey(Key::DownArrow) || input.GetKey(Key::S);
     state_.left = input.GetKey(Key::LeftArrow) || input.GetKey(Key::A);
     state_.right = input.GetKey(Key::RightArrow) || input.GetKey(Key::D);
-    state_.brake = input.GetKey(Key::Space);
 
     if (input.GetKeyDown(Key::R)) PressButton(scene, kGearReversePath);
     if (input.GetKeyDown(Key::F)) PressButton(scene, kGearDrivePath);
@@ -261,14 +272,18 @@ void DrivingControls::Keys(const eng::InputState& input, eng::Scene& scene) {
         brakeKeyDown_ = false;
         if (trigger) trigger->PointerUp();
     }
+    state_.brake = brakeKeyDown_;
 
-    if (input.GetKeyDown(Key::Escape)) {
-        eng::GameObject* panel = scene.FindPath(kPausePanelPath);
-        if (panel && panel->activeInHierarchy())
-            PressButton(scene, kResumePath);
-        else
-            PressButton(scene, kPauseButtonPath);  // does nothing while hidden or not interactable
-    }
+    PauseKey(input, scene);
+}
+
+void DrivingControls::PauseKey(const eng::InputState& input, eng::Scene& scene) {
+    if (!input.GetKeyDown(eng::Key::Escape)) return;
+    eng::GameObject* panel = scene.FindPath(kPausePanelPath);
+    if (panel && panel->activeInHierarchy())
+        PressButton(scene, kResumePath);
+    else
+        PressButton(scene, kPauseButtonPath);  // does nothing while hidden or not interactable
 }
 
 // --- drawing -----------------------------------------------------------------------------------

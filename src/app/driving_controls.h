@@ -17,6 +17,9 @@
 //   2 wheel     dragging round Steering's centre turns the wheel; it springs back when let go
 //   3 joystick  the drag from Steering's centre steers (x) and drives (y)
 // Pedals and the brake pedal work in every scheme. With nothing held the input is all zeros.
+// While Rovo_convas is hidden (a cut scene) everything held is let go and the input is all zeros;
+// a key or pointer held through it drives again only when pressed anew (keys other than Space,
+// which are read as held, drive again at once).
 #include <vector>
 
 #include "app/painter.h"
@@ -77,7 +80,10 @@ class DrivingControls {
         DrivingArea area = DrivingArea::None;
     };
     void Keys(const eng::InputState& input, eng::Scene& scene);
+    void PauseKey(const eng::InputState& input, eng::Scene& scene);
     void Reset();
+    // Lets go of every pointer, key and wheel turn held, as when the controls go away.
+    void Release();
 
     PointerTracker tracker_;
     std::vector<Held> held_;

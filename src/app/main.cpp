@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
             Check([](const std::string& t) { return app::CheckNumber(t, 1, 1000, "frames per second"); }));
     cli.add_option("--ads", ads,
                    "ad network settings, KEY=VALUE,... (fill, latency, load_error, show_error, "
-                   "watch, reward, paid_micros, currency, consent_required, form_error)");
+                   "watch, reward, paid_micros, currency, consent_required, form_error, screen, test_mode)");
     cli.add_option("--device", device, "device values: ram=MB,refresh=HZ,mobile=0|1");
 
     app::AutoplayOptions autoplay;
@@ -129,6 +129,10 @@ int main(int argc, char** argv) {
             if (app::CheckWholeNumber(t, 0, 1000, "").empty()) return std::string();
             return "got \"" + t + "\", expected a vehicle number of the garage, 0 for the first";
         }));
+    autoplayCmd->add_flag("--digital", autoplay.digital,
+                          "drive as a keyboard can: keys on or off, ten decisions a second, 0.15 s late");
+    autoplayCmd->add_flag("--own-all-trucks", autoplay.ownAllTrucks,
+                          "start from a save that owns every truck");
     addScreenshots(autoplayCmd);
     std::string scriptFile;
     auto* script = cli.add_subcommand("script", "run a scripted session");

@@ -14,6 +14,7 @@
 
 #include "app/game_screen.h"
 #include "app/register_types.h"
+#include "app/session_options.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/diagnostics.h"
@@ -179,6 +180,7 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     engine_ = std::make_unique<eng::Engine>(clock_);
     engine_->SetBuildScenes(ReadBuildScenes(options_.gameData), [this](const eng::BuildScene& b, int index) {
         auto scene = loader_->Load(b.file, b.name, index);
+        ApplyAdsSession(*scene);
         if (options_.onSceneBuilt) options_.onSceneBuilt(*scene);
         return scene;
     });

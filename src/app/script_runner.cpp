@@ -626,8 +626,11 @@ bool Session::Run(int line, const std::vector<std::string>& w) {
             if (!ApplyDeviceSetting(w[i], error)) Bad(error);
     } else if (cmd == "ads") {
         Need(w, 2, 100, "ads KEY=VALUE ...");
-        for (size_t i = 1; i < w.size(); ++i)
+        for (size_t i = 1; i < w.size(); ++i) {
+            // The facade takes its test mode as it wakes, at boot.
+            if (booted_ && w[i].rfind("test_mode=", 0) == 0) Bad("test_mode is set before boot");
             if (!ApplyAdsSetting(w[i], error)) Bad(error);
+        }
     } else if (cmd == "analytics") {
         Need(w, 2, 2, "analytics status=NAME");
         if (booted_) Bad("the analytics check answer is set before boot");

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <memory>
 
+#include "ads/ads_controller.h"
+
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
+#include "platform/device/diagnostics.h"
 #include "platform/device/platform.h"
+#include "platform/engine/scene.h"
 
 namespace app {
 namespace {
@@ -118,6 +122,9 @@ bool ApplyAdsSetting(std::string_view pair, std::string& error) {
         if (!ToBool(value, net.consent.required)) return Bad(key, value, "0 or 1", error);
     } else if (key == "form_error") {
         net.consent.formError = value;
+    } else if (key == "test_mode") {
+        if (!ToBool(value, b)) return Bad(key, value, "0 or 1", error);
+        net.appTestMode = b;
     } else if (key == "screen") {
         // WIDTHxHEIGHT in pixels; the density keeps a phone's 432 dp of height.
         const auto x = value.find('x');
@@ -131,10 +138,44 @@ bool ApplyAdsSetting(std::string_view pair, std::string& error) {
     } else {
         error = "unknown ads setting \"" + key +
                 "\" (fill, latency, load_error, show_error, watch, reward, paid_micros, currency, "
-                "consent_required, form_error, screen)";
+                "consent_required, form_error, screen, test_mode)";
         return false;
     }
     return true;
+}
+
+std::vector<std::string> AdsSettingsWithoutEffect(bool testMode) {
+    std::vector<std::string> out;
+    const auto& net = eng::ads::AdNetwork::Get().settings();
+    const auto defaults = eng::ads::NetworkSettings::Defaults();
+    bool fillChanged = false;
+    for (size_t i = 0; i < net.formats.size(); ++i)
+        fillChanged = fillChanged ||
+                      (net.formats[i].fillRate != defaults[i].fillRate && net.formats[i].testIdsAlwaysFill);
+    if (testMode && fillChanged)
+        out.push_back(
+            "fill has no effect in test mode: test unit ids always fill (test_mode=0 uses the "
+            "game's own)");
+    const eng::ads::ConsentSettings consentDefaults;
+    const bool consentChanged = net.consent.required != consentDefaults.required ||
+                                net.consent.formError != consentDefaults.formError;
+    if (consentChanged &&
+        eng::ads::AdNetwork::Get().storedConsentStatus() == eng::ads::ConsentStatus::Obtained)
+        out.push_back(
+            "consent_required and form_error have no effect: the player's consent is stored in "
+            "the data folder from an earlier session");
+    return out;
+}
+
+void ApplyAdsSession(eng::Scene& scene) {
+    for (eng::GameObject* root : scene.rootObjects()) {
+        for (AdsController* facade : root->GetComponentsInChildren<AdsController>(true)) {
+            const auto& mode = eng::ads::AdNetwork::Get().settings().appTestMode;
+            if (mode) facade->TestMode = *mode;
+            for (const std::string& note : AdsSettingsWithoutEffect(facade->TestMode))
+                eng::Diagnostics::Get().Error("ads setting: " + note);
+        }
+    }
 }
 
 bool ApplyAnalyticsSetting(std::string_view pair, std::string& error) {

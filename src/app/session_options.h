@@ -3,6 +3,11 @@
 // device, the ad network's behaviour and the analytics dependency check.
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace eng {
+class Scene;
+}
 
 namespace app {
 
@@ -11,7 +16,14 @@ bool ApplyDeviceSetting(std::string_view pair, std::string& error);
 // "fill=0.5", "latency=1", "load_error=TEXT", "show_error=TEXT", "watch=S", "reward=0|1",
 // "paid_micros=N", "currency=EUR", "consent_required=0|1", "form_error=TEXT"; every format at once.
 // "screen=WIDTHxHEIGHT": the pixel size of the phone screen the ads lay out on (and screenshots take).
+// "test_mode=0|1": the game asks for the ads maker's test unit ids, which always fill.
 bool ApplyAdsSetting(std::string_view pair, std::string& error);
+// The ads settings of the session that cannot change what it does, one line each: fill rates while
+// the game runs in test mode, consent settings once the player's consent is stored.
+std::vector<std::string> AdsSettingsWithoutEffect(bool testMode);
+// Gives the ads facade of a scene about to go live the session's test mode, and says (as
+// diagnostics lines) which ads settings cannot take effect.
+void ApplyAdsSession(eng::Scene& scene);
 // "status=NAME": what the analytics dependency check answers.
 bool ApplyAnalyticsSetting(std::string_view pair, std::string& error);
 // A comma-separated list of the above pairs.

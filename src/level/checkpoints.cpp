@@ -1,6 +1,7 @@
 #include "level/checkpoints.h"
 
 #include "core/keys.h"
+#include "level/game_manager.h"
 #include "platform/device/log.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/prefs_store.h"
@@ -21,7 +22,7 @@ void Checkpoint_Manager::Describe(TypeBuilder<Checkpoint_Manager>& t) {
 void Checkpoint_Manager::Awake() {
     Time::setTimeScale(1);
     if (!instPath) instPath = this;
-    levelNo = PlayerPrefs::GetInt(keys::kLevel);
+    levelNo = PlayedLevelNumber();
     CkChildNo = 0;
     temp = 0;
     CkPointChilds.clear();

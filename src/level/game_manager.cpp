@@ -39,10 +39,19 @@ void Game_Manager::Describe(TypeBuilder<Game_Manager>& t) {
         .op("Ful_Consuption", &Game_Manager::Ful_Consuption);
 }
 
+int PlayedLevelNumber() {
+    const int stored = PlayerPrefs::GetInt(keys::kLevel);
+    return stored >= 0 && stored < kLevelCount ? stored : 0;
+}
+
 void Game_Manager::Awake() {
     Vehicle_Number = PlayerPrefs::GetInt(keys::kVehicleNo);
-    Level_Number = PlayerPrefs::GetInt(keys::kLevel);
-    Log::Get().Error("Game_Manager: level " + std::to_string(Level_Number));
+    const int stored = PlayerPrefs::GetInt(keys::kLevel);
+    Level_Number = PlayedLevelNumber();
+    Log::Get().Error("Game_Manager: level " + std::to_string(stored));
+    if (Level_Number != stored)
+        Log::Get().Error("Game_Manager: the game has no level " + std::to_string(stored) +
+                         "; playing level " + std::to_string(Level_Number));
 }
 
 namespace {

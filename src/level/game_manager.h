@@ -8,6 +8,14 @@
 #include "platform/sky/sky_time_of_day.h"
 #include "platform/ui/widgets.h"
 
+// Level numbers the game has: 0 to 9 in the first mode, 10 to 19 in the second.
+inline constexpr int kLevelCount = 20;
+
+// The level the gameplay scene plays: the stored "level" when the game has that level, else level
+// 0. Every reader in the scene (Game_Manager, GP_Manager, Checkpoint_Manager) takes this one value,
+// so the level on screen, its checkpoints, its points and the unlock key it writes always agree.
+int PlayedLevelNumber();
+
 class Game_Manager : public eng::Component {
     ENG_COMPONENT(Game_Manager)
   public:

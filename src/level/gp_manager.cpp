@@ -64,7 +64,7 @@ void Activate(const Ref<GameObject>& go, bool on) {
 }  // namespace
 
 void GP_Manager::Awake() {
-    levelno_gp = PlayerPrefs::GetInt(keys::kLevel);
+    levelno_gp = PlayedLevelNumber();
     levelno_gpnxt = levelno_gp + 1;
 }
 
@@ -78,7 +78,17 @@ void GP_Manager::Start() {
     }
 }
 
+void GP_Manager::EndOverlays() {
+    StopCoroutine("InterstitialAfterHitching");
+    Activate(LoadingADS, false);
+}
+
 void GP_Manager::Complete() {
+    if (failed_) {
+        Log::Get().Info("GP_Manager: the level has failed; no completion");
+        return;
+    }
+    EndOverlays();
     if (Reward_Button_Lvls::IsFrom_Rewaded) {
         Activate(Nxt_Btn, false);
     } else {
@@ -112,18 +122,30 @@ void GP_Manager::Complete() {
 }
 
 void GP_Manager::Faild() {
+    failed_ = true;
+    EndOverlays();
+    // A failed level is not paused: the failure panel is the one choice left.
+    Activate(Pause_Panel, false);
     Activate(Failed_Panel, true);
     Time::setTimeScale(0);
     Track(analytics_events::kLevelFailed);
 }
 
 void GP_Manager::Paused() {
+    if (failed_ || leaving_) return;
     Activate(Pause_Panel, true);
     Time::setTimeScale(0);
     Track(analytics_events::kLevelPaused);
 }
 
 void GP_Manager::GP_Buttons_Fun(std::string BTN) {
+    if (BTN != "Home" && BTN != "Restart" && BTN != "Resume" && BTN != "Next") return;
+    // The first press in a frame decides, and once the level is being left nothing else is taken:
+    // a Restart in the same frame as Next would load the level again with "Next_Level" set.
+    if (leaving_ || choiceFrame_ == Time::frameCount()) return;
+    if (BTN == "Resume" && failed_) return;
+    choiceFrame_ = Time::frameCount();
+    leaving_ = BTN != "Resume";
     if (BTN == "Home") {
         if (Game_Manager* gm = Game_Manager::_Instance.get()) Activate(gm->rovo_camera, false);
         if (AdsController::Instance) AdsController::Instance->ShowInterstitialAd_Admob();

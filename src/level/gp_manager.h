@@ -2,6 +2,7 @@
 // The level's outcome and the buttons around the driving view: completion (points and unlocks),
 // failure, pause, the panel buttons, the control-scheme cycle, rewarded extras and the
 // interstitials after hitching and on the way home.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,20 @@ class GP_Manager : public eng::Component {
     void Rewaded_Horn3_Givn();
     void Showinter_Connect();
 
+    // A failed level stays failed: no pause, no resume, no completion.
+    bool failed() const { return failed_; }
+
   private:
+    // The outcome panels end what was under way while the level ran: the overlay around the
+    // interstitial after hitching goes, so the panel's buttons take the player's taps.
+    void EndOverlays();
+
+    bool failed_ = false;
+    // Home, Restart or Next was chosen: the level is being left, nothing else is taken.
+    bool leaving_ = false;
+    // The frame of the last panel choice; a second press in it is not taken.
+    int64_t choiceFrame_ = -1;
+
     eng::Routine HomeRoutine();
     eng::Routine InterstitialAfterHitching();
     void AskReward(void (GP_Manager::*given)());

@@ -13,11 +13,18 @@ void TriggerEvent::OnTriggerEnter(Collider&) {
 }
 
 void TimedSelfDestroy::Describe(TypeBuilder<TimedSelfDestroy>& t) {
-    t.field("lifetime", &TimedSelfDestroy::lifetime).op("Expire", &TimedSelfDestroy::Expire);
+    t.field("lifetime", &TimedSelfDestroy::lifetime)
+        .op("Expire", &TimedSelfDestroy::Expire)
+        .op("ExpireLater", &TimedSelfDestroy::ExpireLater);
 }
 
 void TimedSelfDestroy::Start() {
-    Invoke("Expire", lifetime);
+    StartCoroutine(ExpireLater(), "ExpireLater");
+}
+
+Routine TimedSelfDestroy::ExpireLater() {
+    co_await WaitForSecondsRealtime{lifetime};
+    Expire();
 }
 
 void TimedSelfDestroy::Expire() {

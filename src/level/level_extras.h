@@ -14,13 +14,17 @@ class TriggerEvent : public eng::Component {
     void OnTriggerEnter(eng::Collider& other) override;
 };
 
-// Destroys its object `lifetime` game seconds after it starts (copies of impact effects).
+// Destroys its object `lifetime` real seconds after it starts (copies of impact effects): an
+// impact's effect ends even when the impact failed the level and stopped game time.
 class TimedSelfDestroy : public eng::Component {
     ENG_COMPONENT(TimedSelfDestroy)
   public:
     float lifetime = 1.5f;
     void Start() override;
     void Expire();
+
+  private:
+    eng::Routine ExpireLater();
 };
 
 // The road of a level, start to finish, for the autopilot; and how long a run may take.

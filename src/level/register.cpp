@@ -7,6 +7,7 @@
 #include "level/level_timer.h"
 #include "level/orbit_rotation.h"
 #include "level/scenery.h"
+#include "level/speedometer.h"
 #include "level/vehicle_collision.h"
 #include "level/vehicle_feedback.h"
 #include "level/vehicle_parts.h"
@@ -35,4 +36,5 @@ void RegisterLevelTypes() {
     r.Ensure<TriggerEvent>();
     r.Ensure<TimedSelfDestroy>();
     r.Ensure<LevelRoute>();
+    r.Ensure<Speedometer>();
 }

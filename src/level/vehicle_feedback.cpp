@@ -66,7 +66,8 @@ Routine CollisionEffects::CameraShake(float duration, float intensity) {
         if (!mainCamera) co_return;
         mainCamera->transform().SetLocalPosition(originalCameraPosition +
                                                  Vector3(r1 * intensity, r2 * intensity, 0));
-        elapsed += Time::deltaTime();
+        // Real time: a shake ends even when the impact failed the level and stopped game time.
+        elapsed += Time::unscaledDeltaTime();
         co_await NextFrame{};
     }
     if (mainCamera) mainCamera->transform().SetLocalPosition(originalCameraPosition);

@@ -26,16 +26,25 @@ void SetDrag(float linear, float angular) {
 }  // namespace
 
 void Brake::brake_down() {
+    braking_ = true;
     SetDrag(5, 5);
     StartCoroutine(Release(), "Release");
 }
 
 void Brake::brake_up() {
+    braking_ = false;
     SetDrag(0.05f, 0.1f);
+}
+
+void Brake::OnDisable() {
+    // Its release routine stops with the object; without this the truck would crawl on at the
+    // braking drag after the cut scene until the brake was pressed again.
+    if (braking_) brake_up();
 }
 
 Routine Brake::Release() {
     co_await WaitForSeconds{2};
+    braking_ = false;
     SetDrag(0.05f, 0.1f);
 }
 

@@ -7,9 +7,12 @@ class Brake : public eng::Component {
   public:
     void brake_down();
     void brake_up();
+    // The button going away (the driving controls hidden in a cut scene) lets go of the brake.
+    void OnDisable() override;
 
   private:
     eng::Routine Release();
+    bool braking_ = false;
 };
 
 class VehicleProperty : public eng::Component {

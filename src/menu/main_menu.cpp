@@ -418,8 +418,14 @@ void Main_Menu::Vehicle_Selection(int value) {
     PlayerPrefs::SetInt(keys::kVehicleNo, Selected_Car_No_Int);
 }
 
+bool Main_Menu::ShownVehicleOwned() const {
+    return ShownIndexValid() && PlayerPrefs::GetInt(OwnershipKey(Selected_Car_No_Int)) != 0;
+}
+
 void Main_Menu::BuyFun() {
-    if (ShownIndexValid()) {
+    // A vehicle is paid for once: a second tap in the same frame, or a tap on a vehicle already
+    // owned, charges nothing.
+    if (ShownIndexValid() && !ShownVehicleOwned()) {
         const int balance = PlayerPrefs::GetInt(keys::kPoints);
         const VehicleProperty* property =
             Vehicles[static_cast<size_t>(Selected_Car_No_Int)]->GetComponent<VehicleProperty>();
@@ -445,6 +451,7 @@ void Main_Menu::SelectFun() {
 
 void Main_Menu::Rewaded_Show_Vehicles() {
     if (!AdsController::Instance) return;
+    if (ShownVehicleOwned()) return;  // no ad to watch for a vehicle the player has
     Ref<Main_Menu> self = this;
     AdsController::Instance->ShowRewardedAd_Admob([self] {
         if (self) self->Reward_Given_Vehicles();

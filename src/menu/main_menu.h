@@ -81,6 +81,8 @@ class Main_Menu : public eng::Component {
     // The ownership key of the vehicle at `index`; empty when there is no such vehicle.
     std::string OwnershipKey(int index) const;
     bool ShownIndexValid() const;
+    // The shown vehicle's ownership key is set (any non-zero value counts).
+    bool ShownVehicleOwned() const;
 };
 
 // An address the menu hands to the platform's link opener: http or https, a host, nothing that

@@ -37,6 +37,8 @@ void Reward_Button_Lvls::Start() {
 
 void Reward_Button_Lvls::Reward_Lvl_Show() {
     if (!AdsController::Instance) return;
+    // A level already open costs no ad (a second tap after the reward, in the same frame).
+    if (PlayerPrefs::GetInt(keys::LevelLockKey(Btn_Num)) != 0) return;
     Ref<Reward_Button_Lvls> self = this;
     AdsController::Instance->ShowRewardedAd_Admob([self] {
         if (self) self->Reward_Lvl_ShowGiven();

@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    0,
                    [](AppOpenFailures& rig) {
-                       EXPECT_TRUE(rig.Manager()._appOpenAd) << "nothing was destroyed";
+                       EXPECT_FALSE(rig.Manager()._appOpenAd) << "nothing is requested without consent";
+                       EXPECT_EQ(AdsRig::Net().DestroyCount(AdFormat::AppOpen), 0);
                        EXPECT_EQ(AdsRig::Net().AppStateHandlers(), 0u) << "never subscribed";
                    }},
         AppOpenRow{"CanShowAppOpenFalse",

@@ -22,7 +22,11 @@ class Banners : public AdsRig {
             m.HideTopBannersWhenShowingAppOpen = topOnly;
         }});
     }
+
+  public:
     static _bannerAd Unit(AdPosition p, BannerAdSize s = BannerAdSize::Banner) { return {"", "", p, s, {}}; }
+
+  protected:
     int BannerLoads() const { return Net().LoadCount(AdFormat::Banner); }
 };
 
@@ -232,6 +236,89 @@ TEST_F(Banners, WithLowMemoryShowsEndAtOnceAndHidesOnlyTouchFlags) {
     EXPECT_FALSE(manager->_bannerShowing[0]);
     EXPECT_EQ(InfoSince(mark), (std::vector<std::string>{"_Banner Destroy Called"}));
 }
+
+// The shipped slots: 0 top and 1 bottom for play, 2 the top-left rectangle and 3 a bottom banner
+// for panels; banners hidden during every full-screen ad.
+std::vector<_bannerAd> ShippedSlots() {
+    return {Banners::Unit(AdPosition::Top), Banners::Unit(AdPosition::Bottom),
+            Banners::Unit(AdPosition::TopLeft, BannerAdSize::MediumRectangle),
+            Banners::Unit(AdPosition::Bottom, BannerAdSize::collapsible)};
+}
+
+struct PairCase {
+    const char* name;
+    std::vector<int> duringTheAd;  // the banner pair asked for while the ad is up; empty: none
+    std::vector<bool> after;
+};
+
+class PairAfterFullScreen : public Banners, public ::testing::WithParamInterface<PairCase> {};
+
+TEST_P(PairAfterFullScreen, OnlyThePairAskedForLastComesBack) {
+    const PairCase& c = GetParam();
+    WithUnits(ShippedSlots(), true);
+    facade->HideAllBanners_Admob();
+    facade->ShowBannerAd_Admob(2);
+    facade->ShowBannerAd_Admob(3);
+    Advance(1);
+    ASSERT_TRUE(manager->InterstitialReady(0));
+    facade->ShowInterstitialAd_Admob();
+    ASSERT_TRUE(manager->isShowingInterstitial);
+    if (!c.duringTheAd.empty()) {
+        facade->HideAllBanners_Admob();
+        for (int slot : c.duringTheAd)
+            facade->ShowBannerAd_Admob(slot);
+    }
+    Advance(1);
+    EXPECT_TRUE(Net().Screen().banners.empty()) << "nothing over the interstitial";
+    Advance(5);  // the viewer closes it
+    ASSERT_FALSE(manager->isShowingInterstitial);
+    EXPECT_EQ(manager->_bannerShowing, c.after);
+    EXPECT_EQ(manager->_bannerShowingForAllADs, std::vector<bool>(4, false));
+    EXPECT_EQ(Net().Screen().banners.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PairAfterFullScreen,
+    ::testing::Values(PairCase{"RoutineSwitchesBackToTheNormalPair", {0, 1}, {true, true, false, false}},
+                      PairCase{"NothingAskedFor", {}, {false, false, true, true}},
+                      PairCase{"PanelPairAskedForAgain", {2, 3}, {false, false, true, true}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct DuringCase {
+    const char* name;
+    bool hideForFullScreen, topOnly;
+    bool appOpen;  // the app-open ad, else an interstitial
+    std::vector<bool> duringTheAd;
+};
+
+class BannerDuringFullScreen : public Banners, public ::testing::WithParamInterface<DuringCase> {};
+
+TEST_P(BannerDuringFullScreen, AppearsWhenTheAdCloses) {
+    const DuringCase& c = GetParam();
+    WithUnits({Unit(AdPosition::Top), Unit(AdPosition::Bottom)}, c.hideForFullScreen, c.topOnly);
+    if (c.appOpen)
+        manager->ShowAppOpenAdIfAvailable();
+    else
+        manager->ShowInterstitialAd(0);
+    ASSERT_EQ(Net().Shows().size(), 1u);
+    facade->ShowBannerAd_Admob(0);
+    facade->ShowBannerAd_Admob(1);
+    Advance(1);
+    ASSERT_TRUE(Net().Screen().fullScreen);
+    EXPECT_EQ(manager->_bannerShowing, c.duringTheAd);
+    EXPECT_EQ(Net().Screen().banners.size(), c.duringTheAd[1] ? 1u : 0u);
+    Advance(6);
+    ASSERT_FALSE(Net().Screen().fullScreen);
+    EXPECT_EQ(manager->_bannerShowing, (std::vector<bool>{true, true}));
+    EXPECT_EQ(Net().Screen().banners.size(), 2u) << "both come up once the ad has closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BannerDuringFullScreen,
+    ::testing::Values(DuringCase{"InterstitialKeepsAllOff", true, false, false, {false, false}},
+                      DuringCase{"AppOpenKeepsAllOff", true, false, true, {false, false}},
+                      DuringCase{"AppOpenKeepsOnlyTopOff", false, true, true, {false, true}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Banners, TheRequestRecordReadsAsTheTriggersAskedForIt) {
     BuildSettled();

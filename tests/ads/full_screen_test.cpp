@@ -391,6 +391,87 @@ TEST_F(FullScreen, WhileOneFullScreenAdShowsNoOtherFormatShowsTheAppOpenIncluded
     EXPECT_EQ(Net().Shows().size(), 1u);
 }
 
+// A second request while a full-screen ad is on screen: two taps on "Unlock (ad)", two level
+// choices. The ad on screen is neither destroyed nor reloaded, and pays once.
+struct SecondRequestCase {
+    const char* name;
+    AdFormat format;
+    std::function<void(AdsController&, AdmobManager::Action, AdmobManager::Action)> request;
+};
+
+class SecondRequest : public FullScreen, public ::testing::WithParamInterface<SecondRequestCase> {};
+
+TEST_P(SecondRequest, LeavesTheAdOnScreenAlone) {
+    const SecondRequestCase& c = GetParam();
+    Settle();
+    int rewards = 0, failures = 0;
+    auto reward = [&] { ++rewards; };
+    auto failed = [&] { ++failures; };
+    c.request(*facade, reward, failed);
+    ASSERT_EQ(Net().ShowCount(c.format), 1);
+    const int loads = Net().LoadCount(c.format), destroyed = Net().DestroyCount(c.format);
+    const size_t mark = Mark();
+    c.request(*facade, reward, failed);
+    Advance(1);
+    EXPECT_EQ(Net().DestroyCount(c.format), destroyed);
+    EXPECT_EQ(Net().LoadCount(c.format), loads);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(Count(InfoSince(mark), "AnyFullScreenAdShowing == true"), 1u);
+    Advance(20);  // the viewer watches to the end
+    EXPECT_EQ(rewards, c.format == AdFormat::Interstitial ? 0 : 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(Net().LoadCount(c.format), loads + 1) << "one reload, after the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SecondRequest,
+    ::testing::Values(SecondRequestCase{"Interstitial", AdFormat::Interstitial,
+                                        [](AdsController& f, auto, auto) { f.ShowInterstitialAd_Admob(); }},
+                      SecondRequestCase{
+                          "Rewarded", AdFormat::Rewarded,
+                          [](AdsController& f, auto r, auto x) { f.ShowRewardedAd_Admob(r, x); }},
+                      SecondRequestCase{"RewardedInterstitial", AdFormat::RewardedInterstitial,
+                                        [](AdsController& f, auto r, auto x) {
+                                            f.ShowRewardedInterstitialAd_Admob(r, x);
+                                        }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(FullScreen, ALoadAnsweringWhileTheSlotsAdIsOnScreenDoesNotTakeItsPlace) {
+    Settle();
+    manager->DestroyInterstitialAd(0);
+    Settings(AdFormat::Interstitial).loadLatency = 0.1;
+    manager->RequestAndLoadInterstitialAd(0);
+    Settings(AdFormat::Interstitial).loadLatency = 2;
+    manager->RequestAndLoadInterstitialAd(0);  // a second load out for the empty slot
+    Advance(0.3);
+    ASSERT_TRUE(manager->InterstitialReady(0));
+    const auto shown = manager->_interstitialAd[0]->id();
+    manager->ShowInterstitialAd(0);
+    const int destroyed = Net().DestroyCount(AdFormat::Interstitial);
+    Advance(2);  // the second answer arrives while the first ad plays
+    ASSERT_TRUE(manager->isShowingInterstitial);
+    ASSERT_TRUE(manager->_interstitialAd[0]);
+    EXPECT_EQ(manager->_interstitialAd[0]->id(), shown) << "the ad on screen keeps its slot";
+    EXPECT_EQ(Net().DestroyCount(AdFormat::Interstitial), destroyed + 1) << "the newcomer, not the one shown";
+    EXPECT_EQ(Net().DroppedCount(AdFormat::Interstitial), 0);
+}
+
+TEST_F(FullScreen, TheAppOpenAdOnScreenIsNeitherReloadedNorDestroyed) {
+    Settle();
+    manager->ShowAppOpenAdIfAvailable();
+    ASSERT_TRUE(manager->isShowingAppopen);
+    const int loads = Net().LoadCount(AdFormat::AppOpen), dropped = Net().DroppedCount(AdFormat::AppOpen);
+    manager->LoadAppOpenAd();
+    manager->DestroyAppOpenAd();
+    Advance(1);
+    EXPECT_EQ(Net().LoadCount(AdFormat::AppOpen), loads);
+    EXPECT_EQ(Net().DestroyCount(AdFormat::AppOpen), 0);
+    EXPECT_EQ(Net().DroppedCount(AdFormat::AppOpen), dropped);
+    Advance(5);
+    EXPECT_FALSE(manager->isShowingAppopen);
+    EXPECT_EQ(Net().LoadCount(AdFormat::AppOpen), loads + 1) << "the close asks for the next one";
+}
+
 // --- revenue events
 
 class Revenue : public FullScreen {

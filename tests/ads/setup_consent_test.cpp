@@ -67,13 +67,18 @@ TEST_P(SetupFailures, Row) {
     EXPECT_EQ(showforms, row.showforms);
 }
 
+// The first app-open load waits for the consent step; it goes out once consent allows requests.
+const std::string kWaitsForConsent = "No ad request before the consent step allows it.";
+
 const std::vector<std::string> kHappyStart = {
     "Loading app open ad.",
+    kWaitsForConsent,
     "Google Mobile Ads gathering consent.",
     "Gathering consent.",
     "Consent information updated.",
     "Google Mobile Ads consent updated.",
     "Google Mobile Ads Initializing.",
+    "Loading app open ad.",
     "Google Mobile Ads initialization complete.",
     "Loading app open ad.",
     "App open ad loaded ",
@@ -114,11 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                          m.minRamSize_GB = 1;
                      };
                  },
-                 {"Loading app open ad.", "App open ad loaded "},
+                 {"Loading app open ad.", kWaitsForConsent},
                  std::nullopt,
                  0,
                  0,
-                 {0, 0, 0, 0, 1},
+                 {0, 0, 0, 0, 0},
                  true,
                  0,
                  0},
@@ -126,12 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SetupFailures& rig, FacadeOptions&) {
                      rig.NetSettings().consent.updateError = "Network down";
                  },
-                 {"Loading app open ad.", "Google Mobile Ads gathering consent.", "Gathering consent.",
-                  "Failed to gather consent with error: Network down", "App open ad loaded "},
+                 {"Loading app open ad.", kWaitsForConsent, "Google Mobile Ads gathering consent.",
+                  "Gathering consent.", "Failed to gather consent with error: Network down"},
                  std::nullopt,
                  0,
                  1,
-                 {0, 0, 0, 0, 1},
+                 {0, 0, 0, 0, 0},
                  false,
                  0,
                  0},
@@ -140,9 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                      rig.NetSettings().consent.updateError = "Network down";
                      rig.Store(ConsentStatus::Obtained);
                  },
-                 {"Loading app open ad.", "Google Mobile Ads Initializing.",
+                 {"Loading app open ad.", kWaitsForConsent, "Google Mobile Ads Initializing.",
                   "Google Mobile Ads gathering consent.", "Gathering consent.",
-                  "Failed to gather consent with error: Network down",
+                  "Failed to gather consent with error: Network down", "Loading app open ad.",
                   "Google Mobile Ads initialization complete.", "Loading app open ad.", "App open ad loaded ",
                   "App open ad loaded "},
                  true,
@@ -157,22 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
                      rig.NetSettings().consent.required = true;
                      rig.NetSettings().consent.formError = "Form unavailable";
                  },
-                 {"Loading app open ad.", "Google Mobile Ads gathering consent.", "Gathering consent.",
-                  "Consent information updated.", "Failed to gather consent with error: Form unavailable",
-                  "App open ad loaded "},
+                 {"Loading app open ad.", kWaitsForConsent, "Google Mobile Ads gathering consent.",
+                  "Gathering consent.", "Consent information updated.",
+                  "Failed to gather consent with error: Form unavailable"},
                  std::nullopt,
                  0,
                  1,
-                 {0, 0, 0, 0, 1},
+                 {0, 0, 0, 0, 0},
                  false,
                  0,
                  0},
         SetupRow{"ConsentFormClosesWithoutError",
                  [](SetupFailures& rig, FacadeOptions&) { rig.NetSettings().consent.required = true; },
-                 {"Loading app open ad.", "Google Mobile Ads gathering consent.", "Gathering consent.",
-                  "Consent information updated.", "Google Mobile Ads consent updated.",
-                  "Google Mobile Ads Initializing.", "Google Mobile Ads initialization complete.",
-                  "Loading app open ad.", "App open ad loaded ", "App open ad loaded "},
+                 kHappyStart,
                  true,
                  1,
                  1,
@@ -182,10 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                  1},
         SetupRow{"InitialisationWithoutStatus",
                  [](SetupFailures& rig, FacadeOptions&) { rig.NetSettings().initStatusAbsent = true; },
-                 {"Loading app open ad.", "Google Mobile Ads gathering consent.", "Gathering consent.",
-                  "Consent information updated.", "Google Mobile Ads consent updated.",
-                  "Google Mobile Ads Initializing.", "Google Mobile Ads initialization failed.",
-                  "Loading app open ad.", "App open ad loaded ", "App open ad loaded "},
+                 {"Loading app open ad.", kWaitsForConsent, "Google Mobile Ads gathering consent.",
+                  "Gathering consent.", "Consent information updated.", "Google Mobile Ads consent updated.",
+                  "Google Mobile Ads Initializing.", "Loading app open ad.",
+                  "Google Mobile Ads initialization failed.", "Loading app open ad.", "App open ad loaded ",
+                  "App open ad loaded "},
                  std::nullopt,
                  1,
                  1,
@@ -199,10 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     AdFormat::RewardedInterstitial, AdFormat::AppOpen})
                          rig.NetSettings().For(f).loadError = "Network down";
                  },
-                 {"Loading app open ad.", "Google Mobile Ads gathering consent.", "Gathering consent.",
-                  "Consent information updated.", "Google Mobile Ads consent updated.",
-                  "Google Mobile Ads Initializing.", "Google Mobile Ads initialization complete.",
-                  "Loading app open ad.",
+                 {"Loading app open ad.", kWaitsForConsent, "Google Mobile Ads gathering consent.",
+                  "Gathering consent.", "Consent information updated.", "Google Mobile Ads consent updated.",
+                  "Google Mobile Ads Initializing.", "Loading app open ad.",
+                  "Google Mobile Ads initialization complete.", "Loading app open ad.",
                   "App open ad failed to load an ad with error : " + LoadError("Network down"),
                   "App open ad failed to load an ad with error : " + LoadError("Network down"),
                   "Interstitial ad 0 failed to load an ad with error : " + LoadError("Network down"),
@@ -219,6 +222,58 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  0}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// --- no ad request before consent allows it
+
+struct GateCase {
+    const char* name;
+    bool required;
+    std::string formError;
+    std::string updateError;
+    bool allowed;  // the consent step ends allowing ad requests
+};
+
+class ConsentGate : public AdsRig, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(ConsentGate, NoAdIsRequestedBeforeTheConsentStepAllowsIt) {
+    const GateCase& c = GetParam();
+    Net().settings().consent.latency = 1.5;  // the step ends 1.5 s after the start (3 s with a form)
+    Net().settings().consent.required = c.required;
+    Net().settings().consent.formError = c.formError;
+    Net().settings().consent.updateError = c.updateError;
+    Build();
+    int rewards = 0;
+    // What the splash and the player ask for meanwhile.
+    facade->ShowBannerAd_Admob(2);
+    facade->ShowBannerAd_Admob(3);
+    Advance(1);
+    facade->ShowRewardedAd_Admob([&] { ++rewards; });
+    facade->ShowInterstitialAd_Admob();
+    Advance(0.4);
+    EXPECT_TRUE(Net().Loads().empty()) << "the consent service has not answered yet";
+    Advance(20);
+    facade->ShowRewardedAd_Admob([&] { ++rewards; });
+    Advance(20);
+    if (!c.allowed) {
+        EXPECT_TRUE(Net().Loads().empty());
+        EXPECT_EQ(rewards, 0);
+        EXPECT_TRUE(Net().Screen().banners.empty());
+        EXPECT_EQ(Net().InitializeCalls(), 0);
+        return;
+    }
+    EXPECT_EQ(Net().LoadCount(AdFormat::Banner), 2) << "the banners wanted meanwhile load now";
+    EXPECT_EQ(Net().Screen().banners.size(), 2u);
+    EXPECT_GE(Net().LoadCount(AdFormat::AppOpen), 1) << "so does the app-open ad asked for at the start";
+    EXPECT_GE(Net().Loads().front().time, 1.5 - 1e-9);
+    EXPECT_EQ(rewards, 1) << "the second request found the ad loaded after consent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConsentGate,
+                         ::testing::Values(GateCase{"NotRequired", false, "", "", true},
+                                           GateCase{"FormFilledIn", true, "", "", true},
+                                           GateCase{"FormFails", true, "Form unavailable", "", false},
+                                           GateCase{"UpdateFails", false, "", "Network down", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- unit ids
 
@@ -254,6 +309,8 @@ TEST_F(UnitIds, OutsideTestModeTheRecordsIdsAreTrimmedAndEmptyListsGiveEmptyArra
     EXPECT_EQ(manager->_BannerAdId, std::vector<std::string>{"banner-id"});
     EXPECT_TRUE(manager->RewardedInterstitialAdId.empty());
     EXPECT_TRUE(manager->_rewardedInterstitialAd.empty());
+    Advance(0.5);  // the consent step allows requests
+    ASSERT_FALSE(Net().Loads().empty());
     EXPECT_EQ(Net().Loads().at(0).unitId, "ca-app-pub-1234/4242")
         << "the first app-open load uses the trimmed id";
 }
@@ -289,7 +346,8 @@ TEST_P(MemoryGuard, BelowTheThresholdTheSdkIsNeverStarted) {
     EXPECT_FLOAT_EQ(manager->deviceRam, static_cast<float>(megabytes));
     EXPECT_EQ(Net().InitializeCalls(), low ? 0 : 1);
     EXPECT_EQ(Net().ConsentUpdates().empty(), low);
-    EXPECT_EQ(Net().LoadCount(AdFormat::AppOpen), low ? 1 : 2) << "the first app-open load goes out anyway";
+    EXPECT_EQ(Net().LoadCount(AdFormat::AppOpen), low ? 0 : 2)
+        << "the first app-open load waits for consent, which a low-memory phone never gathers";
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, MemoryGuard,

@@ -10,6 +10,7 @@
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
 #include "ads/scene_ad_triggers.h"
+#include "menu/main_menu.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/device/log.h"
 #include "platform/engine/scene_file.h"
@@ -75,24 +76,127 @@ class ShippedAds : public testing_support::GameFixture {
     }
 };
 
+// Every button that pays out through a rewarded ad waits for one: disabled, with its label
+// hidden, until the first rewarded slot is ready.
+struct RewardedButtons {
+    const char* name;
+    int scene;
+    int panel;  // the menu panel to open first
+    std::vector<std::string> buttons;
+};
+
+class ShippedRewardedButtons : public ShippedAds, public ::testing::WithParamInterface<RewardedButtons> {
+  protected:
+    // Clickable, and its label (when it has one) shown.
+    std::pair<bool, bool> State(const std::string& path) {
+        GameObject& go = Find(path);
+        const Button* b = go.GetComponent<Button>();
+        EXPECT_NE(b, nullptr) << path;
+        const Transform& t = go.transform();
+        const bool label = t.childCount() == 0 || t.GetChild(0)->gameObject().activeSelf();
+        return {b && b->interactable && go.activeInHierarchy(), label};
+    }
+};
+
+TEST_P(ShippedRewardedButtons, WaitForARewardedAd) {
+    const RewardedButtons& c = GetParam();
+    auto& rewarded = ads::AdNetwork::Get().settings().For(ads::AdFormat::Rewarded);
+    rewarded.loadError = "No fill";
+    Start();
+    AddAdsFacade();
+    if (c.scene == 2) {
+        EnterLevel(0);
+    } else {
+        ASSERT_TRUE(engine().LoadSceneNow(1));
+        Frames(1);
+        Main_Menu& menu = *Find("MainMenu").GetComponent<Main_Menu>();
+        menu.ActivateMainMenuPanelsFun(c.panel);
+        menu.Vehicle_Selection(1);  // a truck not owned yet, so its ad unlock shows
+    }
+    Seconds(5);
+    for (const std::string& path : c.buttons) {
+        ASSERT_TRUE(Find(path).activeInHierarchy()) << path;
+        EXPECT_EQ(State(path), (std::pair{false, Find(path).transform().childCount() == 0})) << path;
+    }
+    rewarded.loadError.clear();
+    AdsController::Instance->_admobManager->RequestAndLoadRewardedAd(0);
+    Seconds(1.5);
+    ASSERT_TRUE(AdsController::Instance->_admobManager->RewardedReady(0));
+    Seconds(2);  // the next readiness poll
+    for (const std::string& path : c.buttons)
+        EXPECT_EQ(State(path), (std::pair{true, true})) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, ShippedRewardedButtons,
+    ::testing::Values(RewardedButtons{"Garage", 1, 9, {"Canvas/Panels/Garage/BuyAd"}},
+                      RewardedButtons{"LevelLocks",
+                                      1,
+                                      11,
+                                      {"Canvas/Panels/Mode1Levels/Level_2/RewardLock",
+                                       "Canvas/Panels/Mode1Levels/Level_10/RewardLock"}},
+                      RewardedButtons{
+                          "Hud", 2, 0, {"HUD/ControlChangeAd", "HUD/Horn1Ad", "HUD/Horn2Ad", "HUD/Horn3Ad"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ShippedAds, TheBlackBackgroundAndTheCountdownCoverTheWholeScreen) {
+    Start();
+    ASSERT_TRUE(engine().LoadSceneNow(0));
+    ASSERT_TRUE(AdsController::Instance);
+    AdsController& f = *AdsController::Instance;
+    for (GameObject* go : {f.BlackBackgroundImage.get(), f._LoadingAdStuff._BackGround.get()}) {
+        ASSERT_TRUE(go);
+        f._LoadingAdStuff._Timer_Panel->SetActive(true);
+        go->SetActive(true);
+        const app::ScreenRect r = ScreenRectOf(*go, 1920, 1080);
+        EXPECT_EQ(r.x, 0) << go->path();
+        EXPECT_EQ(r.y, 0) << go->path();
+        EXPECT_EQ(r.w, 1920) << go->path();
+        EXPECT_EQ(r.h, 1080) << go->path();
+    }
+}
+
+TEST_F(ShippedAds, NoBannerIsOnScreenWithAFullScreenAdFromTheColdStartOn) {
+    for (auto& f : ads::AdNetwork::Get().settings().formats)
+        f.fillRate = 1;
+    Start();
+    ASSERT_TRUE(game().Boot());
+    int framesWithAd = 0;
+    for (int frame = 0; frame < 60 * 10; ++frame) {
+        Frames(1);
+        const ads::ScreenState screen = ads::AdNetwork::Get().Screen();
+        if (!screen.fullScreen) continue;
+        ++framesWithAd;
+        EXPECT_TRUE(screen.banners.empty())
+            << "a banner over the " << ads::FormatName(screen.fullScreen->format) << " ad, frame " << frame;
+    }
+    EXPECT_GT(framesWithAd, 0) << "the cold start shows its app-open ad";
+    EXPECT_FALSE(ads::AdNetwork::Get().Screen().banners.empty()) << "the banners come up after it";
+}
+
 TEST_F(ShippedAds, AHeadlessStartShowsTheStartUpSequenceInTheDebugLog) {
+    // The game's own unit ids fill at the network's rate; here every load fills.
+    for (auto& f : ads::AdNetwork::Get().settings().formats)
+        f.fillRate = 1;
     Boot(true);
     ASSERT_TRUE(AdsController::Instance);
     Seconds(6);
     EXPECT_TRUE(InOrder(Info(), {
                                     "Loading app open ad.",
+                                    "No ad request before the consent step allows it.",
                                     "Google Mobile Ads gathering consent.",
                                     "Gathering consent.",
                                     "Consent information updated.",
                                     "Google Mobile Ads consent updated.",
                                     "Google Mobile Ads Initializing.",
-                                    "App open ad loaded ",
-                                    "Showing app open ad.",
-                                    "App open ad full screen content opened.",
+                                    "Loading app open ad.",
                                     "Google Mobile Ads initialization complete.",
                                     "Loading app open ad.",
                                     "App open ad loaded ",
+                                    "Showing app open ad.",
+                                    "App open ad full screen content opened.",
                                     "App open ad full screen content closed.",
+                                    "App open ad loaded ",
                                 }));
     EXPECT_EQ(ads::AdNetwork::Get().ShowCount(ads::AdFormat::AppOpen), 1)
         << "the first ad on screen, at the splash";
@@ -102,12 +206,12 @@ TEST_F(ShippedAds, AHeadlessStartShowsTheStartUpSequenceInTheDebugLog) {
     EXPECT_TRUE(m.RewardedInterstitialReady(0));
 }
 
-TEST_F(ShippedAds, TheFacadeShipsInTestModeWithItsRecordsAndOutlivesSceneLoads) {
+TEST_F(ShippedAds, TheFacadeShipsInReleaseModeWithItsRecordsAndOutlivesSceneLoads) {
     Start();
     ASSERT_TRUE(engine().LoadSceneNow(0));
     ASSERT_TRUE(AdsController::Instance);
     AdsController& f = *AdsController::Instance;
-    EXPECT_TRUE(f.TestMode);
+    EXPECT_FALSE(f.TestMode) << "a release build asks for the game's own unit ids";
     EXPECT_FALSE(f.DebugMode);
     EXPECT_EQ(f.adPriority, std::vector<AdNetwork>{AdNetwork::AdMob});
     ASSERT_TRUE(f._admobManager);
@@ -126,7 +230,8 @@ TEST_F(ShippedAds, TheFacadeShipsInTestModeWithItsRecordsAndOutlivesSceneLoads) 
     EXPECT_EQ(m._RewardedAdUnit.size(), 1u);
     EXPECT_EQ(m._RewardedInterstitalAdUnit.size(), 1u);
     EXPECT_FALSE(m._AppOpenAdUnit.ANDROID.empty());
-    EXPECT_EQ(m._BannerAdId[0], ads::kTestBannerUnitId) << "test ids in the shipped data";
+    EXPECT_EQ(m._BannerAdId[0], m._BannerAdUnit[0].ANDROID) << "the records' own ids";
+    EXPECT_FALSE(ads::IsTestUnitId(m._BannerAdId[0]));
     ASSERT_TRUE(f.BlackBackgroundImage);
     EXPECT_FALSE(f.BlackBackgroundImage->activeSelf());
     ASSERT_TRUE(f._LoadingAdStuff._Timer_Panel && f._LoadingAdStuff._BackGround &&

@@ -1,10 +1,11 @@
-// The autopilot drives every shipped level to its finish with every truck of the garage: proof that
-// each level is a real route from start to finish, whatever the truck weighs and pulls.
+// The autopilot drives every shipped level to its finish with every truck, with pedal and wheel
+// and as a keyboard can: proof that each level is a real route from start to finish and that a
+// person with a keyboard can drive it. And a level played twice plays out the same, bit for bit.
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <string>
 #include <tuple>
+#include <vector>
 
 #include "app/autopilot.h"
 #include "app/autoplay.h"
@@ -13,20 +14,26 @@
 #include "level/level_extras.h"
 #include "level/vehicle_collision.h"
 #include "platform/engine/engine.h"
+#include "platform/physics/rigidbody.h"
 #include "support/game_fixture.h"
 
 using namespace eng;
 
 namespace {
 
-class AutopilotRun : public testing_support::GameFixture,
-                     public ::testing::WithParamInterface<std::tuple<int, int>> {};
+struct Drive {
+    int level;
+    int truck;
+    bool digital;
+};
+
+class AutopilotRun : public testing_support::GameFixture, public ::testing::WithParamInterface<Drive> {};
 
 TEST_P(AutopilotRun, CompletesTheLevel) {
-    const auto [level, vehicle] = GetParam();
-    EnterLevel(level, vehicle);
-    app::Autopilot pilot(engine());
-    GameObject& levelRoot = *Game_Manager::_Instance->Levels[static_cast<size_t>(level)];
+    const Drive d = GetParam();
+    EnterLevel(d.level, d.truck);
+    app::Autopilot pilot(engine(), d.digital);
+    GameObject& levelRoot = *Game_Manager::_Instance->Levels[static_cast<size_t>(d.level)];
     float limit = levelRoot.GetComponent<LevelRoute>()->timeLimit;
     GP_Manager& outcome = *GP_Manager::_Instance;
     double t0 = engine().time().time;
@@ -35,20 +42,68 @@ TEST_P(AutopilotRun, CompletesTheLevel) {
         Frames(1);
     auto* lives = Game_Manager::_Instance->Vehicle_Selected->GetComponent<Vehicle_collision>();
     EXPECT_TRUE(outcome.Complete_Panel->activeSelf())
-        << "level " << level << ", truck " << vehicle << " after " << engine().time().time - t0
-        << " s, lives " << lives->currentLives << ", truck at "
+        << "level " << d.level << " truck " << d.truck << (d.digital ? " (keyboard)" : "") << " after "
+        << engine().time().time - t0 << " s, lives " << lives->currentLives << ", truck at "
         << Game_Manager::_Instance->Vehicle_Selected->transform().position().ToString() << ", route point "
         << pilot.target();
     EXPECT_FALSE(outcome.Failed_Panel->activeSelf());
 }
 
-std::string RunName(const ::testing::TestParamInfo<std::tuple<int, int>>& run) {
-    return "Level" + std::to_string(std::get<0>(run.param)) + "_Truck" +
-           std::to_string(std::get<1>(run.param));
+std::vector<Drive> EveryDrive() {
+    std::vector<Drive> out;
+    for (int digital = 0; digital < 2; ++digital)
+        for (int truck = 0; truck < 5; ++truck)
+            for (int level = 0; level < 20; ++level)
+                out.push_back({level, truck, digital == 1});
+    return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, AutopilotRun,
-                         ::testing::Combine(::testing::Range(0, 20), ::testing::Range(0, 5)), RunName);
+INSTANTIATE_TEST_SUITE_P(EveryLevel, AutopilotRun, ::testing::ValuesIn(EveryDrive()), [](const auto& tp) {
+    const Drive& d = tp.param;
+    return std::string(d.digital ? "Keyboard" : "Pedals") + "_Truck" + std::to_string(d.truck) + "_Level" +
+           std::to_string(d.level);
+});
+
+// Where every body of the level stands, once a second.
+class Repeat : public testing_support::GameFixture {
+  protected:
+    std::vector<Vector3> Play(int level, int truck, bool digital) {
+        Start();  // a cold start each time: the same inputs from the very first frame
+        EnterLevel(level, truck);
+        app::Autopilot pilot(engine(), digital);
+        std::vector<Vector3> trace;
+        for (int second = 0; second < 45; ++second) {
+            Seconds(1);
+            for (Rigidbody* rb : Game_Manager::_Instance->Levels[static_cast<size_t>(level)]
+                                     ->GetComponentsInChildren<Rigidbody>())
+                trace.push_back(rb->transform().position());
+            GameObject& v = *Game_Manager::_Instance->Vehicle_Selected;
+            trace.push_back(v.transform().position());
+            trace.push_back(v.transform().eulerAngles());
+            for (Rigidbody* rb : v.GetComponentsInChildren<Rigidbody>())  // the trailer, once hitched
+                trace.push_back(rb->transform().position());
+        }
+        pilot.SetEnabled(false);
+        return trace;
+    }
+};
+
+TEST_F(Repeat, ALevelPlayedTwiceEndsTheSameBitForBit) {
+    // Level 1: a trailer to hitch, wood to load, props to knock about.
+    for (bool digital : {false, true}) {
+        SCOPED_TRACE(digital ? "keyboard" : "pedals");
+        const std::vector<Vector3> first = Play(1, 2, digital);
+        const std::vector<Vector3> second = Play(1, 2, digital);
+        ASSERT_EQ(first.size(), second.size());
+        ASSERT_GT(first.size(), 100u);
+        EXPECT_NE(first.front(), first.back()) << "something moved";
+        for (size_t i = 0; i < first.size(); ++i)
+            ASSERT_EQ(first[i], second[i])
+                << "sample " << i << ": " << testing::PrintToString(first[i].x) << " "
+                << testing::PrintToString(first[i].y) << " vs " << testing::PrintToString(second[i].x) << " "
+                << testing::PrintToString(second[i].y);
+    }
+}
 
 // The level loaded again has a new route, which may take the old one's place in memory: the
 // autopilot starts it from its first point all the same.

@@ -13,6 +13,7 @@
 
 #include "app/ui_layout.h"
 #include "level/game_manager.h"
+#include "level/gp_manager.h"
 #include "platform/device/platform.h"
 #include "platform/engine/time.h"
 #include "platform/physics/rigidbody.h"
@@ -255,6 +256,15 @@ TEST_F(DrivingOnScene, EscapePausesAndResumes) {
     EXPECT_FALSE(Find("HUD/Pause_Panel").activeSelf());
 }
 
+TEST_F(DrivingOnScene, EscapeDoesNotPauseAFailedLevel) {
+    GP_Manager::_Instance->Faild();
+    Tap(eng::Key::Escape);
+    EXPECT_FALSE(Find("HUD/Pause_Panel").activeSelf());
+    Tap(eng::Key::Escape);
+    EXPECT_TRUE(Find("HUD/Failed_Panel").activeSelf());
+    EXPECT_EQ(eng::Time::timeScale(), 0);
+}
+
 TEST_F(DrivingOnScene, ButtonSchemeMouseOnTheSteeringHalvesAndPedals) {
     VehicleControls::SetMobileControlScheme(VehicleControls::kButtons);
     In().SetMousePosition(InputAt(At("Rovo_convas/Steering", 0.2f, 0.5f)));
@@ -361,6 +371,38 @@ TEST_F(DrivingOnScene, LosingTheFocusLetsGoOfEverything) {
     Frame();
     ExpectNeutral(Asked());
     EXPECT_EQ(Truck().drag, 0.05f) << "the brake pedal came up with the key";
+}
+
+TEST_F(DrivingOnScene, ControlsHiddenByACutSceneLetGoOfEverything) {
+    VehicleControls::SetMobileControlScheme(VehicleControls::kButtons);
+    In().SetKey(eng::Key::W, true);
+    In().SetKey(eng::Key::Space, true);
+    In().SetMousePosition(InputAt(At("Rovo_convas/Steering", 0.9f, 0.5f)));
+    In().SetMouseButton(0, true);
+    Frame();
+    ASSERT_EQ(Truck().drag, 5.0f);
+    ASSERT_EQ(Asked().steer, 1);
+
+    // A cut scene hides the controls, as the trailer and wood zones do; everything is held on.
+    eng::GameObject& controls = *Game_Manager::_Instance->Rovo_convas;
+    controls.SetActive(false);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_EQ(Truck().drag, 0.05f) << "the brake let go with the controls";
+    ExpectNeutral(Asked());
+
+    // Back: the held key drives again at once; the brake and the finger need pressing anew.
+    controls.SetActive(true);
+    Frame();
+    EXPECT_EQ(Truck().drag, 0.05f);
+    EXPECT_EQ(Asked().throttle, 1);
+    EXPECT_EQ(Asked().steer, 0);
+    EXPECT_EQ(Asked().brake, 0);
+    Key(eng::Key::Space, false);
+    EXPECT_EQ(Truck().drag, 0.05f);
+    Key(eng::Key::Space, true);
+    EXPECT_EQ(Truck().drag, 5.0f);
+    EXPECT_EQ(Asked().brake, 1);
 }
 
 TEST_F(DrivingOnScene, OutsideTheGameplaySceneNothingIsTouched) {

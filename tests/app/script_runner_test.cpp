@@ -6,6 +6,8 @@
 #include "ads/admob_manager.h"
 #include "app/autoplay.h"
 #include "app/script_runner.h"
+#include "platform/ads_sdk/ad_network.h"
+#include "platform/device/diagnostics.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -135,6 +137,56 @@ TEST_F(Session, PrefSetIsWhatAnEarlierRunSavedAndTheMenuReadsIt) {
                   "expect pref Points 900\n"),
               0)
         << err_.str();
+}
+
+// The shipped game asks for its own unit ids, which the network fills at its fill rate; test mode
+// is a setting of the session. A setting that cannot change the session says so.
+TEST_F(Session, ReleaseModeFillsAtTheNetworksRateAndTestModeIsASetting) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        int appOpenShows;
+        bool testIds;
+        const char* note;  // part of the line that says a setting has no effect; empty: none
+    };
+    const Case cases[] = {
+        {"release, nothing fills", "ads fill=0", 0, false, ""},
+        {"release, everything fills", "ads fill=1", 1, false, ""},
+        {"test mode fills whatever the rate", "ads test_mode=1 fill=0", 1, true,
+         "fill has no effect in test mode"},
+        {"test mode at the default rate", "ads test_mode=1", 1, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh process each time: the last session's frame settings switched the logger off.
+        eng::ads::AdNetwork::Get().Reset();
+        AdmobManager::_isInitialized.reset();
+        eng::Diagnostics::Get().Clear();
+        std::filesystem::remove_all(dir_.path());
+        const int status =
+            Run(std::string(c.settings) + "\nboot\nadvance 3\nexpect scene 1\n" +
+                "expect ads-state formats.AppOpen.shows " + std::to_string(c.appOpenShows) + "\nlog\n");
+        EXPECT_EQ(status, 0) << err_.str();
+        for (const auto& load : eng::ads::AdNetwork::Get().Loads())
+            EXPECT_EQ(eng::ads::IsTestUnitId(load.unitId), c.testIds) << load.unitId;
+        EXPECT_FALSE(eng::ads::AdNetwork::Get().Loads().empty());
+        EXPECT_EQ(eng::Diagnostics::Get().Contains("ads setting: "), *c.note != 0);
+        if (*c.note) {
+            EXPECT_TRUE(eng::Diagnostics::Get().Contains(c.note));
+        }
+    }
+}
+
+TEST_F(Session, SettingsThatCannotTakeEffectSaySo) {
+    // Consent given in an earlier session: the consent settings change nothing.
+    eng::ads::AdNetwork::Get().Configure(dir_.path());
+    eng::ads::AdNetwork::Get().StoreConsentStatus(eng::ads::ConsentStatus::Obtained);
+    eng::Diagnostics::Get().Clear();
+    EXPECT_EQ(Run("ads consent_required=1\nboot\n"), 0) << err_.str();
+    EXPECT_TRUE(eng::Diagnostics::Get().Contains("consent_required and form_error have no effect"));
+    // The facade has taken its test mode once the game has booted.
+    EXPECT_EQ(Run("boot\nads test_mode=1\n"), 2);
+    EXPECT_NE(err_.str().find("test_mode is set before boot"), std::string::npos) << err_.str();
 }
 
 TEST_F(Session, TheShippedBadLineScriptStopsAtItsFourthLine) {

@@ -55,6 +55,15 @@ TEST_F(Checkpoints, OnlyTheFirstOfTheLevelIsShownAtStart) {
     EXPECT_EQ(Checkpoint_Manager::instPath.get(), &m);
 }
 
+TEST_F(Checkpoints, AStoredLevelTheGameDoesNotHaveShowsLevelZero) {
+    // More containers than the game has levels: the stored 25 is still no level of the game.
+    std::vector<int> counts(26, 2);
+    Checkpoint_Manager& m = MakeManager(25, counts);
+    EXPECT_EQ(m.levelNo, 0);
+    EXPECT_EQ(Active(0), (std::vector<bool>{true, false}));
+    EXPECT_EQ(Active(25), (std::vector<bool>{true, true}));
+}
+
 TEST_F(Checkpoints, AdvancesToTheLastAndStaysThere) {
     Checkpoint_Manager& m = MakeManager(0, {3});
     m.GotoNextCk();

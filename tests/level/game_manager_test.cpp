@@ -165,8 +165,9 @@ TEST_P(SetUpFallback, PlaysTheFirstEntryAndSaysSo) {
     EXPECT_EQ(p.gm->Vehicle_Selected.get(), p.vehicles[static_cast<size_t>(row.vehicle)]);
     EXPECT_TRUE(p.vehicles[static_cast<size_t>(row.vehicle)]->activeSelf());
     EXPECT_TRUE(p.levels[static_cast<size_t>(row.level)]->activeSelf());
+    // Placed there; a frame of gravity may have let it settle a little since.
     EXPECT_TRUE(level_rig::Near(p.vehicle().transform().localPosition(),
-                                p.starts[static_cast<size_t>(row.level)]->transform().position()));
+                                p.starts[static_cast<size_t>(row.level)]->transform().position(), 0.05f));
     EXPECT_EQ(ErrorLines(), plainErrors + 1);
 }
 

@@ -8,17 +8,27 @@
 
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
+#include "app/pointer_router.h"
+#include "app/ui_layout.h"
 #include "core/keys.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "level/vehicle_collision.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
+#include "platform/device/platform.h"
 #include "platform/engine/engine.h"
+#include "platform/media/animator.h"
+#include "platform/media/camera.h"
 #include "platform/media/renderer.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/hitch_joint.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_input.h"
 #include "support/game_fixture.h"
 
 using namespace eng;
@@ -41,7 +51,8 @@ class Gameplay : public testing_support::GameFixture {
         Vector3 from = Vehicle().transform().position();
         Vector3 dir = Vector3(target.x - from.x, 0, target.z - from.z).normalized();
         if (dir.sqrMagnitude() == 0) dir = Vector3::forward();
-        Vector3 start = Vector3(target.x, from.y, target.z) - dir * gap;
+        // At the target's own height: the levels rise and fall, and the truck settles from there.
+        Vector3 start = Vector3(target.x, target.y, target.z) - dir * gap;
         Vehicle().transform().SetPosition(start);
         Vehicle().transform().SetRotation(Quaternion::LookRotation(dir));
         Vehicle().GetComponent<Rigidbody>()->SetVelocity(dir * speed);
@@ -156,13 +167,77 @@ TEST_F(Gameplay, WoodZoneInLevelOneLoadsTheWood) {
 TEST_F(Gameplay, LiftCarriesTheTruckForTwoSeconds) {
     EnterLevel(4);
     GameObject& lift = Level(4, "LiftPlatform");
-    Approach(lift.transform().position(), 6, 4);
+    // The zone sits on the far end of the deck; roll up to it and hold the brake once aboard, so
+    // the deck carries the truck rather than sliding away under free-rolling wheels.
+    Collider* zone = nullptr;
+    for (Collider* c : lift.GetComponents<Collider>())
+        if (c->isTrigger) zone = c;
+    ASSERT_NE(zone, nullptr);
+    Approach(lift.transform().TransformPoint(zone->center), 6, 4);
     Until([&] { return Vehicle().transform().parent() == &lift.transform(); });
+    VehicleInput::Set({0, 0, 1, false});
     Vector3 boarded = Vehicle().transform().position();
     double carried = Until([&] { return Vehicle().transform().parent() == nullptr; }, 4);
+    VehicleInput::Reset();
+    EXPECT_GT(Vehicle().transform().position().y, 1.2f) << "and raised it from the road (y 0) by about 1.5 m";
     EXPECT_NEAR(carried, 2.0, 1.5 / 60);
     EXPECT_GT(Vector3::Distance(Vehicle().transform().position(), boarded), 8.0f)
         << "the platform moved it along";
+}
+
+TEST_F(Gameplay, HitchedTrailerIsARealTrailerThatSwingsBehind) {
+    EnterLevel(0);
+    GameObject& zone = Level(0, "StandingTrailer/ConnectZone");
+    Approach(zone.transform().position(), 6, 4);
+    Until([&] { return !Vehicle().activeSelf(); });
+    Until([&] { return Vehicle().activeSelf(); }, 8);  // after the 6.1 s cut scene
+    GameObject& trailer = Vehicle().transform().Find("Trailer/Trailer_0")->gameObject();  // level 0's
+    ASSERT_TRUE(trailer.activeInHierarchy());
+    auto* hitch = trailer.GetComponent<HitchJoint>();
+    ASSERT_NE(hitch, nullptr);
+    Frames(2);
+    EXPECT_TRUE(hitch->connected());
+    // Drive on and turn hard: the trailer follows on its hitch and comes round later than the truck.
+    VehicleInput::Set({1, 0, 0, false});
+    Seconds(3);
+    VehicleInput::Set({0.6f, 1, 0, false});
+    float widest = 0;
+    for (int i = 0; i < 90; ++i) {
+        Frames(1);
+        float truckYaw = Vehicle().transform().eulerAngles().y;
+        float trailerYaw = trailer.transform().eulerAngles().y;
+        float gap = std::fabs(std::remainder(truckYaw - trailerYaw, 360.0f));
+        widest = std::max(widest, gap);
+    }
+    VehicleInput::Reset();
+    EXPECT_GT(widest, 10.0f) << "the trailer swings, it is not bolted on";
+    const Vector3 pin = Vehicle().transform().TransformPoint(hitch->connectedAnchor);
+    const Vector3 bar = trailer.transform().TransformPoint(hitch->anchor);
+    EXPECT_LT(Vector3::Distance(pin, bar), 0.2f) << "and it stays on the hitch";
+}
+
+TEST_F(Gameplay, DashboardShowsSpeedInKmhAndTheGear) {
+    EnterLevel(7);  // a straight start with no trailer to hitch
+    Text& speed = *Find("Rovo_convas/SpeedLabel").GetComponent<Text>();
+    Text& gear = *Find("Rovo_convas/GearLabel").GetComponent<Text>();
+    Frames(2);
+    EXPECT_EQ(speed.text, "0 km/h");
+    EXPECT_EQ(gear.text, "1");
+    VehicleInput::Set({1, 0, 0, false});
+    Seconds(4);
+    ASSERT_NE(VehicleController::Player(), nullptr);
+    VehicleController& truck = *VehicleController::Player();
+    const float kmh = truck.speedKmh();
+    ASSERT_GT(kmh, 20.0f);
+    EXPECT_EQ(speed.text, std::to_string(static_cast<int>(std::lround(kmh))) + " km/h");
+    EXPECT_EQ(gear.text, truck.gearLabel());
+    EXPECT_NE(gear.text, "1") << "the box has shifted up by now";
+    VehicleInput::Set({0, 0, 1, false});
+    Seconds(4);
+    Find("Rovo_convas/Gear_R").GetComponent<Button>()->Press();
+    Seconds(1);
+    EXPECT_EQ(gear.text, "R");
+    VehicleInput::Reset();
 }
 
 TEST_F(Gameplay, FinishWithEndSequenceCompletesAfterElevenSecondsAndSavesProgress) {
@@ -210,6 +285,146 @@ TEST_F(Gameplay, HomeFromPauseLoadsTheMenuAfterOneAndAHalfRealSeconds) {
     EXPECT_EQ(Time::timeScale(), 0.0f);
     Seconds(0.15);
     EXPECT_EQ(engine().activeScene()->buildIndex(), 1);
+}
+
+TEST_F(Gameplay, GuideArrowsAdvanceAsTheGatesArePassed) {
+    EnterLevel(0);
+    GameObject& gate0 = Level(0, "Checkpoints/Checkpoint_0");
+    GameObject& gate1 = Level(0, "Checkpoints/Checkpoint_1");
+    GameObject& arrow0 = Level(0, "GuideArrows/Arrow_0");
+    GameObject& arrow1 = Level(0, "GuideArrows/Arrow_1");
+    ASSERT_TRUE(gate0.activeSelf());
+    ASSERT_TRUE(arrow0.activeSelf());
+    ASSERT_FALSE(arrow1.activeSelf());
+    Approach(gate0.transform().position(), 6);
+    // The gate's own sequence call deactivates it; its arrow still moves on.
+    Until([&] { return !gate0.activeSelf(); });
+    EXPECT_TRUE(gate1.activeSelf());
+    EXPECT_FALSE(arrow0.activeSelf());
+    EXPECT_TRUE(arrow1.activeSelf());
+}
+
+TEST_F(Gameplay, AnEnemyHazardCostsOneLifePerEntryWithBothCollidersOn) {
+    EnterLevel(13);
+    ASSERT_TRUE(Vehicle().GetComponent<BoxCollider>()->enabled()) << "the second mode switches it on";
+    GameObject& hammer = Level(13, "SwingingHazard/Hammer");
+    // Held still, so the truck meets it where it is.
+    hammer.transform().parent()->gameObject().GetComponent<Animator>()->SetEnabled(false);
+    Approach(hammer.transform().position(), 6, 4);
+    Until([&] { return Lives().currentLives < 5; });
+    // On until the body collider is in the hammer too, then stopped there.
+    Seconds(0.5);
+    Vehicle().GetComponent<Rigidbody>()->SetVelocity(Vector3::zero());
+    Seconds(1);
+    EXPECT_EQ(Lives().currentLives, 4);
+}
+
+TEST_F(Gameplay, AFailureUnderTheLoadingOverlayLeavesThePanelToThePlayer) {
+    AddAdsFacade();
+    EnterLevel(2);
+    GameObject& zone = Level(2, "StandingTrailer/ConnectZone");
+    Approach(zone.transform().position(), 6);
+    Until([&] { return !Vehicle().activeSelf(); });
+    Until([&] { return Vehicle().activeSelf(); }, 8);
+    ASSERT_TRUE(Outcome().LoadingADS->activeSelf());
+    Seconds(0.5);
+    Outcome().Faild();
+    Frames(2);
+    EXPECT_FALSE(Outcome().LoadingADS->activeSelf());
+    // Real seconds go by (game time stands still): the overlay stays down and the panel's buttons
+    // are what a tap finds.
+    for (int i = 0; i < 5; ++i)
+        game().RunFrames(60);
+    EXPECT_FALSE(Outcome().LoadingADS->activeSelf());
+    const int w = 1280, h = 720;
+    const auto widgets = app::UiLayout(w, h).Collect(engine());
+    for (const char* path : {"HUD/Failed_Panel/Home", "HUD/Failed_Panel/Restart"}) {
+        const app::ScreenRect r = ScreenRectOf(Find(path), w, h);
+        GameObject* hit = app::HitWidget(widgets, {r.x + r.w / 2, r.y + r.h / 2});
+        EXPECT_EQ(hit ? app::PointerHandler(*hit) : nullptr, &Find(path)) << path;
+    }
+}
+
+TEST_F(Gameplay, EveryOutcomePanelTakesItsTapsOverTheLoadingOverlay) {
+    EnterLevel(0);
+    Outcome().LoadingADS->SetActive(true);
+    const int w = 1280, h = 720;
+    for (const char* panel : {"HUD/Complete_Panel", "HUD/Failed_Panel", "HUD/Pause_Panel"}) {
+        SCOPED_TRACE(panel);
+        GameObject& p = Find(panel);
+        p.SetActive(true);
+        const auto widgets = app::UiLayout(w, h).Collect(engine());
+        for (Transform* child : p.transform().children()) {
+            if (!child->gameObject().GetComponent<Button>()) continue;
+            const app::ScreenRect r = ScreenRectOf(child->gameObject(), w, h);
+            GameObject* hit = app::HitWidget(widgets, {r.x + r.w / 2, r.y + r.h / 2});
+            EXPECT_EQ(hit ? app::PointerHandler(*hit) : nullptr, &child->gameObject()) << child->name();
+        }
+        p.SetActive(false);
+    }
+}
+
+TEST_F(Gameplay, ABrakeHeldIntoACutSceneIsLetGo) {
+    EnterLevel(1);
+    GameObject& zone = Level(1, "WoodYard/WoodZone");
+    auto* pedal = Find("Rovo_convas/BrakeButton").GetComponent<EventTrigger>();
+    Rigidbody& body = *Vehicle().GetComponent<Rigidbody>();
+    Approach(zone.transform().position(), 3, 6);
+    pedal->PointerDown();  // and held
+    ASSERT_EQ(body.drag, 5.0f);
+    Until([&] { return !zone.activeSelf(); });
+    EXPECT_EQ(body.drag, 0.05f);
+    Until([&] { return Game_Manager::_Instance->Rovo_convas->activeSelf(); }, 20);
+    EXPECT_EQ(body.drag, 0.05f);
+    EXPECT_EQ(body.angularDrag, 0.1f);
+}
+
+TEST_F(Gameplay, ImpactsGiveFeedbackOnlyWhereCollisionEffectsIsOn) {
+    struct Case {
+        int level;
+        bool feedback;
+    };
+    for (Case c : {Case{0, false}, Case{12, true}}) {
+        SCOPED_TRACE(c.level);
+        EnterLevel(c.level);
+        auto* vibrator = dynamic_cast<eng::FakeVibrator*>(&eng::Platform::Vibration());
+        ASSERT_NE(vibrator, nullptr);
+        const int before = vibrator->calls;
+        Transform& camera = Camera::main()->transform();
+        const Vector3 rest = camera.localPosition();
+        GameObject& prop = Level(c.level, "Props/Barrel_0");
+        Approach(prop.transform().position(), 4, 8);
+        bool shaken = false;
+        Until([&] {
+            shaken = shaken || !(camera.localPosition() == rest);
+            return prop.tag() == "Untagged";
+        });
+        Frames(1);
+        shaken = shaken || !(camera.localPosition() == rest);
+        EXPECT_EQ(vibrator->calls > before, c.feedback);
+        EXPECT_EQ(shaken, c.feedback);
+    }
+}
+
+TEST_F(Gameplay, AShakeEndsAndImpactEffectsGoWhenAFailureStopsTime) {
+    EnterLevel(12);
+    Transform& camera = Camera::main()->transform();
+    const Vector3 rest = camera.localPosition();
+    Lives().currentLives = 1;
+    GameObject& prop = Level(12, "Props/Cone_2");  // no body of its own: the life goes at once
+    Approach(prop.transform().position(), 4, 30);
+    Until([&] { return Outcome().Failed_Panel->activeSelf(); });
+    ASSERT_EQ(Time::timeScale(), 0.0f);
+    auto effects = [&] {
+        int n = 0;
+        for (GameObject* go : engine().activeScene()->rootObjects())
+            if (go->name().find("HitEffect") != std::string::npos) ++n;
+        return n;
+    };
+    EXPECT_GT(effects(), 0);
+    game().RunFrames(120);  // two real seconds
+    EXPECT_EQ(camera.localPosition(), rest);
+    EXPECT_EQ(effects(), 0);
 }
 
 }  // namespace

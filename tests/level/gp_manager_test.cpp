@@ -42,8 +42,6 @@ const CompletionRow kCompletions[] = {
     {9, 11, 1, 11, 1, false}, {10, 3, 1, 3, 2, true},   // first level of the second mode
     {12, 10, 3, 10, 4, true}, {12, 10, 4, 10, 4, false},
     {19, 1, 10, 1, 11, true},  // last level of the second mode
-    {25, 1, 1, 1, 1, false},   // outside both modes
-    {30, 1, 1, 1, 1, false},
 };
 
 class Completion : public Outcome, public ::testing::WithParamInterface<CompletionRow> {};
@@ -91,6 +89,24 @@ INSTANTIATE_TEST_SUITE_P(ModeCounters, Completion, ::testing::ValuesIn(kCompleti
     return "Level" + std::to_string(r.level) + "_Mode" + std::to_string(r.mode1) + "_" +
            std::to_string(r.mode2);
 });
+
+TEST_F(Outcome, AStoredLevelTheGameDoesNotHavePlaysAndPaysLevelZero) {
+    for (int stored : {25, 20, -1}) {
+        SCOPED_TRACE(stored);
+        PlayerPrefs::SetInt(keys::kPoints, 0);
+        PlayerPrefs::SetInt(keys::kMode1, 1);
+        // A scene with more levels than the game has: the stored number is mended all the same.
+        LevelParts p = Enter(stored, 31);
+        EXPECT_EQ(p.gp->levelno_gp, 0);
+        EXPECT_EQ(p.gm->Level_Number, 0);
+        p.gp->Complete();
+        EXPECT_EQ(PlayerPrefs::GetInt(keys::LevelLockKey(1)), 1);
+        EXPECT_FALSE(PlayerPrefs::HasKey(keys::LevelLockKey(stored + 1)));
+        EXPECT_EQ(PlayerPrefs::GetInt(keys::kPoints), PointsOf(0));
+        EXPECT_EQ(PlayerPrefs::GetInt(keys::kMode1), 2);
+        engine.LoadSceneNow(2);
+    }
+}
 
 TEST_F(Outcome, ReplayAwardsAgainWithoutFlushing) {
     PrefsStore& store = DiskPrefs();
@@ -159,12 +175,115 @@ TEST_F(Outcome, FailureShowsThePanelAndStopsTime) {
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
     EXPECT_EQ(EventNames().back(), "LEVEL FAILED FUNCTION CALLED");
     EXPECT_EQ(PlayerPrefs::Current().Keys().size(), 2u);  // only the choices the menu stored
-    // Reported again over a completed level: shown and logged again.
-    p.gp->Complete();
+    // Reported again: shown and logged again.
     p.gp->Faild();
     EXPECT_EQ(CountEvent("LEVEL FAILED FUNCTION CALLED"), 2u);
+    EXPECT_TRUE(p.failedPanel->activeSelf());
+}
+
+TEST_F(Outcome, FailureOverACompletedLevelShowsBothPanels) {
+    LevelParts p = Enter(2);
+    p.gp->Complete();
+    p.gp->Faild();
     EXPECT_TRUE(p.completePanel->activeSelf());
     EXPECT_TRUE(p.failedPanel->activeSelf());
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
+}
+
+TEST_F(Outcome, AFailedLevelStaysFailed) {
+    PlayerPrefs::SetInt(keys::kMode1, 1);
+    LevelParts p = Enter(2);
+    p.gp->Faild();
+    const size_t events = EventNames().size();
+    // No pause, no resume, no completion: nothing pays for a failed level.
+    p.gp->Paused();
+    p.gp->GP_Buttons_Fun("Resume");
+    p.gp->Complete();
+    EXPECT_FALSE(p.pausePanel->activeSelf());
+    EXPECT_FALSE(p.completePanel->activeSelf());
+    EXPECT_TRUE(p.failedPanel->activeSelf());
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_FALSE(PlayerPrefs::HasKey(keys::LevelLockKey(3)));
+    EXPECT_EQ(PlayerPrefs::GetInt(keys::kPoints), 0);
+    EXPECT_EQ(EventNames().size(), events);
+    // Its own choices still work.
+    p.gp->GP_Buttons_Fun("Restart");
+    EXPECT_EQ(EventNames().back(), "USER CLICKED RESTART BUTTON");
+}
+
+TEST_F(Outcome, APausedLevelThatFailsIsNoLongerPaused) {
+    LevelParts p = Enter(2);
+    p.gp->Paused();
+    p.gp->Faild();
+    EXPECT_FALSE(p.pausePanel->activeSelf());
+    EXPECT_TRUE(p.failedPanel->activeSelf());
+}
+
+TEST_F(Outcome, FailureTakesDownTheLoadingOverlayForGood) {
+    LevelParts p = Enter(2);
+    p.gp->Showinter_Connect();
+    Frame(0.5);
+    ASSERT_TRUE(p.gp->LoadingADS->activeSelf());
+    p.gp->Faild();
+    EXPECT_FALSE(p.gp->LoadingADS->activeSelf());
+    // Restarted later (here by hand): the old overlay routine does not come back.
+    Time::setTimeScale(1);
+    Frames(20, 0.25);
+    EXPECT_FALSE(p.gp->LoadingADS->activeSelf());
+}
+
+struct TwoPressRow {
+    const char* first;
+    const char* second;
+    int scene;      // loaded at the end of the frame
+    int nextLevel;  // "Next_Level" afterwards
+};
+
+class TwoPresses : public Outcome, public ::testing::WithParamInterface<TwoPressRow> {};
+
+TEST_P(TwoPresses, TheFirstPressInAFrameDecides) {
+    const TwoPressRow& row = GetParam();
+    LevelParts p = Enter(4);
+    p.gp->Complete();
+    p.gp->GP_Buttons_Fun(row.first);
+    p.gp->GP_Buttons_Fun(row.second);
+    EXPECT_EQ(PlayerPrefs::GetInt(keys::kNextLevel), row.nextLevel);
+    EXPECT_EQ(CountEvent(std::string("USER CLICKED ") + row.second + " BUTTON"), 0u);
+    Frames(8, 0.25);  // past the 1.5 s of the home routine
+    EXPECT_EQ(SceneManager::ActiveSceneBuildIndex(), row.scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, TwoPresses,
+                         ::testing::Values(TwoPressRow{"Next", "Restart", 1, 1},
+                                           TwoPressRow{"Restart", "Next", 2, 0},
+                                           TwoPressRow{"Home", "Next", 1, 0}),
+                         [](const auto& tp) { return std::string(tp.param.first) + tp.param.second; });
+
+TEST_F(Outcome, OnceTheLevelIsLeftNothingElseIsTaken) {
+    LevelParts p = Enter(4);
+    p.gp->Paused();
+    p.gp->GP_Buttons_Fun("Home");
+    Frame();
+    // A later frame: Resume or Restart do not undo the way home.
+    p.gp->GP_Buttons_Fun("Resume");
+    p.gp->GP_Buttons_Fun("Restart");
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_TRUE(p.pausePanel->activeSelf());
+    Frames(8, 0.25);
+    EXPECT_EQ(SceneManager::ActiveSceneBuildIndex(), 1);
+}
+
+TEST_F(Outcome, ResumeThenPauseAgainInALaterFrame) {
+    LevelParts p = Enter(4);
+    p.gp->Paused();
+    p.gp->GP_Buttons_Fun("Resume");
+    p.gp->GP_Buttons_Fun("Home");  // same frame: not taken
+    EXPECT_TRUE(p.rovoCamera->activeSelf());
+    Frame();
+    p.gp->Paused();
+    p.gp->GP_Buttons_Fun("Resume");
+    EXPECT_FALSE(p.pausePanel->activeSelf());
+    EXPECT_EQ(CountEvent("USER CLICKED RESUME BUTTON"), 2u);
 }
 
 TEST_F(Outcome, PauseAndResume) {

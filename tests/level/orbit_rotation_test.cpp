@@ -43,6 +43,7 @@ class OrbitRotation : public LevelRig {
         const float a = 20 * kDeg2Rad;
         cam.transform().SetPosition(Vector3(5, 2, 5) + Vector3(0, -10 * std::sin(a), -10 * std::cos(a)));
         body = &cam.AddComponent<Rigidbody>();
+        body->useGravity = false;  // a camera rig floats where it is put
         Rotation& r = cam.AddComponent<Rotation>();
         if (withTarget) r.target = &target->transform();
         return r;

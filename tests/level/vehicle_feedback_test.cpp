@@ -235,6 +235,28 @@ TEST_F(ImpactFeedback, WithoutAnyCameraOnlyTheDeviceVibrates) {
 
 // --- effect copies
 
+TEST_F(ImpactFeedback, AShakeEndsOnRealTimeWhileGameTimeStandsStill) {
+    Time::setTimeScale(0);             // the impact failed the level
+    fx->OnCollisionEnter(Impact(40));  // 0.5 s
+    EXPECT_NE(Offset(), Vector3::zero());
+    const int frames = FramesToRest();
+    EXPECT_GE(frames, 16);
+    EXPECT_LE(frames, 18);
+    Time::setTimeScale(1);
+}
+
+TEST_F(ImpactFeedback, EffectCopiesGoOnRealTimeWhileGameTimeStandsStill) {
+    Time::setTimeScale(0);
+    GameObject& spark = Make("Spark");
+    spark.AddComponent<TimedSelfDestroy>().lifetime = 0.5f;
+    Ref<GameObject> alive = &spark;
+    Frames(16, kDt);
+    EXPECT_TRUE(alive);
+    Frames(2, kDt);
+    EXPECT_FALSE(alive);
+    Time::setTimeScale(1);
+}
+
 TEST_F(ImpactFeedback, EffectCopiesRemoveThemselves) {
     GameObject& spark = Make("Spark");
     auto& timer = spark.AddComponent<TimedSelfDestroy>();

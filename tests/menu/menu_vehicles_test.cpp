@@ -191,6 +191,41 @@ TEST_F(MenuVehicles, BuyingNeedsEnoughPoints) {
     }
 }
 
+TEST_F(MenuVehicles, AVehicleIsPaidForOnce) {
+    struct Case {
+        const char* name;
+        int owned;   // Bison's ownership key before the taps
+        int points;  // balance before
+        int taps;    // Buy presses in one frame
+        int left;
+    };
+    const Case cases[] = {
+        {"two taps in one frame", 0, 1000, 2, 600},
+        {"a vehicle already owned", 1, 1000, 1, 1000},
+        {"owned with a key of 2", 2, 1000, 1, 1000},
+        {"owned, with too few points", 1, 100, 1, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        PlayerPrefs::SetInt(keys::kPoints, c.points);
+        PlayerPrefs::SetInt("BisonIsUnlock", c.owned);
+        Main_Menu& menu = EnterMenu();
+        menu.ActivateMainMenuPanelsFun(9);
+        BrowseTo(1);  // Bison, 400 points
+        Frames(1);
+        TakeAds();
+        for (int i = 0; i < c.taps; ++i)
+            menu.BuyFun();  // the button's binding, as often as it is tapped before the next frame
+        menu.Rewaded_Show_Vehicles();
+
+        EXPECT_EQ(PlayerPrefs::GetInt(keys::kPoints), c.left);
+        EXPECT_NE(PlayerPrefs::GetInt("BisonIsUnlock"), 0);
+        EXPECT_FALSE(menu.Not_Enough_Cashh_Panel->activeSelf()) << "an owned vehicle needs no points";
+        EXPECT_TRUE(TakeAds().empty()) << "no ad to watch for a vehicle the player has";
+    }
+}
+
 TEST_F(MenuVehicles, SelectingConfirmsOnlyAVehicleOwnedWithExactlyOne) {
     struct Case {
         int key;
@@ -233,7 +268,7 @@ TEST_F(MenuVehicles, TheRewardedUnlockButtonAsksForAnAd) {
     Main_Menu& menu = EnterMenu();
     menu.ActivateMainMenuPanelsFun(9);
     BrowseTo(4);
-    Frames(1);
+    Seconds(6);  // the button waits for a rewarded ad to be ready
     TakeAds();
     PressPanel("Garage/BuyAd");
     EXPECT_EQ(TakeAds(), (std::vector<std::string>{"rewarded"}));

@@ -139,6 +139,16 @@ TEST_F(RewardLocks, ClickAsksForARewardedAdAndWaitsForThePayout) {
     EXPECT_FALSE(PlayerPrefs::HasKey(keys::LevelLockKey(3)));
 }
 
+TEST_F(RewardLocks, AnOpenLevelCostsNoAd) {
+    AdmobManager& ads = AddFacade();
+    LevelButton b = MakeLevelButton(3);
+    Frame();
+    b.lock->Reward_Lvl_ShowGiven();  // the first tap's ad paid out
+    ads.requests.clear();
+    b.lock->Reward_Lvl_Show();  // a second tap of that frame
+    EXPECT_TRUE(ads.requests.empty());
+}
+
 TEST_F(RewardLocks, WithoutFacadeTheClickDoesNothing) {
     LevelButton b = MakeLevelButton(3);
     Frame();

@@ -67,6 +67,9 @@ struct NetworkSettings {
     ScreenSettings screen;
     ConsentSettings consent;
     std::array<FormatSettings, kFormatCount> formats = Defaults();
+    // The game's ads test mode for the session (the maker's test unit ids); unset, the scene data
+    // decides. The session applies it to the ads facade before it wakes.
+    std::optional<bool> appTestMode;
 
     FormatSettings& For(AdFormat f) { return formats[static_cast<size_t>(f)]; }
     const FormatSettings& For(AdFormat f) const { return formats[static_cast<size_t>(f)]; }

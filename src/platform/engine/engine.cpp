@@ -459,6 +459,8 @@ Scene& Engine::AdoptScene(std::unique_ptr<Scene> scene) {
     active_->engine_ = this;
     active_->live_ = true;
     ++sceneLoads_;
+    // Fixed steps count from the load (engine.h, step 5).
+    time_.fixedTime = time_.time;
     Activate(*active_);
     return *active_;
 }

@@ -7,7 +7,16 @@
 //   3. work posted from other threads (main-thread queue), in the order posted
 //   4. Start of components that became active and enabled and have not started
 //   5. fixed steps (each 0.02 s of game time that has passed): FixedUpdate, then physics
-//      systems (step, then contacts and trigger entries), then Start of what that activated
+//      systems (step, then contacts and trigger entries), then Start of what that activated.
+//      Each side of a contact or entry is one report (report.h). Its receivers are fixed when it
+//      begins: the enabled components of the collider's object and of its body's object, if
+//      active then. Every one of them hears it, whatever an earlier handler does meanwhile (a
+//      gate's handler that deactivates the gate does not keep the report from the gate's other
+//      components); a later report finds the world as the handlers left it, so an object taken
+//      out of play by one report hears no more. One body entering a trigger zone is one entry,
+//      and one body meeting another one contact, however many of their colliders touch.
+//      A scene load restarts the count: the first fixed step of a new scene comes 0.02 s of game
+//      time after it was loaded, so a level plays out the same whenever it is loaded.
 //   6. Start of components activated since step 4 (so every component starts before its first Update)
 //   7. Update, in order of creation
 //   8. due routines and scheduled calls: one-frame waits, then game-time waits and calls, then

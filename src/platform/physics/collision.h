@@ -12,8 +12,8 @@
 namespace eng {
 
 struct ContactPoint {
-    Vector3 point;   // world; y is the height of the object receiving the hook
-    Vector3 normal;  // in the plane (y = 0), pointing from the other side toward the receiver
+    Vector3 point;   // world, where the surfaces meet
+    Vector3 normal;  // unit, pointing from the other side toward the receiver
 };
 
 struct Collision {

@@ -1,27 +1,38 @@
 #pragma once
-// The ground-plane physics of one engine.
+// The physics of one engine, on Bullet: rigid bodies under gravity, static scenery (boxes,
+// spheres, capsules, triangle meshes, height fields), triggers and hitch joints.
 //
 // Install adds a Physics-phase system to the engine. The system owns the world (through a
 // shared_ptr in its callback), so the world lives exactly as long as the engine's systems: scenes
 // are unloaded before that, and the world never outlives the engine it serves.
 //
-// Each fixed step:
-//   1. scan the loaded scenes: bodies and fixtures for active, enabled Rigidbodies and colliders,
-//      removed for the ones that went inactive, disabled or destroyed; fields reconciled
-//   2. transforms moved by code (teleport, parking, a parent that moves) move their bodies;
-//      kinematic bodies always follow their transforms
-//   3. step with the fixed delta
-//   4. dynamic bodies write x, z and yaw back to their transforms (height, pitch and roll kept)
+// Rigidbodies, colliders and hitches register with the world when they are enabled and leave it
+// when disabled or destroyed; the world never walks the scenes. Each fixed step:
+//   1. registered components whose hierarchy, host body, fields or shapes changed get their
+//      Bullet objects rebuilt; fields reconciled (a transform version stamp per component tells
+//      what changed, so still scenery costs nothing)
+//   2. transforms moved by code (teleport, parking, a parent without a body that moves) move their
+//      bodies; kinematic bodies always follow their transforms. A body under another body's
+//      object (a truck parented to a lift, a hitched trailer) follows it by physics (standing on
+//      it, hitched to it), not by the parenting
+//   3. forces, then one step of exactly the fixed delta
+//   4. dynamic bodies write their poses back to their transforms
 //   5. collision and trigger entries, in the order the contacts began
 //
 // Contacts exist only when at least one side is a dynamic body: a kinematic body passing a static
-// collider or a static trigger reports nothing, and neither do two kinematic bodies.
-// Hooks go to every component of the receiving objects, disabled ones included, as long as the
-// object is still active when its turn comes. A handler may deactivate or destroy anything.
+// collider or a static trigger reports nothing, and neither do two kinematic bodies. Triggers are
+// ghost objects: they report, never push. A body entering a trigger zone is one entry, and a body
+// meeting another one contact, however many of their colliders touch (a collider without a
+// Rigidbody is a body of its own): it reports when no collider of the one touched one of the
+// other in the last step, and again only after they have all parted.
+// Each side of a contact or trigger entry is one report to the collider's object and its body's
+// object, delivered by the engine's rule (engine.h, step 5). A handler may deactivate or destroy
+// anything.
 //
-// Kinematic bodies are swept to their transform over the step, so what they meet is pushed; a jump
-// of more than 2 m (or 45 degrees) in one step places them instead. Colliders under a disabled
-// Rigidbody leave the world with it rather than turning into scenery.
+// Kinematic bodies are swept to their transform over the step, so what they meet is pushed and
+// what stands on them is carried; a jump of more than 2 m (or 45 degrees) in one step places them
+// instead. Colliders under a disabled Rigidbody leave the world with it rather than turning into
+// scenery. Identical inputs give identical results, bit for bit, on one machine.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -30,16 +41,19 @@
 #include "platform/engine/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
+#include "platform/physics/hitch_joint.h"
 #include "platform/physics/rigidbody.h"
-
-class b2World;
-class b2Body;
-class b2Fixture;
+#include "platform/physics/terrain_collider.h"
 
 namespace eng {
 
-// Ensures every physics component type is in the registry, so scene files can name them.
-void RegisterPhysicsTypes();
+struct RaycastHit {
+    Vector3 point;
+    Vector3 normal;
+    float distance = 0;
+    Collider* collider = nullptr;
+    Rigidbody* rigidbody = nullptr;  // nullptr for scenery
+};
 
 class PhysicsWorld {
   public:
@@ -57,36 +71,36 @@ class PhysicsWorld {
     // One fixed step as described above; the installed system calls it.
     void FixedStep(float dt);
 
+    // The nearest solid collider along the ray (triggers and `ignore`'s colliders are skipped),
+    // as the world stood after the last step.
+    bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit,
+                 const Rigidbody* ignore = nullptr) const;
+
     // Counts for tests and the debug overlay.
-    int bodyCount() const;
-    int fixtureCount() const;
+    int bodyCount() const;     // rigid bodies plus scenery objects
+    int fixtureCount() const;  // colliders with a shape in the world
+    int jointCount() const;
 
-    static constexpr int kVelocityIterations = 8;
-    static constexpr int kPositionIterations = 3;
+    static constexpr float kGravity = 9.81f;
+    // Down at kGravity unless changed (tests of sliding in the plane switch it off).
+    void SetGravity(Vector3 g);
+    Vector3 gravity() const;
 
-    struct BodyRecord;
-    struct ColliderRecord;
-    struct RawContact;
-    class Listener;
+    // Registration, called by the components.
+    void Register(Rigidbody& rb);
+    void Register(Collider& c);
+    void Register(HitchJoint& j);
+    void Unregister(const Rigidbody& rb);
+    void Unregister(const Collider& c);
+    void Unregister(const HitchJoint& j);
+
+    struct Impl;
 
   private:
-    void Reconcile(float dt);
-    void SyncPoses(float dt);
-    void ApplyForces();
-    void WriteBack();
     void Dispatch();
 
     Engine& engine_;
-    std::unique_ptr<b2World> world_;
-    std::unique_ptr<Listener> listener_;
-    // Creation order, which keeps runs repeatable; the maps only find records.
-    std::vector<std::unique_ptr<BodyRecord>> bodies_;
-    std::vector<std::unique_ptr<ColliderRecord>> colliders_;
-    std::unordered_map<const Rigidbody*, BodyRecord*> bodyIndex_;
-    std::unordered_map<const Collider*, ColliderRecord*> colliderIndex_;
-    // This step's bodies in hierarchy order (parents before children).
-    std::vector<BodyRecord*> active_;
-    std::vector<RawContact> contacts_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace eng

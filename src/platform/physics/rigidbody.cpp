@@ -1,14 +1,22 @@
 #include "platform/physics/rigidbody.h"
 
-#include <box2d/box2d.h>
+#include <btBulletDynamicsCommon.h>
 
 #include "platform/engine/game_object.h"
-#include "platform/physics/plane.h"
+#include "platform/physics/physics_world.h"
 
 namespace eng {
 
-using plane::FromB2;
-using plane::ToB2;
+namespace {
+constexpr float kDegToRad = 0.0174532925f;
+constexpr float kRadToDeg = 57.2957795f;
+btVector3 ToBt(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+}  // namespace
 
 void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
     t.field("mass", &Rigidbody::mass)
@@ -16,46 +24,66 @@ void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
         .field("angularDrag", &Rigidbody::angularDrag)
         .field("isKinematic", &Rigidbody::isKinematic)
         .field("freezeRotation", &Rigidbody::freezeRotation)
-        .field("useGravity", &Rigidbody::useGravity);
+        .field("useGravity", &Rigidbody::useGravity)
+        .field("automaticCenterOfMass", &Rigidbody::automaticCenterOfMass)
+        .field("centerOfMass", &Rigidbody::centerOfMass);
+}
+
+void Rigidbody::OnEnable() {
+    if (PhysicsWorld* w = PhysicsWorld::Current()) w->Register(*this);
+}
+void Rigidbody::OnDisable() {
+    if (PhysicsWorld* w = PhysicsWorld::Current()) w->Unregister(*this);
+}
+void Rigidbody::OnDestroy() {
+    if (PhysicsWorld* w = PhysicsWorld::Current()) w->Unregister(*this);
 }
 
 Vector3 Rigidbody::velocity() const {
-    return body_ ? FromB2(body_->GetLinearVelocity()) : pendingVelocity_;
+    return body_ ? FromBt(body_->getLinearVelocity()) : pendingVelocity_;
 }
 
 void Rigidbody::SetVelocity(Vector3 v) {
-    pendingVelocity_ = {v.x, 0, v.z};
-    if (body_) body_->SetLinearVelocity(ToB2(v));
+    pendingVelocity_ = v;
+    if (body_ && !isKinematic) {
+        body_->setLinearVelocity(ToBt(v));
+        body_->activate(true);
+    }
 }
 
-float Rigidbody::angularVelocityY() const {
-    return body_ ? plane::YawOfAngle(body_->GetAngularVelocity()) : pendingAngularVelocityY_;
+Vector3 Rigidbody::angularVelocity() const {
+    return body_ ? FromBt(body_->getAngularVelocity()) * kRadToDeg : pendingAngularVelocity_;
+}
+
+void Rigidbody::SetAngularVelocity(Vector3 degreesPerSecond) {
+    pendingAngularVelocity_ = freezeRotation ? Vector3::zero() : degreesPerSecond;
+    if (body_ && !freezeRotation && !isKinematic)
+        body_->setAngularVelocity(ToBt(degreesPerSecond * kDegToRad));
 }
 
 void Rigidbody::SetAngularVelocityY(float degreesPerSecond) {
-    pendingAngularVelocityY_ = degreesPerSecond;
-    if (body_ && !freezeRotation) body_->SetAngularVelocity(-degreesPerSecond * kDeg2Rad);
+    Vector3 w = angularVelocity();
+    SetAngularVelocity({w.x, degreesPerSecond, w.z});
 }
 
 void Rigidbody::AddForce(Vector3 force) {
-    force_ += Vector3{force.x, 0, force.z};
+    force_ += force;
 }
 
 void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 worldPosition) {
-    pointForces_.push_back({{force.x, 0, force.z}, worldPosition});
+    pointForces_.push_back({force, worldPosition});
 }
 
 void Rigidbody::AddRelativeForce(Vector3 localForce) {
-    float angle = body_ ? body_->GetAngle() : plane::AngleOf(transform().rotation());
-    AddForce(FromB2(b2Mul(b2Rot(angle), ToB2(localForce))));
+    AddForce(rotation() * localForce);
 }
 
-void Rigidbody::AddTorqueY(float torque) {
-    torqueY_ += torque;
+void Rigidbody::AddTorque(Vector3 torque) {
+    torque_ += torque;
 }
 
 void Rigidbody::AddImpulse(Vector3 impulse) {
-    impulse_ += Vector3{impulse.x, 0, impulse.z};
+    impulse_ += impulse;
 }
 
 void Rigidbody::MovePosition(Vector3 position) {
@@ -77,25 +105,26 @@ void Rigidbody::MoveRotation(Quaternion rotation) {
 }
 
 Vector3 Rigidbody::position() const {
-    Vector3 p = transform().position();
-    return body_ ? FromB2(body_->GetPosition(), p.y) : p;
+    if (!body_) return transform().position();
+    const btTransform& w = body_->getWorldTransform();
+    return FromBt(w.getOrigin()) - rotation() * comOffset_;
 }
 
 Quaternion Rigidbody::rotation() const {
-    Quaternion q = transform().rotation();
-    return body_ ? plane::WithAngle(q, body_->GetAngle()) : q;
+    if (!body_) return transform().rotation();
+    btQuaternion q = body_->getWorldTransform().getRotation();
+    return Quaternion(q.x(), q.y(), q.z(), q.w());
 }
 
 Vector3 Rigidbody::GetPointVelocity(Vector3 worldPoint) const {
-    if (body_) return FromB2(body_->GetLinearVelocityFromWorldPoint(ToB2(worldPoint)));
-    b2Vec2 r = ToB2(worldPoint) - ToB2(transform().position());
-    float w = -pendingAngularVelocityY_ * kDeg2Rad;
-    return pendingVelocity_ + FromB2(b2Cross(w, r));
+    if (body_)
+        return FromBt(body_->getVelocityInLocalPoint(ToBt(worldPoint) - body_->getCenterOfMassPosition()));
+    Vector3 r = worldPoint - transform().position();
+    return pendingVelocity_ + Vector3::Cross(pendingAngularVelocity_ * kDegToRad, r);
 }
 
 Vector3 Rigidbody::worldCenterOfMass() const {
-    Vector3 p = transform().position();
-    return body_ ? FromB2(body_->GetWorldCenter(), p.y) : p;
+    return body_ ? FromBt(body_->getCenterOfMassPosition()) : transform().position();
 }
 
 }  // namespace eng

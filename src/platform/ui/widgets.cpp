@@ -189,7 +189,37 @@ void EventTrigger::PointerClick() {
 }
 
 void EventTrigger::Dispatch(EventTriggerType type, const PointerEventData& data) {
+    if (type == EventTriggerType::PointerUp) {
+        // The release of a pointer let go when the trigger went away: already heard.
+        if (auto it = std::find(letGo_.begin(), letGo_.end(), data.pointerId); it != letGo_.end()) {
+            letGo_.erase(it);
+            return;
+        }
+    }
     if (!isActiveAndEnabled()) return;
+    if (type == EventTriggerType::PointerDown) {
+        // A new press of a pointer that was let go: its old release is not coming here any more.
+        std::erase(letGo_, data.pointerId);
+        held_.push_back(data.pointerId);
+    } else if (type == EventTriggerType::PointerUp) {
+        if (auto it = std::find(held_.begin(), held_.end(), data.pointerId); it != held_.end())
+            held_.erase(it);
+    }
+    Run(type, data);
+}
+
+void EventTrigger::OnDisable() {
+    const std::vector<int> held = std::move(held_);
+    held_.clear();
+    for (int id : held) {
+        letGo_.push_back(id);
+        PointerEventData data;
+        data.pointerId = id;
+        Run(EventTriggerType::PointerUp, data);
+    }
+}
+
+void EventTrigger::Run(EventTriggerType type, const PointerEventData& data) {
     switch (type) {
         case EventTriggerType::PointerDown:
             onPointerDown.Invoke();

@@ -173,6 +173,12 @@ class EventTrigger : public Component {
     void PointerClick();
     void Dispatch(EventTriggerType type, const PointerEventData& data);
 
+    // A pointer held down on the trigger when it goes away (its object deactivated, as the driving
+    // controls are in a cut scene, or the trigger disabled) is let go: the trigger hears its up then,
+    // so a held pedal never stays pressed behind the player's back. Its later release is not heard
+    // again.
+    void OnDisable() override;
+
     // Returns the id RemoveEntry takes.
     int AddEntry(EventTriggerType type, std::function<void(const PointerEventData&)> callback);
     void RemoveEntry(int id);
@@ -181,8 +187,12 @@ class EventTrigger : public Component {
     size_t EntryCount(EventTriggerType type) const;
 
   private:
+    void Run(EventTriggerType type, const PointerEventData& data);
+
     std::vector<EventTriggerEntry> entries_;
     int nextEntryId_ = 1;
+    std::vector<int> held_;   // pointers down on it now, by id
+    std::vector<int> letGo_;  // pointers it let go of when it went away, not yet released
 };
 
 // The root of a panel; widgets are laid out against the reference size and scaled to the window.

@@ -21,6 +21,11 @@ bool ValidGear(int gear) {
     return gear >= VehicleController::kReverseGear && gear <= VehicleController::kTopGear;
 }
 
+constexpr float kRadPerSecToRpm = 9.5492966f;
+// Below this the box shifts down, above this up (with the pedal down).
+constexpr float kDownshiftShare = 0.42f;
+constexpr float kUpshiftShare = 0.85f;
+
 }  // namespace
 
 VehicleController* VehicleController::Player() {
@@ -31,10 +36,14 @@ void VehicleController::SetPlayer(VehicleController* vehicle) {
 }
 
 void VehicleController::OnEnable() {
+    wheelsFound_ = false;
     if (isPlayer) SetPlayer(this);
 }
 
 void VehicleController::OnDisable() {
+    // Switching the vehicle off stops a gear change routine half-way; the gear stays as it was
+    // rather than the box being stuck between gears for good.
+    changingGear = false;
     if (Player() == this) SetPlayer(nullptr);
 }
 
@@ -59,6 +68,51 @@ bool VehicleController::CanDrive() const {
     return engineRunning && !neutralGear && !changingGear && fuelTank > 0;
 }
 
+float VehicleController::Ratio(int gear) const {
+    if (gear == kReverseGear) return std::max(reverseRatio, 0.1f);
+    if (gearRatios.empty()) return 1;
+    size_t i = static_cast<size_t>(std::clamp(gear, 0, static_cast<int>(gearRatios.size()) - 1));
+    return std::max(gearRatios[i], 0.1f);
+}
+
+float VehicleController::TorqueAt(float rpm) const {
+    if (rpm > maxRpm) return 0;
+    float peak = std::clamp(peakTorqueRpm, idleRpm + 1, maxRpm - 1);
+    float r = std::max(rpm, idleRpm);
+    // Rises from 60 % at idle to the peak, then falls to 75 % at the limiter.
+    float share = r <= peak ? 0.6f + 0.4f * (r - idleRpm) / (peak - idleRpm)
+                            : 1.0f - 0.25f * (r - peak) / std::max(maxRpm - peak, 1.0f);
+    return maxEngineTorque * share;
+}
+
+float VehicleController::speedKmh() const {
+    const Rigidbody* body = GetComponent<Rigidbody>();
+    if (!body) return 0;
+    Vector3 f = body->rotation() * Vector3::forward();
+    return Vector3::Dot(body->velocity(), f) * 3.6f;
+}
+
+std::string VehicleController::gearLabel() const {
+    if (neutralGear) return "N";
+    if (currentGear == kReverseGear) return "R";
+    return std::to_string(currentGear + 1);
+}
+
+std::vector<VehicleWheel*> VehicleController::Wheels() {
+    if (!wheelsFound_) {
+        // Found once per enable: the wheels of this body, not those of a trailer behind it.
+        wheels_.clear();
+        Rigidbody* own = GetComponent<Rigidbody>();
+        for (VehicleWheel* w : gameObject().GetComponentsInChildren<VehicleWheel>(true))
+            if (w->GetComponentInParent<Rigidbody>() == own) wheels_.emplace_back(w);
+        wheelsFound_ = true;
+    }
+    std::vector<VehicleWheel*> out;
+    for (const Ref<VehicleWheel>& w : wheels_)
+        if (VehicleWheel* p = w.get(); p && p->isActiveAndEnabled()) out.push_back(p);
+    return out;
+}
+
 void VehicleController::FixedUpdate() {
     Rigidbody* body = GetComponent<Rigidbody>();
     if (!body || !body->enabled() || body->isKinematic) return;
@@ -74,39 +128,79 @@ void VehicleController::FixedUpdate() {
     if (engineRunning && fuelTank > 0)
         fuelTank = std::max(0.0f, fuelTank - fuelPerSecond * std::fabs(throttle) * dt);
 
-    // Heading in the ground plane: forward is +z at yaw 0, right is +x.
-    Vector3 forward = body->rotation() * Vector3::forward();
-    forward.y = 0;
-    forward = forward.normalized();
-    if (forward == Vector3::zero()) return;
-    const Vector3 right{forward.z, 0, -forward.x};
+    std::vector<VehicleWheel*> wheels = Wheels();
+    const Vector3 forward = body->rotation() * Vector3::forward();
+    const float along = Vector3::Dot(body->velocity(), forward);
 
-    const Vector3 velocity = body->velocity();
-    float along = Vector3::Dot(velocity, forward);
-    float side = Vector3::Dot(velocity, right);
+    // Steering: the lock narrows with speed; the wheels turn toward it at the steering rate.
+    float speedShare = Clamp(std::fabs(along) / std::max(maxSpeed, 1.0f), 0, 1);
+    float lock = maxSteerAngle + (steerAngleAtTopSpeed - maxSteerAngle) * speedShare;
+    steer_ = MoveTowards(steer_, steer * lock, std::max(steerRate, 0.0f) * dt);
 
-    // Tyres hold the truck on its line; brakes only ever slow it toward standstill.
-    side *= std::exp(-kTyreGrip * dt);
-    const float deceleration = brake * kBrakeDeceleration + (input.handbrake ? kHandbrakeDeceleration : 0.0f);
-    along = MoveTowards(along, 0, deceleration * dt);
-    body->SetVelocity(forward * along + right * side);
+    // Pedals: in a forward gear, pulling back brakes while rolling forward and backs up once stopped.
+    float drive = 0, brakeShare = brake;
+    bool reversing = currentGear == kReverseGear;
+    if (reversing) {
+        drive = -std::fabs(throttle);
+    } else if (throttle >= 0) {
+        drive = throttle;
+    } else if (along > 0.5f) {
+        brakeShare = std::max(brakeShare, -throttle);
+    } else {
+        drive = throttle;
+        reversing = true;
+    }
 
-    // Drive: reverse gear pushes backward with any pedal, a forward gear follows the pedal's sign.
-    const float drive = currentGear == kReverseGear ? -std::fabs(throttle) : throttle;
-    if (CanDrive() && drive != 0 && !input.handbrake) {
-        const float limit = drive > 0 ? maxSpeed : -reverseSpeed;
-        const float room = drive > 0 ? limit - along : along - limit;  // speed still allowed that way
-        if (room > 0) {
-            float force = std::fabs(drive) * maxEngineTorque * kDriveForcePerTorque;
-            // Never push past the limit within one step.
-            force = std::min(force, body->mass * room / dt);
-            body->AddForce(forward * (drive > 0 ? force : -force));
+    // Engine speed from the driven wheels.
+    int gear = reversing ? kReverseGear : std::max(currentGear, 0);
+    float ratio = Ratio(gear) * std::max(finalDrive, 0.1f);
+    float wheelSpeed = 0, radius = 0.5f;
+    int driven = 0;
+    for (VehicleWheel* w : wheels)
+        if (w->driven) {
+            wheelSpeed += w->grounded() ? w->forwardSpeed() : along;
+            radius = w->radius;
+            ++driven;
+        }
+    wheelSpeed = driven ? wheelSpeed / static_cast<float>(driven) : along;
+    rpm_ = std::max(idleRpm, std::fabs(wheelSpeed) / std::max(radius, 0.01f) * ratio * kRadPerSecToRpm);
+    if (!engineRunning || fuelTank <= 0) rpm_ = 0;
+
+    // The box picks the forward gear by engine speed.
+    if (semiAutomaticGear && currentGear >= 0 && !changingGear && CanDrive() && !reversing) {
+        int top = std::min(kTopGear, static_cast<int>(gearRatios.size()) - 1);
+        if (rpm_ > maxRpm * kUpshiftShare && currentGear < top && drive > 0)
+            RequestGear(currentGear + 1);
+        else if (rpm_ < maxRpm * kDownshiftShare && currentGear > 0)
+            RequestGear(currentGear - 1);
+    }
+
+    // Torque at the wheels: drive within the speed limits, engine braking off the pedal.
+    float wheelTorque = 0;
+    if (CanDrive() && !input.handbrake) {
+        if (drive != 0) {
+            bool forwardDrive = drive > 0;
+            float limit = forwardDrive ? maxSpeed : reverseSpeed;
+            float speedThatWay = forwardDrive ? along : -along;
+            if (speedThatWay < limit) {
+                float t = TorqueAt(rpm_) * std::fabs(drive) * ratio;
+                // Ease off near the limit so the governor does not overshoot.
+                t *= Clamp((limit - speedThatWay) / 0.5f, 0, 1);
+                wheelTorque = forwardDrive ? t : -t;
+            }
+        } else if (std::fabs(wheelSpeed) > 0.5f) {
+            float hold = engineBraking * maxEngineTorque * ratio * Clamp(rpm_ / maxRpm, 0, 1);
+            wheelTorque = wheelSpeed > 0 ? -hold : hold;
         }
     }
 
-    // Steering needs rolling wheels; backing up turns the nose the other way, as in a real truck.
-    const float rolling = Clamp(along / kFullSteerSpeed, -1, 1);
-    body->SetAngularVelocityY(steer * steerRate * rolling);
+    for (VehicleWheel* w : wheels) {
+        w->steerAngle = w->steers ? steer_ : 0.0f;
+        w->driveTorque = w->driven && driven ? wheelTorque / static_cast<float>(driven) : 0.0f;
+        float b = brakeShare * brakeTorque;
+        if (input.handbrake && w->handbrake) b = std::max(b, brakeTorque * 2);
+        w->brakeTorque = b;
+    }
 }
 
 void VehicleController::Describe(TypeBuilder<VehicleController>& t) {
@@ -115,8 +209,18 @@ void VehicleController::Describe(TypeBuilder<VehicleController>& t) {
         .field("fuelPerSecond", &VehicleController::fuelPerSecond)
         .field("engineRunning", &VehicleController::engineRunning)
         .field("maxEngineTorque", &VehicleController::maxEngineTorque)
+        .field("idleRpm", &VehicleController::idleRpm)
+        .field("peakTorqueRpm", &VehicleController::peakTorqueRpm)
+        .field("maxRpm", &VehicleController::maxRpm)
+        .field("gearRatios", &VehicleController::gearRatios)
+        .field("reverseRatio", &VehicleController::reverseRatio)
+        .field("finalDrive", &VehicleController::finalDrive)
+        .field("engineBraking", &VehicleController::engineBraking)
         .field("maxSpeed", &VehicleController::maxSpeed)
         .field("reverseSpeed", &VehicleController::reverseSpeed)
+        .field("brakeTorque", &VehicleController::brakeTorque)
+        .field("maxSteerAngle", &VehicleController::maxSteerAngle)
+        .field("steerAngleAtTopSpeed", &VehicleController::steerAngleAtTopSpeed)
         .field("steerRate", &VehicleController::steerRate)
         .field("currentGear", &VehicleController::currentGear)
         .field("neutralGear", &VehicleController::neutralGear)
@@ -131,6 +235,7 @@ void VehicleController::Describe(TypeBuilder<VehicleController>& t) {
 void RegisterVehicleTypes() {
     RegisterPhysicsTypes();
     TypeRegistry::Get().Ensure<VehicleController>();
+    TypeRegistry::Get().Ensure<VehicleWheel>();
     TypeRegistry::Get().Ensure<OrbitCamera>();
 }
 

@@ -1,9 +1,21 @@
 #pragma once
-// The truck's drivetrain and handling: fuel, engine, gears and an arcade top-down driving model on
-// the Rigidbody of the same object. Only the player vehicle reads the driving input.
+// The truck's drivetrain: fuel, an engine with a torque curve, a gearbox, brakes and steering,
+// driving the VehicleWheel children of the same object's Rigidbody. Only the player vehicle reads
+// the driving input.
+//
+// Gears: -1 is reverse, 0 to 5 the forward gears. A gear change takes gearChangeTime with no drive.
+// With semiAutomaticGear set, the box picks the forward gear itself from the engine speed (the
+// driver only chooses drive or reverse); otherwise the gear stays where it was asked to be.
+// Off the pedal in gear, the engine brakes; the tyres roll against a small resistance.
+// Steering turns the wheels toward the asked angle at steerRate; the lock narrows with speed, so a
+// tap of a key at speed is a small correction, not full lock.
+#include <string>
+#include <vector>
+
 #include "platform/engine/registry.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_input.h"
+#include "platform/vehicle/vehicle_wheel.h"
 
 namespace eng {
 
@@ -12,24 +24,26 @@ class VehicleController : public Component {
   public:
     static constexpr int kReverseGear = -1;
     static constexpr int kTopGear = 5;
-    // Newtons of drive per newton-metre of engine torque (gearing over wheel radius).
-    static constexpr float kDriveForcePerTorque = 10;
-    // Forward speed (m/s) from which steering turns at the full steer rate.
-    static constexpr float kFullSteerSpeed = 5;
-    // How fast sideways sliding dies out, per second.
-    static constexpr float kTyreGrip = 12;
-    static constexpr float kBrakeDeceleration = 12;      // m/s² at full brake
-    static constexpr float kHandbrakeDeceleration = 16;  // m/s²
 
     float fuelTank = 100;
     float fuelCapacity = 100;
     float fuelPerSecond = 0.5f;  // at full throttle
     bool engineRunning = true;
-    float maxEngineTorque = 250;
-    float maxSpeed = 20;     // m/s, forward
-    float reverseSpeed = 6;  // m/s, backward
-    float steerRate = 90;    // degrees/s at full lock and speed
-    int currentGear = 0;     // -1 reverse, 0.. forward gears
+    float maxEngineTorque = 250;  // newton-metres at the peak of the curve
+    float idleRpm = 700;
+    float peakTorqueRpm = 1400;
+    float maxRpm = 2600;
+    std::vector<float> gearRatios{5.0f, 3.2f, 2.2f, 1.6f, 1.2f, 1.0f};
+    float reverseRatio = 5.0f;
+    float finalDrive = 3.0f;
+    float engineBraking = 0.1f;      // share of the peak torque that holds back off the pedal
+    float maxSpeed = 20;             // m/s, forward (the governor cuts the drive above it)
+    float reverseSpeed = 6;          // m/s, backward
+    float brakeTorque = 1500;        // newton-metres per wheel at full brake
+    float maxSteerAngle = 35;        // degrees of wheel lock when slow
+    float steerAngleAtTopSpeed = 8;  // degrees of lock at maxSpeed
+    float steerRate = 90;            // degrees per second the wheels turn
+    int currentGear = 0;             // -1 reverse, 0.. forward gears
     bool neutralGear = false;
     bool semiAutomaticGear = false;
     float gearChangeTime = 0.2f;  // game seconds with no drive while the gear changes
@@ -43,6 +57,14 @@ class VehicleController : public Component {
     // Engine on, not in neutral, not between gears, fuel in the tank.
     bool CanDrive() const;
 
+    // What the dashboard shows.
+    float speedKmh() const;  // along the nose; negative backing up
+    float engineRpm() const { return rpm_; }
+    float steerAngle() const { return steer_; }
+    std::string gearLabel() const;  // "R", "N" or the forward gear from "1"
+    // Engine torque at `rpm` with the pedal down (0 past maxRpm).
+    float TorqueAt(float rpm) const;
+
     // The vehicle the driving input goes to: the player vehicle enabled last, or nullptr.
     static VehicleController* Player();
     static void SetPlayer(VehicleController* vehicle);
@@ -50,6 +72,15 @@ class VehicleController : public Component {
     void OnEnable() override;
     void OnDisable() override;
     void FixedUpdate() override;
+
+  private:
+    float Ratio(int gear) const;
+    std::vector<VehicleWheel*> Wheels();
+
+    float rpm_ = 0;
+    float steer_ = 0;
+    std::vector<Ref<VehicleWheel>> wheels_;
+    bool wheelsFound_ = false;
 };
 
 void RegisterVehicleTypes();

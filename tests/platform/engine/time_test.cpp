@@ -121,6 +121,26 @@ TEST(TimeFixedStepTest, FixedStepsFollowGameTime) {
     }
 }
 
+TEST_F(TimeTest, FixedStepsOfANewSceneCountFromItsLoad) {
+    // Loaded after 0, 1 or 2 frames of 1/60 s (0.02 s steps fall differently each time), a scene
+    // sees its fixed steps at the same frames: a level plays out the same whenever it was loaded.
+    std::vector<std::vector<int>> seen;
+    for (int lead = 0; lead < 3; ++lead) {
+        Frames(lead);
+        engine.CreateScene("Level");
+        TmFixedCounter& c = Make("Counter").AddComponent<TmFixedCounter>();
+        std::vector<int> steps;
+        for (int f = 0; f < 12; ++f) {
+            Frame();
+            steps.push_back(c.fixedSteps);
+        }
+        seen.push_back(steps);
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
+    EXPECT_EQ(seen[0].back(), 10) << "12 frames of 1/60 s are ten steps of 0.02 s";
+}
+
 TEST_F(TimeTest, WorkPostedFromAnotherThreadRunsInTheNextFrameOnTheMainThread) {
     std::vector<std::string> events;
     Make("Probe").AddComponent<TmThreadProbe>().events = &events;

@@ -1,4 +1,5 @@
-// How bodies move: fields, forces, kinematic following, code moves and the plane mapping.
+// How bodies move: fields, forces, kinematic following, code moves and the yaw mapping.
+// Gravity is off here (see the fixture); falling and standing are in standing_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,13 +20,13 @@ float SignedYaw(const GameObject& go) {
 TEST_F(BodiesTest, VelocitySetBeforeTheBodyExistsIsKept) {
     GameObject& go = Make("Crate", {0, 1, 0});
     Rigidbody& rb = Body(go);
-    rb.SetVelocity({2, 7, 0});  // the height part means nothing in the plane
+    rb.SetVelocity({2, 7, 0});
     EXPECT_FALSE(rb.simulated());
-    EXPECT_EQ(rb.velocity(), Vector3(2, 0, 0));
+    EXPECT_EQ(rb.velocity(), Vector3(2, 7, 0));
     Steps(50);
     EXPECT_TRUE(rb.simulated());
     EXPECT_NEAR(go.transform().position().x, 2.0f, 1e-3f);
-    EXPECT_FLOAT_EQ(go.transform().position().y, 1.0f);
+    EXPECT_NEAR(go.transform().position().y, 8.0f, 1e-3f);
     EXPECT_NEAR(rb.velocity().x, 2.0f, 1e-4f);
 }
 

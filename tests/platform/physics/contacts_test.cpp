@@ -10,12 +10,13 @@ namespace {
 
 class ContactsTest : public PhysicsTest {
   protected:
-    // A unit box at x = -3 (height 2) driven along +x at 5 m/s toward a static wall at the origin.
+    // A unit box at x = -3 (height 2) driven along +x at 5 m/s toward a static wall at the origin,
+    // 6 m tall so the box meets it face on.
     ContactsTest()
         : mover(Make("Mover", {-3, 2, 0})),
           wall(Make("Wall", {0, 0, 0})),
           moverRb(Body(mover)),
-          wallBox(Box(wall, {1, 1, 4})),
+          wallBox(Box(wall, {1, 6, 4})),
           pusher(Push(mover, {5, 0, 0})),
           moverLog(mover.AddComponent<Recorder>()),
           wallLog(wall.AddComponent<Recorder>()) {}
@@ -44,9 +45,9 @@ TEST_F(ContactsTest, BothSidesHearOnceWhatTheyHit) {
         const ContactPoint& c = m.GetContact(i);
         EXPECT_NEAR(c.point.x, -0.5f, 0.1f);     // on the wall's face
         EXPECT_LE(std::fabs(c.point.z), 0.53f);  // the mover's side, plus the shapes' skin
-        EXPECT_FLOAT_EQ(c.point.y, 2.0f);        // the mover's height
+        EXPECT_NEAR(c.point.y, 2.0f, 0.53f);     // within the mover's height
         EXPECT_NEAR(c.normal.x, -1.0f, 1e-4f);   // from the wall back toward the mover
-        EXPECT_EQ(c.normal.y, 0.0f);
+        EXPECT_NEAR(c.normal.y, 0.0f, 1e-4f);
         EXPECT_NEAR(c.normal.z, 0.0f, 1e-4f);
     }
     EXPECT_NEAR(m.relativeVelocity.x, -5.0f, 0.05f);
@@ -58,7 +59,7 @@ TEST_F(ContactsTest, BothSidesHearOnceWhatTheyHit) {
     EXPECT_EQ(w.collider.get(), mover.GetComponent<BoxCollider>());
     ASSERT_GE(w.contactCount(), 1);
     EXPECT_NEAR(w.GetContact(0).normal.x, 1.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(w.GetContact(0).point.y, 0.0f);  // the wall's height
+    EXPECT_NEAR(w.GetContact(0).point.y, 2.0f, 0.53f);  // the same place, seen from the wall
     EXPECT_NEAR(w.relativeVelocity.magnitude(), 5.0f, 0.05f);
     EXPECT_THROW(w.GetContact(w.contactCount()), std::out_of_range);
 
@@ -102,6 +103,16 @@ TEST_F(ContactsTest, ColliderOnAChildIsPartOfTheBody) {
     EXPECT_NEAR(bumper.transform().position().x, -1.0f, 0.05f);
 }
 
+TEST_F(ContactsTest, OneImpactOfABodyIsOneReportHoweverManyOfItsCollidersTouch) {
+    // A second collider on a child beside the body's own box, its front all but level with it:
+    // both come to press on the wall.
+    GameObject& side = Make("Side", {0.004f, 0, 1}, &mover);
+    Box(side);
+    Steps(40);
+    EXPECT_EQ(moverLog.hits.size(), 1u);
+    EXPECT_EQ(wallLog.hits.size(), 1u);
+}
+
 TEST_F(ContactsTest, DisabledColliderNeitherCollidesNorTriggers) {
     wallBox.SetEnabled(false);
     Steps(50);
@@ -132,7 +143,7 @@ TEST_F(ContactsTest, InactiveObjectsHaveNoPresence) {
 }
 
 TEST_F(ContactsTest, KinematicPassingSceneryReportsNothing) {
-    // Box2D makes no contact unless one side is dynamic; kinematic bodies pass through scenery.
+    // No contact unless one side is dynamic; kinematic bodies pass through scenery.
     moverRb.isKinematic = true;
     pusher.on = false;
     for (int i = 0; i < 40; ++i) {
@@ -268,6 +279,75 @@ TEST_F(TriggerTest, DisabledSideMakesNoEntry) {
         EXPECT_TRUE(moverLog.triggers.empty());
         moverBall.SetEnabled(true);
         gateBox.SetEnabled(true);
+    }
+}
+
+// Takes its own object out of play when something enters it, as a checkpoint gate does.
+class SelfDeactivator : public Component {
+    ENG_COMPONENT(SelfDeactivator)
+  public:
+    void OnTriggerEnter(Collider&) override { gameObject().SetActive(false); }
+};
+void SelfDeactivator::Describe(TypeBuilder<SelfDeactivator>&) {}
+
+TEST_F(TriggerTest, EveryComponentHearsTheEntryThatDeactivatesItsObject) {
+    for (bool deactivatorFirst : {true, false}) {
+        SCOPED_TRACE(deactivatorFirst ? "deactivator first" : "recorder first");
+        float lane = deactivatorFirst ? 10.0f : 20.0f;
+        GameObject& mover2 = Make("Mover2", {-3, 0, lane});
+        mover2.AddComponent<SphereCollider>();
+        mover2.AddComponent<Rigidbody>();
+        Push(mover2, {5, 0, 0});
+        GameObject& gate2 = Make("Gate2", {0, 0, lane});
+        Box(gate2, {1, 1, 4}).isTrigger = true;
+        Recorder* log = nullptr;
+        if (deactivatorFirst) {
+            gate2.AddComponent<SelfDeactivator>();
+            log = &gate2.AddComponent<Recorder>();
+        } else {
+            log = &gate2.AddComponent<Recorder>();
+            gate2.AddComponent<SelfDeactivator>();
+        }
+        Steps(50);
+        EXPECT_FALSE(gate2.activeSelf());
+        EXPECT_EQ(log->triggers.size(), 1u);
+    }
+}
+
+TEST_F(TriggerTest, DisabledComponentsHearNothing) {
+    gateLog.SetEnabled(false);
+    Steps(50);
+    EXPECT_TRUE(gateLog.triggers.empty());
+    EXPECT_EQ(moverLog.triggers.size(), 1u);
+    // Switched back on, it hears the next entry.
+    gateLog.SetEnabled(true);
+    mover.GetComponent<Pusher>()->velocity = {-5, 0, 0};
+    Steps(60);
+    EXPECT_EQ(gateLog.triggers.size(), 1u);
+    EXPECT_EQ(moverLog.triggers.size(), 2u);
+}
+
+TEST_F(TriggerTest, ABodyEntersAZoneOnceHoweverManyOfItsCollidersOverlapIt) {
+    struct Case {
+        const char* name;
+        float noseAhead;  // where a second collider sits ahead of the ball
+        size_t entries;
+    };
+    // 1 m ahead, the nose is still in the gate when the ball arrives: one entry. 3 m ahead, the
+    // nose has left before the ball comes: the body went in twice.
+    for (Case c : {Case{"overlapping", 1, 1}, Case{"apart", 3, 2}}) {
+        SCOPED_TRACE(c.name);
+        moverLog.triggers.clear();
+        gateLog.triggers.clear();
+        mover.transform().SetPosition({-6, 0, 0});
+        GameObject& nose = Make("Nose", {c.noseAhead, 0, 0}, &mover);
+        Box(nose);
+        Steps(100);
+        EXPECT_GT(mover.transform().position().x, 2.0f);
+        EXPECT_EQ(gateLog.triggers.size(), c.entries);
+        EXPECT_EQ(moverLog.triggers.size(), c.entries);
+        nose.SetActive(false);
+        Steps(1);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // A headless engine with a physics world on a manual clock: one frame is one fixed step.
+// The world has no gravity, so bodies slide in the plane they start in; tests of falling and
+// standing turn it on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,6 +44,7 @@ inline void Pusher::Describe(TypeBuilder<Pusher>& t) {
 class PhysicsTest : public ::testing::Test {
   protected:
     PhysicsTest() : engine(clock), world(PhysicsWorld::Install(engine)) {
+        world.SetGravity(Vector3::zero());
         engine.CreateScene("Test");
         Log::Get().Clear();
     }

@@ -48,10 +48,17 @@ TEST_F(WorldTest, ComponentTypesAreDescribedInFull) {
         bool addable;
     };
     const Case cases[] = {
-        {"Rigidbody", {"mass", "drag", "angularDrag", "isKinematic", "freezeRotation", "useGravity"}, true},
+        {"Rigidbody",
+         {"mass", "drag", "angularDrag", "isKinematic", "freezeRotation", "useGravity",
+          "automaticCenterOfMass", "centerOfMass"},
+         true},
         {"Collider", {"isTrigger", "center"}, false},
         {"BoxCollider", {"isTrigger", "center", "size"}, true},
         {"SphereCollider", {"isTrigger", "center", "radius"}, true},
+        {"CapsuleCollider", {"isTrigger", "center", "radius", "height", "direction"}, true},
+        {"MeshCollider", {"isTrigger", "center", "vertices", "triangles"}, true},
+        {"TerrainCollider", {"isTrigger", "center", "size", "resolution", "heights"}, true},
+        {"HitchJoint", {"connectedBody", "kind", "anchor", "connectedAnchor", "axis", "swingLimit"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

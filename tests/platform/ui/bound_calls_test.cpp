@@ -178,4 +178,53 @@ TEST_F(UiFixture, BrakePedalActsOnPointerDownAndUp) {
     EXPECT_EQ(brake.presses, 1);
 }
 
+TEST_F(UiFixture, APedalHeldWhenItGoesAwayIsLetGoOnce) {
+    Load(R"({"objects": [
+      {"name": "Truck", "components": [{"type": "UiBrake", "id": "brake"}]},
+      {"name": "Controls", "children": [
+        {"name": "BrakeButton", "components": [{"type": "EventTrigger", "fields": {
+          "onPointerDown": [{"target": {"ref": "brake"}, "method": "brake_down"}],
+          "onPointerUp": [{"target": {"ref": "brake"}, "method": "brake_up"}]}}]}]}
+    ]})");
+    auto& brake = Get<UiBrake>("Truck");
+    auto& trigger = Get<EventTrigger>("Controls/BrakeButton");
+    int ups = 0;
+    trigger.AddEntry(EventTriggerType::PointerUp, [&ups](const PointerEventData&) { ++ups; });
+    struct Case {
+        const char* name;
+        bool disableOnly;  // the trigger switched off rather than its controls hidden
+    };
+    for (Case c : {Case{"controls hidden", false}, Case{"trigger disabled", true}}) {
+        SCOPED_TRACE(c.name);
+        ups = 0;
+        PointerEventData finger;
+        finger.pointerId = 3;
+        trigger.Dispatch(EventTriggerType::PointerDown, finger);
+        ASSERT_TRUE(brake.held);
+        if (c.disableOnly)
+            trigger.SetEnabled(false);
+        else
+            Object("Controls").SetActive(false);
+        EXPECT_FALSE(brake.held) << "let go as it went";
+        EXPECT_EQ(ups, 1);
+        if (c.disableOnly)
+            trigger.SetEnabled(true);
+        else
+            Object("Controls").SetActive(true);
+        // The finger's own release comes later: already heard.
+        trigger.Dispatch(EventTriggerType::PointerUp, finger);
+        EXPECT_EQ(ups, 1);
+        // A new press of the same finger works as ever.
+        trigger.Dispatch(EventTriggerType::PointerDown, finger);
+        EXPECT_TRUE(brake.held);
+        trigger.Dispatch(EventTriggerType::PointerUp, finger);
+        EXPECT_FALSE(brake.held);
+        EXPECT_EQ(ups, 2);
+    }
+    // Nothing held: going away releases nothing.
+    ups = 0;
+    Object("Controls").SetActive(false);
+    EXPECT_EQ(ups, 0);
+}
+
 }  // namespace

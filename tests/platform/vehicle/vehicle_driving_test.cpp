@@ -19,31 +19,42 @@ TEST_F(DrivingTest, ThrottleDrivesAlongTheNoseUpToTopSpeed) {
     Run(1);
     const Vector3 early = truck.GetComponent<Rigidbody>()->velocity();
     EXPECT_GT(early.x, 1.0f);
-    EXPECT_NEAR(early.z, 0, 1e-3f) << "no drift off the heading";
+    EXPECT_NEAR(early.z, 0, 0.02f) << "no drift off the heading";
 
     float fastest = 0;
-    for (int i = 0; i < 600; ++i) {  // 12 s, well past the time to reach top speed
+    for (int i = 0; i < 1500; ++i) {  // 30 s, well past the time to reach top speed
         Run(kStep);
         fastest = std::max(fastest, Speed(truck));
     }
-    EXPECT_LE(fastest, truck.maxSpeed + 1e-3f) << "never faster than maxSpeed";
-    EXPECT_NEAR(ForwardSpeed(truck), truck.maxSpeed, 0.05f) << "and it gets there";
-    EXPECT_GT(truck.transform().position().x, 100.0f);
-    EXPECT_NEAR(truck.transform().position().z, 0, 1e-2f);
+    EXPECT_LE(fastest, truck.maxSpeed + 0.1f) << "never faster than maxSpeed";
+    EXPECT_NEAR(ForwardSpeed(truck), truck.maxSpeed, 0.3f) << "and it gets there";
+    EXPECT_GT(truck.currentGear, 2) << "the box shifted up on the way";
+    EXPECT_GT(truck.transform().position().x, 300.0f);
+    EXPECT_LT(std::fabs(truck.transform().position().z), 0.01f * truck.transform().position().x)
+        << "straight within a hundredth of the way";
 }
 
 TEST_F(DrivingTest, MoreTorquePullsHarder) {
-    VehicleController& weak = MakeTruck("Weak");
-    VehicleController& strong = MakeTruck("Strong");
-    strong.transform().SetPosition({20, 0, 0});
-    strong.maxEngineTorque = weak.maxEngineTorque * 2;
-    // Both read the input: one player at a time, so drive each in turn for the same time.
-    VehicleController::SetPlayer(&weak);
-    Drive(1);
-    Run(1);
-    VehicleController::SetPlayer(&strong);
-    Run(1);
-    EXPECT_NEAR(ForwardSpeed(strong), 2 * ForwardSpeed(weak), 0.05f);
+    // In top gear, where the tyres are not the limit, twice the torque gains speed about twice as fast.
+    auto gain = [this](float torque) {
+        VehicleController& truck = MakeTruck();
+        truck.semiAutomaticGear = false;
+        truck.currentGear = VehicleController::kTopGear;
+        truck.maxEngineTorque = torque;
+        truck.GetComponent<Rigidbody>()->SetVelocity({0, 0, 8});
+        Drive(0);
+        Run(0.5);
+        const float before = ForwardSpeed(truck);
+        Drive(1);
+        Run(2);
+        const float gained = ForwardSpeed(truck) - before;
+        Destroy(truck.gameObject());
+        Run(kStep);
+        return gained;
+    };
+    const float weak = gain(400), strong = gain(800);
+    EXPECT_GT(weak, 0.5f);
+    EXPECT_NEAR(strong / weak, 2.0f, 0.35f);
 }
 
 TEST_F(DrivingTest, FuelBurnsWithThePedalOnly) {
@@ -89,8 +100,8 @@ TEST_F(DrivingTest, NoDriveWithoutFuelEngineOrGear) {
         c.set(truck);
         Drive(1);
         Run(1);
-        EXPECT_LT(Speed(truck), 1e-4f) << c.what;
-        EXPECT_LT(truck.transform().position().magnitude(), 1e-4f) << c.what;
+        EXPECT_LT(Speed(truck), 0.01f) << c.what;
+        EXPECT_LT(Travelled(truck), 0.01f) << c.what;
         Destroy(truck.gameObject());
         Run(kStep);
     }
@@ -113,7 +124,7 @@ TEST_F(DrivingTest, ReverseGearEngagesAfterTheChangeTimeAndBacksUp) {
     Run(0.1);
     EXPECT_EQ(truck.currentGear, 0) << "still changing";
     EXPECT_TRUE(truck.changingGear);
-    EXPECT_LT(Speed(truck), 1e-4f) << "no drive while the gear changes";
+    EXPECT_LT(Speed(truck), 0.01f) << "no drive while the gear changes";
     Run(0.14);
     EXPECT_EQ(truck.currentGear, -1);
     EXPECT_FALSE(truck.changingGear);
@@ -123,8 +134,8 @@ TEST_F(DrivingTest, ReverseGearEngagesAfterTheChangeTimeAndBacksUp) {
         Run(kStep);
         fastestBack = std::max(fastestBack, -ForwardSpeed(truck));
     }
-    EXPECT_NEAR(-ForwardSpeed(truck), truck.reverseSpeed, 0.05f) << "backs up at the reverse limit";
-    EXPECT_LE(fastestBack, truck.reverseSpeed + 1e-3f);
+    EXPECT_NEAR(-ForwardSpeed(truck), truck.reverseSpeed, 0.3f) << "backs up at the reverse limit";
+    EXPECT_LE(fastestBack, truck.reverseSpeed + 0.1f);
     EXPECT_LT(truck.transform().position().z, -10.0f);
 }
 
@@ -132,11 +143,28 @@ TEST_F(DrivingTest, NegativeThrottleInAForwardGearBacksUpToTheReverseLimit) {
     VehicleController& truck = MakeTruck();
     Drive(-1);
     Run(8);
-    EXPECT_NEAR(ForwardSpeed(truck), -truck.reverseSpeed, 0.05f);
+    EXPECT_NEAR(ForwardSpeed(truck), -truck.reverseSpeed, 0.3f);
+    EXPECT_EQ(truck.currentGear, 0) << "the gear stays; pulling back from a stop backs up";
+}
+
+TEST_F(DrivingTest, PullingBackWhileRollingForwardBrakes) {
+    VehicleController& truck = MakeTruck();
+    Drive(1);
+    Run(4);
+    ASSERT_GT(ForwardSpeed(truck), 5.0f);
+    Drive(-1);
+    float slowest = 100;
+    for (int i = 0; i < 150; ++i) {
+        Run(kStep);
+        slowest = std::min(slowest, ForwardSpeed(truck));
+        if (slowest < 0.4f) break;
+    }
+    EXPECT_LT(slowest, 0.6f) << "stopped within 3 s";
 }
 
 TEST_F(DrivingTest, ANewGearRequestReplacesOneInProgress) {
     VehicleController& truck = MakeTruck();
+    truck.semiAutomaticGear = false;
     truck.gearChangeTime = 0.2f;
     truck.RequestGear(-1);
     Run(0.1);
@@ -149,8 +177,28 @@ TEST_F(DrivingTest, ANewGearRequestReplacesOneInProgress) {
     EXPECT_FALSE(truck.changingGear);
 }
 
+TEST_F(DrivingTest, SwitchingOffMidChangeLeavesTheBoxInItsGear) {
+    // A hitching cut scene deactivates the truck; the change it was making must not stick.
+    VehicleController& truck = MakeTruck();
+    truck.semiAutomaticGear = false;
+    truck.gearChangeTime = 0.2f;
+    truck.RequestGear(2);
+    Run(0.1);
+    ASSERT_TRUE(truck.changingGear);
+    truck.gameObject().SetActive(false);
+    Run(0.5);
+    truck.gameObject().SetActive(true);
+    EXPECT_FALSE(truck.changingGear);
+    EXPECT_EQ(truck.currentGear, 0);
+    EXPECT_TRUE(truck.CanDrive());
+    Drive(1);
+    Run(1);
+    EXPECT_GT(ForwardSpeed(truck), 1.0f);
+}
+
 TEST_F(DrivingTest, GearChangeStartsByItsRegisteredName) {
     VehicleController& truck = MakeTruck();
+    truck.semiAutomaticGear = false;
     const OpInfo* op = truck.type().Op("ChangeGear");
     ASSERT_NE(op, nullptr);
     ASSERT_TRUE(op->routine);
@@ -165,6 +213,7 @@ TEST_F(DrivingTest, GearChangeStartsByItsRegisteredName) {
 
 TEST_F(DrivingTest, GearsOutsideTheBoxAreRefused) {
     VehicleController& truck = MakeTruck();
+    truck.semiAutomaticGear = false;
     for (int gear : {-2, 6}) {
         truck.RequestGear(gear);
         Run(0.3);
@@ -184,7 +233,7 @@ TEST_F(DrivingTest, SteeringTurnsByItsSignOnlyWhileRolling) {
         Drive(1);
         Run(3);
         Drive(1, c.steer);
-        Run(0.5);
+        Run(1);
         const Vector3 nose = Forward(truck);
         EXPECT_GT(nose.x * c.sideOfTravel, 0.3f) << "steer " << c.steer;
         EXPECT_GT(truck.transform().position().x * c.sideOfTravel, 0.0f) << "steer " << c.steer;
@@ -198,19 +247,61 @@ TEST_F(DrivingTest, NoTurningOnTheSpot) {
     truck.engineRunning = false;
     Drive(0, 1);
     Run(1);
-    EXPECT_NEAR(Forward(truck).x, 0, 1e-5f);
-    EXPECT_NEAR(Forward(truck).z, 1, 1e-5f);
+    EXPECT_NEAR(Forward(truck).x, 0, 1e-3f);
+    EXPECT_NEAR(Forward(truck).z, 1, 1e-3f);
 }
 
-TEST_F(DrivingTest, FullLockAtSpeedTurnsAtTheSteerRate) {
+TEST_F(DrivingTest, WheelsTurnAtTheSteerRateToALockThatNarrowsWithSpeed) {
     VehicleController& truck = MakeTruck();
     truck.steerRate = 90;
-    Drive(1);
-    Run(3);  // 7.5 m/s, past the speed of full steering
+    Drive(0, 1);
+    Run(0.1);
+    EXPECT_NEAR(truck.steerAngle(), 9, 0.5f) << "a tap turns the wheels a little";
+    Run(1);
+    EXPECT_NEAR(truck.steerAngle(), truck.maxSteerAngle, 0.5f) << "standing: full lock";
+    Drive(1, 0);
+    Run(12);
+    ASSERT_GT(ForwardSpeed(truck), 0.9f * truck.maxSpeed);
     Drive(1, 1);
+    Run(2);
+    EXPECT_LT(truck.steerAngle(), 0.4f * truck.maxSteerAngle) << "at speed the lock is narrow";
+    EXPECT_GE(truck.steerAngle(), truck.steerAngleAtTopSpeed);
+}
+
+TEST_F(DrivingTest, WheelObjectsSpinWithTheRoadAndTheFrontOnesSteer) {
+    VehicleController& truck = MakeTruck();
+    Transform& front = *truck.transform().Find("Wheel_FL");
+    Transform& rear = *truck.transform().Find("Wheel_RL");
+    Drive(1, 1);
+    Run(1);
+    const VehicleWheel& fw = *front.gameObject().GetComponent<VehicleWheel>();
+    const VehicleWheel& rw = *rear.gameObject().GetComponent<VehicleWheel>();
+    EXPECT_NEAR(fw.steerAngle, truck.steerAngle(), 1e-4f);
+    EXPECT_GT(fw.steerAngle, 5.0f);
+    // The front wheel's nose points where it steers; the rear one along the truck.
+    const Vector3 frontNose = Quaternion::Inverse(truck.transform().rotation()) * front.forward();
+    EXPECT_NEAR(std::atan2(frontNose.x, frontNose.z) * kRad2Deg, fw.steerAngle, 1.0f);
+    const Vector3 rearAxle = Quaternion::Inverse(truck.transform().rotation()) * rear.right();
+    EXPECT_NEAR(rearAxle.x, 1.0f, 1e-3f) << "spinning about its axle only";
+    const float spun = rw.spinAngle();
     Run(0.5);
+    EXPECT_NE(rw.spinAngle(), spun) << "it rolls";
+    EXPECT_TRUE(rw.grounded());
+    EXPECT_GT(rw.load(), 0.0f);
+}
+
+TEST_F(DrivingTest, AKeyTapAtSpeedIsASmallCorrection) {
+    VehicleController& truck = MakeTruck();
+    Drive(1);
+    Run(10);
+    ASSERT_GT(ForwardSpeed(truck), 12.0f);
+    Drive(1, 1);
+    Run(0.1);
+    Drive(1, 0);
+    Run(1.5);
     const float yaw = std::atan2(Forward(truck).x, Forward(truck).z) * kRad2Deg;
-    EXPECT_NEAR(yaw, 45, 3);
+    EXPECT_GT(yaw, 0.3f) << "it turned right";
+    EXPECT_LT(yaw, 8.0f) << "but a tap is not a swerve";
 }
 
 TEST_F(DrivingTest, BrakesStopTheTruckWithoutBackingUp) {
@@ -221,37 +312,57 @@ TEST_F(DrivingTest, BrakesStopTheTruckWithoutBackingUp) {
     for (const Case& c : cases) {
         VehicleController& truck = MakeTruck();
         Drive(1);
-        Run(4);
+        Run(2.5);
         ASSERT_GT(ForwardSpeed(truck), 9.0f);
         Drive(0, 0, c.brake, c.handbrake);
-        float slowest = 100;
-        for (int i = 0; i < 75; ++i) {  // 1.5 s
+        float furthest = -1000;
+        float backedUp = 0;
+        for (int i = 0; i < 300; ++i) {  // 6 s
             Run(kStep);
-            slowest = std::min(slowest, ForwardSpeed(truck));
+            const float z = truck.transform().position().z;
+            furthest = std::max(furthest, z);
+            backedUp = std::max(backedUp, furthest - z);
         }
-        EXPECT_NEAR(ForwardSpeed(truck), 0, 1e-3f) << "brake " << c.brake << " handbrake " << c.handbrake;
-        EXPECT_GE(slowest, -1e-3f) << "brakes never push it backward";
+        EXPECT_NEAR(ForwardSpeed(truck), 0, 0.02f) << "brake " << c.brake << " handbrake " << c.handbrake;
+        // The body rocks on its springs as it stops; the truck itself never rolls back.
+        EXPECT_LT(backedUp, 0.05f) << "brakes never push it backward";
         Destroy(truck.gameObject());
         Run(kStep);
     }
 }
 
-TEST_F(DrivingTest, CoastingKeepsItsSpeed) {
-    // Against the brake test: releasing the pedal alone is not braking.
+TEST_F(DrivingTest, OffThePedalTheTruckSlowsGently) {
+    // Against the brake test: releasing the pedal is engine braking and rolling resistance, not a stop.
     VehicleController& truck = MakeTruck();
     Drive(1);
-    Run(2);
+    Run(4);
     const float before = ForwardSpeed(truck);
     Drive(0);
     Run(1);
-    EXPECT_NEAR(ForwardSpeed(truck), before, 1e-2f);
+    EXPECT_LT(ForwardSpeed(truck), before - 0.1f);
+    EXPECT_GT(ForwardSpeed(truck), before - 1.5f);
 }
 
-TEST_F(DrivingTest, TyresKillSidewaysSliding) {
-    VehicleController& truck = MakeTruck();  // nose along +z
-    truck.GetComponent<Rigidbody>()->SetVelocity({10, 0, 0});
-    Run(0.5);
-    EXPECT_LT(std::fabs(truck.GetComponent<Rigidbody>()->velocity().x), 0.1f);
+TEST_F(DrivingTest, TyresHoldTheLineUntilPushedHard) {
+    struct Case {
+        float shove;  // m/s sideways
+        bool slides;  // still sliding after 0.3 s
+    } cases[] = {{1, false}, {12, true}};
+    for (const Case& c : cases) {
+        VehicleController& truck = MakeTruck();  // nose along +z
+        Run(0.5);
+        truck.GetComponent<Rigidbody>()->SetVelocity({c.shove, 0, 0});
+        Run(0.3);
+        const float side = std::fabs(truck.GetComponent<Rigidbody>()->velocity().x);
+        if (c.slides)
+            EXPECT_GT(side, 5.0f) << "a hard shove slides";
+        else
+            EXPECT_LT(side, 0.1f) << "a nudge is held";
+        Run(3);
+        EXPECT_LT(Speed(truck), 0.1f) << "and it comes to rest";
+        Destroy(truck.gameObject());
+        Run(kStep);
+    }
 }
 
 TEST_F(DrivingTest, OnlyThePlayerVehicleReadsTheInput) {
@@ -267,7 +378,7 @@ TEST_F(DrivingTest, OnlyThePlayerVehicleReadsTheInput) {
     Drive(1);
     Run(1);
     EXPECT_GT(ForwardSpeed(player), 1.0f);
-    EXPECT_LT(Speed(parked), 1e-4f);
+    EXPECT_LT(Speed(parked), 0.01f);
     EXPECT_EQ(parked.fuelTank, 100.0f);
 }
 

@@ -1,0 +1,125 @@
+#include "platform/vehicle/vehicle_wheel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/time.h"
+#include "platform/physics/physics_world.h"
+
+namespace eng {
+
+void VehicleWheel::Describe(TypeBuilder<VehicleWheel>& t) {
+    t.field("radius", &VehicleWheel::radius)
+        .field("suspensionTravel", &VehicleWheel::suspensionTravel)
+        .field("springRate", &VehicleWheel::springRate)
+        .field("damperRate", &VehicleWheel::damperRate)
+        .field("grip", &VehicleWheel::grip)
+        .field("corneringStiffness", &VehicleWheel::corneringStiffness)
+        .field("rollingResistance", &VehicleWheel::rollingResistance)
+        .field("steers", &VehicleWheel::steers)
+        .field("driven", &VehicleWheel::driven)
+        .field("handbrake", &VehicleWheel::handbrake);
+}
+
+void VehicleWheel::Start() {
+    rest_ = transform().localRotation();
+}
+
+void VehicleWheel::OnEnable() {
+    wheelCount_ = 0;  // the set of wheels on the body may have changed
+}
+
+void VehicleWheel::FixedUpdate() {
+    Rigidbody* body = GetComponentInParent<Rigidbody>();
+    PhysicsWorld* world = PhysicsWorld::Current();
+    const float dt = Time::deltaTime();
+    grounded_ = false;
+    load_ = 0;
+    if (!body || !world || !body->simulated() || body->isKinematic || !(dt > 0)) return;
+
+    const Quaternion bodyRot = body->rotation();
+    const Vector3 up = bodyRot * Vector3::up();
+    const Vector3 top = transform().position();
+    const float reach = std::max(suspensionTravel, 0.0f) + std::max(radius, 0.01f);
+    RaycastHit hit;
+    if (!world->Raycast(top, -up, reach, hit, body)) {
+        compression_ = 0;
+        return;
+    }
+    compression_ = reach - hit.distance;
+    grounded_ = true;
+
+    // Suspension: spring and damper, with a stiff bump stop past the travel.
+    // The damper works on how fast the wheel's place closes on the ground (no kick on first touch).
+    Vector3 closing = body->GetPointVelocity(hit.point);
+    if (hit.rigidbody) closing -= hit.rigidbody->GetPointVelocity(hit.point);
+    float over = std::max(compression_ - suspensionTravel, 0.0f);
+    float rate = -Vector3::Dot(closing, up);
+    float spring = springRate * compression_ + springRate * 20 * over + damperRate * rate;
+    load_ = std::max(spring, 0.0f);
+
+    // The tyre's axes on the ground.
+    const Quaternion steer = Quaternion::AngleAxis(steers ? steerAngle : 0.0f, Vector3::up());
+    Vector3 n = hit.normal;
+    Vector3 fwd = bodyRot * (steer * Vector3::forward());
+    fwd = (fwd - n * Vector3::Dot(fwd, n)).normalized();
+    Vector3 side = Vector3::Cross(n, fwd).normalized();  // to the right of the tyre
+    if (fwd == Vector3::zero() || side == Vector3::zero()) return;
+
+    Vector3 v = body->GetPointVelocity(hit.point);
+    // On a moving deck the tyre grips relative to what it stands on.
+    if (hit.rigidbody) v -= hit.rigidbody->GetPointVelocity(hit.point);
+    forwardSpeed_ = Vector3::Dot(v, fwd);
+    sideSpeed_ = Vector3::Dot(v, side);
+
+    // Each wheel holds back at most its share of the body in one step, so it never overshoots.
+    if (wheelCount_ <= 0)
+        wheelCount_ = std::max<int>(
+            1, static_cast<int>(body->gameObject().GetComponentsInChildren<VehicleWheel>().size()));
+    const float share = std::max(body->mass, 1.0f) / static_cast<float>(wheelCount_);
+    const float grounding = std::clamp(Vector3::Dot(n, up), 0.0f, 1.0f);
+    const float limit = std::max(grip, 0.0f) * load_ * grounding;
+
+    // Across: slip angle times stiffness, at most what the grip allows.
+    float slip = std::atan2(sideSpeed_, std::max(std::fabs(forwardSpeed_), 2.0f));
+    float lateral = -corneringStiffness * load_ * slip;
+    float stopSide = share * std::fabs(sideSpeed_) / dt;
+    lateral = std::clamp(lateral, -stopSide, stopSide);
+
+    // Along: drive, then brakes and rolling resistance that only ever slow the wheel (by at most
+    // half of what is left each step, so a stop never overshoots into backing up).
+    const float r = std::max(radius, 0.01f);
+    float along = driveTorque / r;
+    float holdBack = std::max(brakeTorque, 0.0f) / r + rollingResistance * load_;
+    float stopAlong = 0.5f * share * std::fabs(forwardSpeed_) / dt;
+    if (holdBack >= limit && std::fabs(forwardSpeed_) > 0.5f) {
+        // Locked: the tyre slides, and a sliding tyre pushes against the way it slides.
+        float slideSpeed = std::hypot(forwardSpeed_, sideSpeed_);
+        along = -limit * forwardSpeed_ / slideSpeed;
+        lateral = -limit * sideSpeed_ / slideSpeed;
+    } else {
+        float resist = std::min(holdBack, stopAlong);
+        along -= forwardSpeed_ > 0 ? resist : forwardSpeed_ < 0 ? -resist : 0;
+        if (std::fabs(forwardSpeed_) < 1e-3f && std::fabs(driveTorque) <= holdBack * r)
+            along = 0;  // standing still against the brakes
+    }
+
+    // The friction circle: past the grip the tyre slides and pushes less.
+    float total = std::hypot(along, lateral);
+    if (total > limit && total > 0) {
+        along *= limit / total;
+        lateral *= limit / total;
+    }
+
+    Vector3 force = up * load_ + fwd * along + side * lateral;
+    body->AddForceAtPosition(force, hit.point);
+    if (hit.rigidbody && hit.rigidbody != body && !hit.rigidbody->isKinematic)
+        hit.rigidbody->AddForceAtPosition(-force, hit.point);
+
+    spin_ = std::fmod(spin_ + forwardSpeed_ / std::max(radius, 0.01f) * dt * 57.2957795f, 360.0f);
+    transform().SetLocalRotation(Quaternion::AngleAxis(steers ? steerAngle : 0.0f, Vector3::up()) *
+                                 (rest_ * Quaternion::AngleAxis(spin_, Vector3::right())));
+}
+
+}  // namespace eng
