@@ -6,15 +6,10 @@ Conventions: x is across (right), z is along (forward), y is up; a rotation is [
 in degrees, yaw 0 faces +z and positive pitch lowers the nose.
 """
 import math
-import os
 import random
 
 from scene_json import comp, instance, load_design, mesh, obj, ref, trucks, write
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-# Heights, terrain and wheels need the 3D physics (its terrain collider and raycast wheels). On the
-# flat physics the same design is laid out at height 0 and the trucks roll on their body.
-PHYSICS_3D = os.path.exists(os.path.join(HERE, "..", "src", "platform", "physics", "terrain_collider.h"))
 
 W = "prefabs/world/"
 LIFT_DECK = 24     # metres of lift deck on the 3D physics: a truck and the longest trailer
@@ -97,21 +92,16 @@ def world_prefabs():
         obj("ConnectZone", tag="connect", pos=(0, 0, -7),
             comps=[comp("BoxCollider", {"isTrigger": True, "size": [8, 4, 4]})]),
         part("LandingLegs", "box", [2.2, 1.2, 0.3], "metal", pos=(0, 0.6, 2))])
-    lift = [comp("BoxCollider", {"isTrigger": True, "size": [9, 1, 8]}), mesh("box", [9, 0.4, 8], "lift"),
+    # The deck is solid and kinematic: what stands on it rides along and up. It holds a truck and
+    # the longest trailer; the zone sits on its far end, so a truck is all aboard when it starts.
+    n = LIFT_DECK
+    lift = [comp("Rigidbody", {"isKinematic": True, "useGravity": False}),
+            comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2], "center": [0, 1, n / 2 - 1.5]}),
+            mesh("box", [9, 0.4, n], "lift"),
             comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": 2}, enabled=False)]
-    lift_kids = [part("EdgeL", "box", [0.3, 0.5, 8], "stripes", pos=(-4.5, 0.3, 0)),
-                 part("EdgeR", "box", [0.3, 0.5, 8], "stripes", pos=(4.5, 0.3, 0))]
-    if PHYSICS_3D:
-        # The deck is solid and kinematic: what stands on it rides along and up. It holds a truck and
-        # the longest trailer; the zone sits on its far end, so a truck is all aboard when it starts.
-        n = LIFT_DECK
-        lift = [comp("Rigidbody", {"isKinematic": True, "useGravity": False}),
-                comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2], "center": [0, 1, n / 2 - 1.5]}),
-                mesh("box", [9, 0.4, n], "lift"),
-                comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": 2}, enabled=False)]
-        lift_kids = [part("EdgeL", "box", [0.3, 0.5, n], "stripes", pos=(-4.5, 0.3, 0)),
-                     part("EdgeR", "box", [0.3, 0.5, n], "stripes", pos=(4.5, 0.3, 0)),
-                     obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, n], "center": [0, -0.15, 0]})])]
+    lift_kids = [part("EdgeL", "box", [0.3, 0.5, n], "stripes", pos=(-4.5, 0.3, 0)),
+                 part("EdgeR", "box", [0.3, 0.5, n], "stripes", pos=(4.5, 0.3, 0)),
+                 obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, n], "center": [0, -0.15, 0]})])]
     p["lift"] = obj("LiftPlatform", tag="UpLift", comps=lift, children=lift_kids)
     p["lift_tower"] = obj("LiftTower", children=[part("Mast", "box", [0.8, 7, 0.8], "crane", pos=(0, 3.5, 0)),
                                                  part("Beam", "box", [0.6, 0.6, 14], "crane", pos=(0, 7, 0))])
@@ -311,7 +301,7 @@ def trailer_model(kind, length):
 def model_prefabs():
     out = {}
     for t in trucks():
-        out[f"prefabs/trucks/{t['name'].lower()}.json"] = {"root": truck_model(t, wheels=not PHYSICS_3D)}
+        out[f"prefabs/trucks/{t['name'].lower()}.json"] = {"root": truck_model(t, wheels=False)}
         # The cut scenes show the truck without physics, wheels and all.
         out[f"prefabs/trucks/{t['name'].lower()}_display.json"] = {"root": truck_model(t, wheels=True)}
     for kind, length in TRAILER_KINDS:
@@ -329,7 +319,6 @@ WHEEL_SAG = 0.12
 BRAKE_DECELERATION = 6  # m/s² at full brake
 TRAILER_MASS = 900
 BODY_Y = 1.7  # the body's centre above the road
-FLAT_MASS, FLAT_TORQUE = 1000 / 1800, 250 / 700  # the flat physics' scale of truck
 
 
 def suspension(mass, wheels=4, share=1.0):
@@ -358,20 +347,16 @@ def truck_prefab():
     variants = []
     spring, damper = suspension(TRAILER_MASS, wheels=2, share=0.65)  # the hitch carries the rest
     for k, (kind, length) in enumerate(TRAILER_KINDS):
-        if PHYSICS_3D:
-            variants.append(obj(f"Trailer_{k}", active=False, pos=(0, 0, -length / 2 - 4.2), comps=[
-                comp("Rigidbody", {"mass": TRAILER_MASS, "drag": 0.05, "angularDrag": 0.1,
-                                   "automaticCenterOfMass": False, "centerOfMass": [0, 1.2, 0]}),
-                comp("BoxCollider", {"size": [2.6, 2.2, length], "center": [0, 1.8, 0]}),
-                comp("HitchJoint", {"connectedBody": ref("self"), "kind": "Ball",
-                                    "anchor": [0, 1.0, length / 2 + 0.6], "connectedAnchor": [0, 1.0, -3.6]})],
-                children=[instance(f"prefabs/trailers/{kind}.json"),
-                          physics_wheel("Wheel_L", -1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False),
-                          physics_wheel("Wheel_R", 1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False)]))
-        else:
-            variants.append(obj(f"Trailer_{k}", active=False, pos=(0, 0.2, -length / 2 - 2),
-                                children=[instance(f"prefabs/trailers/{kind}.json", pos=(0, -0.2, 0))]))
-    up = 0.6 if PHYSICS_3D else 0  # the 3D truck's origin is on the road, the flat one's at its middle
+        variants.append(obj(f"Trailer_{k}", active=False, pos=(0, 0, -length / 2 - 4.2), comps=[
+            comp("Rigidbody", {"mass": TRAILER_MASS, "drag": 0.05, "angularDrag": 0.1,
+                               "automaticCenterOfMass": False, "centerOfMass": [0, 1.2, 0]}),
+            comp("BoxCollider", {"size": [2.6, 2.2, length], "center": [0, 1.8, 0]}),
+            comp("HitchJoint", {"connectedBody": ref("self"), "kind": "Ball",
+                                "anchor": [0, 1.0, length / 2 + 0.6], "connectedAnchor": [0, 1.0, -3.6]})],
+            children=[instance(f"prefabs/trailers/{kind}.json"),
+                      physics_wheel("Wheel_L", -1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False),
+                      physics_wheel("Wheel_R", 1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False)]))
+    up = 0.6  # the truck's origin is on the road between its wheels
     driver = obj("Driver", pos=(-0.5, 1.6 + up, 1.4),
                  comps=[comp("Animator", {"leftHandBone": ref("lhand"), "rightHandBone": ref("rhand")}),
                         comp("MovePlayerHands", {"shouldMoveHands": True,
@@ -381,20 +366,14 @@ def truck_prefab():
     wheel = obj("SteeringWheel", pos=(-0.5, 1.4 + up, 1.9),
                 children=[obj("GripLeft", oid="wheel_l", pos=(-0.2, 0, 0)),
                           obj("GripRight", oid="wheel_r", pos=(0.2, 0, 0))])
-    body = [comp("Rigidbody", {"mass": 1000, "drag": 0.05, "angularDrag": 0.1}),
-            comp("BoxCollider", {"size": [2.8, 3, 6.4]}),
-            comp("VehicleController")]
-    kids = [obj("Body", comps=[comp("BoxCollider", {"size": [2.6, 3, 6]})])]
-    wheels = []
-    if PHYSICS_3D:
-        body = [comp("Rigidbody", {"mass": 1800, "drag": 0.05, "angularDrag": 0.1, "automaticCenterOfMass": False,
-                                   "centerOfMass": [0, 1, 0.2]}),
-                comp("BoxCollider", {"size": [2.8, 2.4, 6.4], "center": [0, BODY_Y, 0]}),
-                comp("VehicleController", {"semiAutomaticGear": True})]
-        kids = [obj("Body", pos=(0, BODY_Y, 0), comps=[comp("BoxCollider", {"size": [2.6, 2.4, 6]})])]
-        spring, damper = suspension(1800)
-        wheels = [physics_wheel(f"Wheel_{n}", x, z, 0.5, n[0] == "F", n[0] == "R", spring, damper)
-                  for n, x, z in [("FL", -1.2, 2.1), ("FR", 1.2, 2.1), ("RL", -1.2, -2.1), ("RR", 1.2, -2.1)]]
+    body = [comp("Rigidbody", {"mass": 1800, "drag": 0.05, "angularDrag": 0.1, "automaticCenterOfMass": False,
+                               "centerOfMass": [0, 1, 0.2]}),
+            comp("BoxCollider", {"size": [2.8, 2.4, 6.4], "center": [0, BODY_Y, 0]}),
+            comp("VehicleController", {"semiAutomaticGear": True})]
+    kids = [obj("Body", pos=(0, BODY_Y, 0), comps=[comp("BoxCollider", {"size": [2.6, 2.4, 6]})])]
+    spring, damper = suspension(1800)
+    wheels = [physics_wheel(f"Wheel_{n}", x, z, 0.5, n[0] == "F", n[0] == "R", spring, damper)
+              for n, x, z in [("FL", -1.2, 2.1), ("FR", 1.2, 2.1), ("RL", -1.2, -2.1), ("RR", 1.2, -2.1)]]
     return {"root": obj("Truck", active=False, comps=body + [
         comp("Vehicle_collision", {"Trailer": ref("trailer"), "woods_lvl2": ref("woods"), "maxLives": 5,
                                    "collisionSound": "crash", "CompleteSound": "complete", "FailSound": "fail",
@@ -420,26 +399,17 @@ def vehicle_instances():
         key = t["name"].lower()
         mass = t["mass"]
         controller = dict(t["engine"])
-        if not PHYSICS_3D:
-            # The flat physics drives lighter model trucks with their own scale of engine.
-            mass = round(mass * FLAT_MASS)
-            controller["maxEngineTorque"] = round(controller["maxEngineTorque"] * FLAT_TORQUE)
-        body = {"mass": mass}
+        r = look["wheelRadius"]
+        body = {"mass": mass, "centerOfMass": [0, t["centreOfMassHeight"], 0.2]}
+        controller["brakeTorque"] = round(mass * BRAKE_DECELERATION * r / 4)
+        spring, damper = suspension(mass)
         overrides = []
-        if PHYSICS_3D:
-            r = look["wheelRadius"]
-            body["centerOfMass"] = [0, t["centreOfMassHeight"], 0.2]
-            controller["brakeTorque"] = round(mass * BRAKE_DECELERATION * r / 4)
-            spring, damper = suspension(mass)
-            for n, x, z in wheel_places(t):
-                overrides.append({"path": f"Wheel_{n}", "position": [x, round(wheel_y(r), 3), z], "fields": {
-                    "VehicleWheel": {"radius": r, "springRate": spring, "damperRate": damper}}})
-                overrides.append({"path": f"Wheel_{n}/Tyre", "fields": {"MeshRenderer": {"size": [2 * r, 0.45, 2 * r]}}})
-            overrides.append({"fields": {"BoxCollider": {"size": [look["width"] + 0.3, 2.4, look["length"] + 0.4]}}})
-            overrides.append({"path": "Body", "fields": {"BoxCollider": {"size": [look["width"] + 0.1, 2.4, look["length"]]}}})
-        else:
-            overrides.append({"fields": {"BoxCollider": {"size": [look["width"] + 0.3, 3, look["length"] + 0.4]}}})
-            overrides.append({"path": "Body", "fields": {"BoxCollider": {"size": [look["width"] + 0.1, 3, look["length"]]}}})
+        for n, x, z in wheel_places(t):
+            overrides.append({"path": f"Wheel_{n}", "position": [x, round(wheel_y(r), 3), z], "fields": {
+                "VehicleWheel": {"radius": r, "springRate": spring, "damperRate": damper}}})
+            overrides.append({"path": f"Wheel_{n}/Tyre", "fields": {"MeshRenderer": {"size": [2 * r, 0.45, 2 * r]}}})
+        overrides.append({"fields": {"BoxCollider": {"size": [look["width"] + 0.3, 2.4, look["length"] + 0.4]}}})
+        overrides.append({"path": "Body", "fields": {"BoxCollider": {"size": [look["width"] + 0.1, 2.4, look["length"]]}}})
         overrides.insert(0, {"fields": {"VehicleProperty": {"Price": t["price"]}, "VehicleController": controller,
                                         "Rigidbody": body}})
         out.append(instance("prefabs/truck.json", oid=f"V{i}", name=t["name"], overrides=overrides,
@@ -448,12 +418,10 @@ def vehicle_instances():
 
 
 def ground_object():
-    """The scene's ground under every level: at 0 on the flat physics; on the 3D one the levels bring
-    their terrain, and the ground is a floor far below that catches what leaves the world."""
-    if PHYSICS_3D:
-        return obj("Ground", pos=(0, -30, 80), comps=[mesh("plane", [1200, 0.1, 1200], "ground"),
-                                                      comp("BoxCollider", {"size": [1200, 1, 1200], "center": [0, -0.5, 0]})])
-    return obj("Ground", pos=(0, -0.1, 80), comps=[mesh("plane", [400, 0.1, 400], "ground")])
+    """The scene's ground under every level: the levels bring their terrain, so this is a floor far
+    below that catches what leaves the world."""
+    return obj("Ground", pos=(0, -30, 80), comps=[mesh("plane", [1200, 0.1, 1200], "ground"),
+                                                  comp("BoxCollider", {"size": [1200, 1, 1200], "center": [0, -0.5, 0]})])
 
 
 # --- levels ---------------------------------------------------------------------------------------
@@ -477,7 +445,7 @@ class Route:
     sampled every few metres. Positions along it are metres from the start (s)."""
 
     def __init__(self, points, radius, step=4.0):
-        self.ctrl = [(float(p[0]), float(p[1]), float(p[2]) if PHYSICS_3D else 0.0) for p in points]
+        self.ctrl = [(float(p[0]), float(p[1]), float(p[2])) for p in points]
         pts = [(p[0], p[1]) for p in self.ctrl]
         # Each inner corner becomes a curve from A (before it) to B (after it), bent toward the corner.
         pieces = [pts[0]]
@@ -617,7 +585,7 @@ class LevelBuilder:
 
     def ground(self, x, z):
         """Ground height at (x, z): the terrain's, which is the road's near the road."""
-        return self.terrain_height(x, z) if PHYSICS_3D else 0.0
+        return self.terrain_height(x, z)
 
     def check_level(self, s, what, behind=8, ahead=8):
         """The ground under a trailer, a zone or a lift must be level, from `behind` to `ahead` metres."""
@@ -713,12 +681,11 @@ class LevelBuilder:
             overlap = self.half * math.tan(math.radians(min(turn, 60) / 2)) + 0.4 + (4 if k == 0 or k == len(idx) - 2 else 0)
             mid = ((a[0] + b[0]) / 2, (ya + yb) / 2, (a[1] + b[1]) / 2)
             pitch = -math.degrees(math.atan2(yb - ya, flat))
-            thick = 0.6 if PHYSICS_3D else 0.1
+            thick = 0.6
             # The surface is the road's height; the slab reaches down into the ground.
             centre = (mid[0], mid[1] - thick / 2, mid[2])
             comps = [mesh("box", [self.width, thick, length + overlap], self.d.get("roadMaterial", "asphalt"))]
-            if PHYSICS_3D:
-                comps.append(comp("BoxCollider", {"size": [self.width, thick, length + overlap]}))
+            comps.append(comp("BoxCollider", {"size": [self.width, thick, length + overlap]}))
             pieces.append(obj(f"Road_{k}", pos=centre, rot=(pitch, heading(a, b), 0), comps=comps,
                               children=[part("CentreLine", "box", [0.2, 0.02, length * 0.9], "road_line",
                                              pos=(0, thick / 2 + 0.01, 0))]))
@@ -726,18 +693,8 @@ class LevelBuilder:
 
     def build(self):
         d, r = self.d, self.route
-        if PHYSICS_3D:
-            self.build_terrain()
-        children = []
-        if PHYSICS_3D:
-            children.append(self.terrain())
-        else:
-            # No terrain on the flat physics: a ground cover in the place's own colour.
-            xs = [p[0] for p in r.xz]
-            zs = [p[1] for p in r.xz]
-            size = (max(xs) - min(xs) + 200, 0.02, max(zs) - min(zs) + 200)
-            children.append(obj("GroundCover", pos=((max(xs) + min(xs)) / 2, -0.06, (max(zs) + min(zs)) / 2),
-                                comps=[mesh("plane", size, d.get("ground", "grass"))]))
+        self.build_terrain()
+        children = [self.terrain()]
         children.append(self.road())
         (x0, y0, z0), yaw0 = r.at(0)
         children.append(obj("StartPoint", oid="start", pos=(x0, y0 + 0.5, z0), rot=(0, yaw0, 0)))
@@ -856,7 +813,7 @@ class LevelBuilder:
                 obj("WoodZone", tag="woods", comps=[comp("BoxCollider", {"isTrigger": True, "size": [10, 4, 4]})],
                     # Where the truck stands while it is loaded: about where it is when its nose
                     # meets the zone, so a hitched trailer is not left metres behind.
-                    children=[obj("LoadPose", pos=(0, 0.05 if PHYSICS_3D else 0.5, -4))]),
+                    children=[obj("LoadPose", pos=(0, 0.05, -4))]),
                 instance(W + "log_pile.json", pos=(self.half + 5, 0, 3))]))
             out.append(obj("WoodCutScene", oid="woodscut", active=False, pos=(wx, wy, wz), rot=(0, yaw, 0),
                            children=[obj("Loader", pos=(6, 0, 3),
@@ -865,8 +822,7 @@ class LevelBuilder:
                                          children=[instance(W + "crane.json", name="Rig", rot=(0, -90, 0))])]))
         if "lift" in d:
             (lx, ly, lz), yaw, s = self.place(d["lift"])
-            self.check_level(s, "lift", behind=LIFT_DECK / 2 if PHYSICS_3D else 4,
-                             ahead=12 + LIFT_DECK / 2 + 8 + MOUND_RADIUS if PHYSICS_3D else 16)
+            self.check_level(s, "lift", behind=LIFT_DECK / 2, ahead=12 + LIFT_DECK / 2 + 8 + MOUND_RADIUS)
             # The platform carries the truck 12 m along the road and 1.5 m up over 2 s; the motion
             # moves the local position in the level's frame, so the offset follows the road's heading.
             fx, fz = forward_of(yaw)
@@ -877,15 +833,14 @@ class LevelBuilder:
                 out.append(instance(W + "lift_tower.json", name=f"LiftTower_{'LR'[side > 0]}",
                                     pos=(lx + rx * side * (self.half + 1.5) + fx * 6, ly, lz + rz * side * (self.half + 1.5) + fz * 6),
                                     rot=(0, yaw, 0)))
-            if PHYSICS_3D:
-                # Where the deck stops, a mound of ground falls away from its far edge on every side,
-                # so a truck can leave the raised deck in any direction the road takes.
-                top = 0.2 + 1.5 - 0.1
-                ahead = 12 + LIFT_DECK / 2 + 8
-                out.append(obj("LiftMound", pos=(lx + fx * ahead, ly, lz + fz * ahead), rot=(0, yaw, 0),
-                               comps=[comp("TerrainCollider", lift_mound(top))],
-                               children=[part("Surface", "box", [9, 0.1, MOUND_RADIUS], "concrete",
-                                              pos=(0, top / 2, -8 + MOUND_RADIUS / 2))]))
+            # Where the deck stops, a mound of ground falls away from its far edge on every side,
+            # so a truck can leave the raised deck in any direction the road takes.
+            top = 0.2 + 1.5 - 0.1
+            ahead = 12 + LIFT_DECK / 2 + 8
+            out.append(obj("LiftMound", pos=(lx + fx * ahead, ly, lz + fz * ahead), rot=(0, yaw, 0),
+                           comps=[comp("TerrainCollider", lift_mound(top))],
+                           children=[part("Surface", "box", [9, 0.1, MOUND_RADIUS], "concrete",
+                                          pos=(0, top / 2, -8 + MOUND_RADIUS / 2))]))
         for k, at in enumerate(d.get("hazards", [])):
             (ex, ey, ez), yaw, s = self.place(at)
             rx, rz = right_of(yaw)
@@ -915,7 +870,7 @@ class LevelBuilder:
             (x, y, z), yaw, s = self.place(seg[:2], (seg[2] if len(seg) > 2 else 3.2) * self.half)
             water_y = self.ground(x, z) + 0.05 if not any(a < s < b for a, b in self.bridges) else \
                 r.height(s) - self.d.get("terrain", {}).get("bridgeDrop", 5) + 0.1
-            out.append(obj("River", pos=(x, water_y if PHYSICS_3D else -0.02, z), rot=(0, yaw + d.get("riverTurn", 0), 0),
+            out.append(obj("River", pos=(x, water_y, z), rot=(0, yaw + d.get("riverTurn", 0), 0),
                            comps=[mesh("box", [8, 0.05, 40], "water"), comp("Offset_Change", {"scrollSpeed": 0.3})]))
         return out
 
