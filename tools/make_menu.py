@@ -13,10 +13,11 @@ ADS_ADP_REC trigger.
 
 Run from anywhere: python3 tools/make_menu.py
 """
-from scene_json import call, ref, trucks, write
+from scene_json import call, instance, ref, trucks, write
+import world
 
 # The gameplay scene's vehicles, from the same design file: same object names (they form the
-# ownership keys), same prices.
+# ownership keys), same prices, same models.
 VEHICLES = [(t["name"], t["price"], t["engine"]["maxEngineTorque"], t["engine"]["maxSpeed"], t["mass"])
             for t in trucks()]
 FLAGS = ["us", "gb", "de", "fr", "in", "pk", "br", "tr"]
@@ -47,12 +48,18 @@ def comp(t, fields=None, cid=None):
     return c
 
 
-def obj(name, comps=None, children=None, oid=None, active=None):
+def obj(name, comps=None, children=None, oid=None, active=None, pos=None, rot=None, tag=None):
     o = {"name": name}
     if oid:
         o["id"] = oid
+    if tag:
+        o["tag"] = tag
     if active is not None:
         o["active"] = active
+    if pos is not None:
+        o["position"] = list(pos)
+    if rot is not None:
+        o["rotation"] = list(rot)
     if comps:
         o["components"] = comps
     if children:
@@ -109,10 +116,14 @@ def button(name, x, y, w, h, text, calls, oid=None, active=None, interactable=Tr
                comps=[rect(x, y, w, h), comp("Image", {"sprite": sprite}), comp("Button", fields)] + (extra or []))
 
 
-def panel(name, oid, title, children, extra=None):
+def panel(name, oid, title, children, extra=None, see_through=False):
+    """A full-screen panel; a see-through one lets the garage behind the menu show."""
     kids = [label("Title", RIGHT_X, 330, RIGHT_W, 100, title, size=60)] + children
+    background = {"sprite": "menu_background"}
+    if see_through:
+        background["color"] = "#FFFFFF00"
     return obj(name, oid=oid, active=False, children=kids,
-               comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "menu_background"})] + (extra or []))
+               comps=[rect(0, 0, 1920, 1080), comp("Image", background)] + (extra or []))
 
 
 def text_input(name, oid, placeholder, limit):
@@ -211,8 +222,13 @@ def main_panel():
 def garage_panel():
     vehicles, details = [], []
     for i, (name, price, torque, speed, mass) in enumerate(VEHICLES):
-        vehicles.append(obj(name, oid=f"veh{i}", active=(i == 0),
-                            comps=[rect(370, 90, 520, 330), comp("Image", {"sprite": f"vehicle_{name.lower()}"}),
+        # The browser shows the chosen truck itself, turning slowly on the garage's turntable where
+        # its picture would be; the picture stays in the data but is see-through.
+        model = obj("Model", pos=(0, 0.3, 0), comps=[comp("RotateGameObject", {"rotateSpeed": 0.3, "rotateY": True})],
+                    children=[instance(f"prefabs/trucks/{name.lower()}_display.json")])
+        vehicles.append(obj(name, oid=f"veh{i}", active=(i == 0), children=[model],
+                            comps=[rect(370, 90, 520, 330),
+                                   comp("Image", {"sprite": f"vehicle_{name.lower()}", "color": "#FFFFFF00"}),
                                    comp("VehicleProperty", {"Price": price})]))
         details.append(obj(f"{name}_Spec", oid=f"details{i}", active=(i == 0), comps=[rect(805, 90, 250, 330)],
                            children=[
@@ -235,7 +251,39 @@ def garage_panel():
         button("Select", 330, STRIP_Y, 320, 110, "Select", [call("menu", "SelectFun"), menu_button("SELECT"),
                                                             panel_switch(P_MODES)], oid="select", active=False),
         button("Back", -720, STRIP_Y, 300, 110, "Back", [menu_button("BACK"), panel_switch(P_MAIN)]),
-    ])
+    ], see_through=True)
+
+
+def garage():
+    """The 3D room behind the menu: a turntable the chosen truck turns on, seen by the menu's camera."""
+    def part(name, pos, mesh, size, material, rot=None):
+        return obj(name, pos=pos, rot=rot, comps=[comp("MeshRenderer", {"mesh": mesh, "size": size,
+                                                                        "sharedMaterial": material})])
+    colours = [("garage_concrete", "#8A8D91"), ("garage_wall", "#C9CCD1"), ("turntable_metal", "#6C7A89"),
+               ("garage_stripes", "#E5B80B")]
+    # The world's materials too: the trucks on the turntable are the levels' models.
+    materials = [comp("MaterialDefinition", {"name": n, "color": c}) for n, c in colours] + world.materials()
+    props = [part("Floor", (0, -0.1, 0), "box", [60, 0.2, 60], "garage_concrete"),
+             part("BackWall", (0, 4, -14), "box", [60, 8, 0.5], "garage_wall"),
+             part("LeftWall", (-16, 4, 0), "box", [0.5, 8, 40], "garage_wall"),
+             part("RightWall", (16, 4, 0), "box", [0.5, 8, 40], "garage_wall"),
+             part("Stripe", (0, 0.6, -13.7), "box", [60, 1.2, 0.1], "garage_stripes"),
+             part("Turntable", (0, 0.15, 0), "cylinder", [7.2, 0.3, 7.2], "turntable_metal"),
+             part("TurntableEdge", (0, 0.1, 0), "cylinder", [7.8, 0.2, 7.8], "garage_stripes")]
+    for k, (x, z) in enumerate([(12, -4), (13.2, -2.6), (11.6, -2.2)]):
+        props.append(part(f"Barrel_{k}", (x, 0.6, z), "cylinder", [1.2, 1.2, 1.2], "barrel"))
+    for k in range(3):
+        props.append(part(f"Tyre_{k}", (8, 0.3 + k * 0.6, -10), "cylinder", [1.6, 0.55, 1.6], "tyre"))
+    props += [part("Crate_0", (11, 0.8, -8), "box", [1.6, 1.6, 1.6], "crate"),
+              part("Crate_1", (11.4, 2.4, -8.2), "box", [1.6, 1.6, 1.6], "crate", rot=(0, 20, 0)),
+              part("Cone_0", (5, 0.5, 4), "cone", [0.8, 1, 0.8], "cone"),
+              part("Cone_1", (6.5, 0.5, 3), "cone", [0.8, 1, 0.8], "cone")]
+    # Looking down on the turntable from the front, the truck where the browser's picture would be
+    # (the right column, above its arrows).
+    camera = obj("MainCamera", tag="MainCamera", pos=(0, 4.5, 17), rot=(14.5, 164, 0),
+                 comps=[comp("Camera", {"fieldOfView": 45})])
+    sky = obj("Sky", comps=[comp("SkyTimeOfDay", {"timeOfDay": 10.5})])
+    return obj("Garage", comps=materials, children=[camera, sky] + props)
 
 
 def modes_panel():
@@ -362,7 +410,7 @@ def menu_scene():
     ])
     # The sound settings come first: on a first run they store the default volumes before the menu
     # entry opens a panel whose Control_Sound reads them.
-    return {"scene": "Menu", "objects": [audio, manager, canvas]}
+    return {"scene": "Menu", "objects": [audio, manager, garage(), canvas]}
 
 
 

@@ -68,8 +68,7 @@ def world_prefabs():
                                                    mesh("cylinder", [1.2, 1.2, 1.2], "barrel")],
                       children=[part("Band", "cylinder", [1.25, 0.15, 1.25], "white", pos=(0, 0.2, 0))])
     p["crate"] = obj("Crate_Stack", comps=[comp("Rigidbody", {"mass": 4}), mesh("box", [1.6, 1.6, 1.6], "crate")],
-                     children=[obj("Crate", tag="Prob", comps=[comp("BoxCollider", {"size": [1.6, 1.6, 1.6]})]),
-                               part("Slat", "box", [1.7, 0.2, 1.7], "wood", pos=(0, 0.3, 0))])
+                     children=[obj("Crate", tag="Prob", comps=[comp("BoxCollider", {"size": [1.6, 1.6, 1.6]})])])
     p["cone"] = obj("Cone", tag="Prob", comps=[comp("BoxCollider", {"size": [0.8, 1, 0.8]}),
                                                mesh("cone", [0.8, 1, 0.8], "cone")],
                     children=[part("Stripe", "cylinder", [0.55, 0.15, 0.55], "white", pos=(0, 0.05, 0))])

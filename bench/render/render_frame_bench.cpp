@@ -1,6 +1,8 @@
 // What one window frame costs to draw: the gameplay scene of a level with its HUD and driving
-// controls, drawn by the software renderer into a 1280x720 picture, and the world and interface
-// passes alone.
+// controls, drawn with OpenGL ES on the headless context into a 1280x720 picture (each frame is
+// finished by reading a pixel back, as a present would wait for it), and the world and interface
+// passes alone. Counters give the draw calls and triangles of a frame. bench/render/compare.sh
+// runs this next to the software renderer the game had before.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include "core/keys.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/prefs/prefs_store.h"
+#include "render/gl_context.h"
+#include "render/world_renderer.h"
 
 #ifndef TRUCK_SOURCE_DIR
 #define TRUCK_SOURCE_DIR "."
@@ -61,9 +65,20 @@ void RunDraw(benchmark::State& state, Draw draw) {
         state.SkipWithError(session.ok() ? error.c_str() : "the gameplay scene did not load");
         return;
     }
+    render::DrawStats before = render::Stats();
+    long long frames = 0;
     for (auto _ : state) {
         draw(*painter, session.game().engine());
         painter->EndFrame();
+        benchmark::DoNotOptimize(painter->ReadPixel(0, 0));
+        ++frames;
+    }
+    const render::DrawStats& after = render::Stats();
+    if (frames > 0) {
+        state.counters["draw_calls"] =
+            static_cast<double>(after.drawCalls - before.drawCalls) / static_cast<double>(frames);
+        state.counters["triangles"] =
+            static_cast<double>(after.triangles - before.triangles) / static_cast<double>(frames);
     }
 }
 
@@ -76,7 +91,7 @@ void BM_RenderFrame_Whole(benchmark::State& state) {
 }
 
 void BM_RenderFrame_World(benchmark::State& state) {
-    app::WorldView world;
+    render::WorldRenderer world;
     RunDraw(state, [&](app::Painter& p, const eng::Engine& e) { world.Draw(p, e); });
 }
 
@@ -88,7 +103,22 @@ void BM_RenderFrame_Interface(benchmark::State& state) {
 }  // namespace
 
 // Level 1 (a trailer level) and level 14 (a big-truck level with a lift).
-BENCHMARK(BM_RenderFrame_Whole)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderFrame_World)->Arg(1)->Arg(14)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderFrame_Interface)->Arg(1)->Unit(benchmark::kMillisecond);
+// The software rasteriser draws on several threads: CPU time is the whole process's.
+BENCHMARK(BM_RenderFrame_Whole)
+    ->Arg(1)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_RenderFrame_World)
+    ->Arg(1)
+    ->Arg(14)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_RenderFrame_Interface)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK_MAIN();

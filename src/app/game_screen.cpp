@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/ads_sdk/ad_network.h"
+#include "render/gl_context.h"
 
 namespace app {
 
@@ -38,6 +39,10 @@ bool Screenshotter::Ready(std::string& error) {
     if (painter_ && painter_->height() == height) return true;
     painter_ = Painter::Offscreen(width_, height, error);
     return painter_ != nullptr;
+}
+
+bool Screenshotter::Available(std::string& why) {
+    return render::UseHeadlessContext(why);
 }
 
 bool Screenshotter::Save(const eng::Engine& engine, const std::filesystem::path& file, std::string& error) {

@@ -1,5 +1,5 @@
 #pragma once
-// One whole picture of the game: the world from above, the interface canvases, the on-screen
+// One whole picture of the game: the 3D world through the main camera, the interface canvases, the on-screen
 // driving controls and, over everything, what the ads stand-in shows. The window draws it every
 // frame; headless sessions draw it offscreen for screenshots.
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include "app/driving_controls.h"
 #include "app/painter.h"
 #include "app/ui_view.h"
-#include "app/world_view.h"
+#include "render/world_renderer.h"
 
 namespace app {
 
@@ -20,6 +20,7 @@ class GameScreen {
     // `controls` draws the on-screen driving controls over the interface, under the ads.
     void Draw(Painter& painter, const eng::Engine& engine,
               const std::function<void(Painter&)>& controls = nullptr);
+    const render::WorldRenderer& world() const { return world_; }
     // One line the player must see ("Progress cannot be saved: ..."), drawn over everything;
     // empty draws nothing.
     void SetNotice(std::string notice) { notice_ = std::move(notice); }
@@ -27,7 +28,7 @@ class GameScreen {
   private:
     void DrawNotice(Painter& painter) const;
     std::string notice_;
-    WorldView world_;
+    render::WorldRenderer world_;
     UiView ui_;
     AdsView ads_;
 };
@@ -41,6 +42,8 @@ class Screenshotter {
 
     // Draws the game now and writes it to `file`. False with `error` set.
     bool Save(const eng::Engine& engine, const std::filesystem::path& file, std::string& error);
+    // False with `why` set when this machine cannot draw pictures at all (no OpenGL ES 3).
+    static bool Available(std::string& why);
 
   private:
     bool Ready(std::string& error);

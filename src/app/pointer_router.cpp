@@ -5,6 +5,7 @@
 #include "app/ad_overlay.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
+#include "platform/vehicle/orbit_camera.h"
 
 namespace app {
 
@@ -208,6 +209,10 @@ void PointerRouter::Down(const PointerEvent& e, eng::Engine& engine, int width, 
         eng::GameObject* target = hit ? PointerHandler(*hit) : nullptr;
         eng::InputField* field = target ? Enabled<eng::InputField>(*target) : nullptr;
         SetFocus(field);
+        if (!hit && eng::OrbitCamera::Find()) {
+            press.kind = Kind::Orbit;
+            press.last = e.position;
+        }
         if (target) {
             press.kind = Kind::Widget;
             press.target = target;
@@ -225,6 +230,16 @@ void PointerRouter::Down(const PointerEvent& e, eng::Engine& engine, int width, 
 
 void PointerRouter::Move(const PointerEvent& e, eng::Engine& engine, int width, int height) {
     auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.id == e.id; });
+    if (it != presses_.end() && it->kind == Kind::Orbit) {
+        if (eng::OrbitCamera* orbit = eng::OrbitCamera::Find(); orbit && width > 0) {
+            const float degreesPerPixel = 180.0f / static_cast<float>(width);
+            orbit->orbitX += (e.position.x - it->last.x) * degreesPerPixel;
+            orbit->orbitY = std::clamp(orbit->orbitY + (e.position.y - it->last.y) * degreesPerPixel,
+                                       orbit->minOrbitY, orbit->maxOrbitY);
+        }
+        it->last = e.position;
+        return;
+    }
     if (it == presses_.end() || it->kind != Kind::Widget) return;
     eng::GameObject* target = it->target.get();
     if (!target) return;

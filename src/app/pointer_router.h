@@ -9,6 +9,8 @@
 //     released still over it, a trigger hears down / up / click, a slider follows the drag, a field
 //     takes the keyboard focus. A click on nothing (or on a widget with no such object above it)
 //     does nothing but drop the focus.
+//   - a drag that starts on the world itself (no widget, no ad under it) turns the driving camera
+//     round its target: across the screen is half a turn, up and down tips it within its limits.
 //   - typed text goes to the focused field; Backspace takes one character off, Enter ends typing.
 // Every finger is a pointer of its own, so a thumb on the brake does not stop another from pressing.
 #include <vector>
@@ -85,11 +87,13 @@ class PointerRouter {
         Nothing,  // went down on no target, or on an ad that takes the click
         AdClose,  // on a full-screen ad's close control
         Widget,   // on an interface object with handlers
+        Orbit,    // on the world: the drag turns the driving camera
     };
     struct Press {
         int id = kMousePointerId;
         Kind kind = Kind::Nothing;
         eng::Ref<eng::GameObject> target;
+        Point last;  // where an orbit drag was last seen
     };
 
     void Down(const PointerEvent& e, eng::Engine& engine, int width, int height);

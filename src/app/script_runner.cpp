@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -267,6 +268,12 @@ class Session {
         if (file.extension() != ".png") Bad("screenshot files are PNG (\"" + name + "\")");
         if (file.is_relative() && !shotsFolder_.empty()) file = shotsFolder_ / file;
         std::string error;
+        if (!Screenshotter::Available(error)) {
+            // A machine that cannot draw still plays the script; it says so once.
+            if (!noPicturesTold_) std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
+            noPicturesTold_ = true;
+            return {};
+        }
         if (!shooter_.Save(engine(), file, error)) Bad("screenshot: " + error);
         return file.string();
     }
@@ -332,6 +339,7 @@ class Session {
     std::unique_ptr<GameRuntime> game_;
     std::filesystem::path shotsFolder_;
     Screenshotter shooter_;
+    bool noPicturesTold_ = false;
     std::vector<Override> overrides_;
     bool booted_ = false;
     bool keepLog_ = false;
@@ -788,7 +796,8 @@ bool Session::Run(int line, const std::vector<std::string>& w) {
     } else if (cmd == "screenshot") {
         Need(w, 2, 2, "screenshot FILE.png");
         NeedBoot();
-        Print(line, w, Json(Screenshot(w[1])));
+        const std::string file = Screenshot(w[1]);
+        Print(line, w, file.empty() ? Json(nullptr) : Json(file));
     } else if (cmd == "quit") {
         Need(w, 1, 1, "quit");
         game_->Quit();

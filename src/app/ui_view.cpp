@@ -262,18 +262,10 @@ void UiView::DrawImage(Painter& p, const LaidOutWidget& w, const eng::Image& ima
         case Look::Overlay:
             p.FillRect(r, c);
             break;
-        case Look::Background: {
+        case Look::Background:
             // A soft top-to-bottom fall of light.
-            constexpr int kBands = 8;
-            for (int i = 0; i < kBands; ++i) {
-                const float t = static_cast<float>(i) / (kBands - 1);
-                const float y0 = r.y + r.h * static_cast<float>(i) / kBands;
-                const float y1 = r.y + r.h * static_cast<float>(i + 1) / kBands;
-                p.FillRect({r.x, std::floor(y0), r.w, std::ceil(y1) - std::floor(y0)},
-                           Shade(Tint(c, 0.12f), 1 - 0.14f * t));
-            }
+            p.FillGradient(r, Tint(c, 0.12f), Shade(Tint(c, 0.12f), 0.86f));
             break;
-        }
         case Look::Button: {
             const float t = Thickness(w, 3);
             p.FillRect(r, c);

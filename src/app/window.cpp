@@ -37,7 +37,16 @@ struct SdlVideo {
 };
 
 using WindowPtr = std::unique_ptr<SDL_Window, decltype(&SDL_DestroyWindow)>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)>;
+// The window's GL context, deleted before its window.
+struct GlContext {
+    SDL_GLContext context = nullptr;
+    explicit GlContext(SDL_Window* w) : context(SDL_GL_CreateContext(w)) {}
+    ~GlContext() {
+        if (context) SDL_GL_DeleteContext(context);
+    }
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+};
 
 // The ads stand-in lays its banners out on the window as it is now.
 void TellAdsTheScreen(int width, int height) {
@@ -49,9 +58,9 @@ void TellAdsTheScreen(int width, int height) {
 
 class WindowSession {
   public:
-    WindowSession(GameRuntime& game, SDL_Window* window, SDL_Renderer* renderer, const WindowOptions& options,
+    WindowSession(GameRuntime& game, SDL_Window* window, const WindowOptions& options,
                   std::filesystem::path shots, double shotEvery)
-        : game_(game), window_(window), renderer_(renderer), options_(options) {
+        : game_(game), window_(window), options_(options) {
         // The window's own pixels, as the player sees them.
         if (!shots.empty())
             shots_ = std::make_unique<PeriodicScreenshots>(
@@ -60,10 +69,14 @@ class WindowSession {
                 });
     }
 
-    void Run() {
+    bool Run(std::string& error) {
         int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        painter_ = std::make_unique<Painter>(renderer_, w, h);
+        SDL_GL_GetDrawableSize(window_, &w, &h);
+        painter_ = Painter::ForWindow(w, h);
+        if (!painter_) {
+            error = "the window's OpenGL ES context cannot draw";
+            return false;
+        }
         Resize(w, h);
         ConnectFocus(feeder_, game_,
                      [this] { router_.CancelAll(game_.engine(), painter_->width(), painter_->height()); });
@@ -93,7 +106,7 @@ class WindowSession {
             screen_.Draw(*painter_, game_.engine(),
                          [this](Painter& p) { controls_.Draw(p, game_.engine()); });
             if (shots_) shots_->Tick(game_.engine().time().realtimeSinceStartup);
-            SDL_RenderPresent(renderer_);
+            SDL_GL_SwapWindow(window_);
             sound_.Update(game_.engine());
             Pace(now);
             ++frames_;
@@ -104,6 +117,7 @@ class WindowSession {
         }
         sound_.Close();
         game_.Quit();
+        return true;
     }
 
   private:
@@ -116,7 +130,7 @@ class WindowSession {
             }
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 int w = 0, h = 0;
-                SDL_GetRendererOutputSize(renderer_, &w, &h);
+                SDL_GL_GetDrawableSize(window_, &w, &h);
                 Resize(w, h);
             }
             feeder_.Consume(e, eng::Platform::Input());
@@ -147,7 +161,7 @@ class WindowSession {
         display_ = d;
         appliedDisplay_ = true;
         eng::ApplyDisplaySettings(d);
-        SDL_RenderSetVSync(renderer_, d.vSyncCount > 0 ? 1 : 0);
+        syncs_ = SDL_GL_SetSwapInterval(d.vSyncCount > 0 ? 1 : 0) == 0 && d.vSyncCount > 0;
     }
 
     // Unless presenting waits for the display, the loop waits out the rest of the frame the game
@@ -161,14 +175,11 @@ class WindowSession {
         if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
     }
 
-    bool RendererSyncs() const {
-        SDL_RendererInfo info;
-        return SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    }
+    bool RendererSyncs() const { return syncs_; }
 
     GameRuntime& game_;
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
+    bool syncs_ = false;
     WindowOptions options_;
     std::unique_ptr<Painter> painter_;
     GameScreen screen_;
@@ -215,24 +226,37 @@ WindowResult PlayInWindow(const RuntimeOptions& options, const WindowOptions& wi
         return WindowResult::NoDisplay;
     }
     // Without high-DPI scaling the mouse and the drawing share one pixel grid.
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL;
     if (window.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    WindowPtr win(SDL_CreateWindow("Truck Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window.width,
-                                   window.height, flags),
-                  &SDL_DestroyWindow);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    auto open = [&] {
+        return WindowPtr(SDL_CreateWindow("Truck Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          window.width, window.height, flags),
+                         &SDL_DestroyWindow);
+    };
+    WindowPtr win = open();
+    if (!win) {
+        // Some displays have no multisampled visuals; a plain one still plays.
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        win = open();
+    }
     if (!win) {
         error = SDL_GetError();
         return WindowResult::NoDisplay;
     }
-    // Vertical sync starts on (the game's default) and follows the display settings from then on.
-    RendererPtr renderer(
-        SDL_CreateRenderer(win.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC),
-        &SDL_DestroyRenderer);
-    if (!renderer) renderer.reset(SDL_CreateRenderer(win.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (!renderer) {
-        error = SDL_GetError();
+    GlContext gl(win.get());
+    if (!gl.context) {
+        error = std::string("no OpenGL ES 3 context for the window: ") + SDL_GetError();
         return WindowResult::NoDisplay;
     }
+    // Vertical sync starts on (the game's default) and follows the display settings from then on.
+    SDL_GL_SetSwapInterval(1);
     eng::InstallSdlServices();
     {
         // The player closes full-screen ads with their close control.
@@ -243,9 +267,11 @@ WindowResult PlayInWindow(const RuntimeOptions& options, const WindowOptions& wi
         // A closed terminal or a shutdown ends the loop, which saves as closing the window does.
         own.stopSignalEndsProcess = false;
         GameRuntime game(own);
-        WindowSession session(game, win.get(), renderer.get(), window, options.screenshots,
-                              options.screenshotEvery);
-        session.Run();
+        WindowSession session(game, win.get(), window, options.screenshots, options.screenshotEvery);
+        if (!session.Run(error)) {
+            eng::Platform::ResetToFakes();
+            return WindowResult::NoDisplay;
+        }
     }
     // Nothing of SDL may outlive it.
     eng::Platform::ResetToFakes();

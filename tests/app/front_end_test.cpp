@@ -1,5 +1,5 @@
 // The window front-end's own plumbing: screenshots of headless sessions, the window's focus as
-// the app's background and foreground, and a window session on SDL's dummy video driver.
+// the app's background and foreground, and a window session on SDL's offscreen video driver.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "platform/ads_sdk/mobile_ads.h"
 #include "platform/device/platform.h"
 #include "platform/prefs/prefs_store.h"
+#include "render/gl_context.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -127,23 +128,31 @@ TEST_F(FrontEnd, LosingTheWindowFocusSendsTheAppToTheBackground) {
     eng::ads::AppStateNotifier::Unsubscribe(id);
 }
 
-TEST_F(FrontEnd, AWindowSessionRunsOnTheDummyVideoDriver) {
-    // The dummy driver draws windows into memory (the offscreen one would also load EGL, which
-    // keeps allocations of its own past exit).
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+TEST_F(FrontEnd, AWindowSessionRunsOnTheOffscreenVideoDriver) {
+    // The offscreen driver gives windows an OpenGL ES context through EGL, as a desktop would.
+    // SDL unloads the GL driver when its window goes; the headless context keeps it loaded, so the
+    // leak checker can still name the driver's own allocations (see tests/sanitizers).
+    std::string noGl;
+    ASSERT_TRUE(render::UseHeadlessContext(noGl)) << noGl;
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     app::WindowOptions window;
     window.width = 640;
     window.height = 360;
     window.maxFrames = 30;
+    auto options = Options();
+    options.screenshots = dir_ / "window";
+    options.screenshotEvery = 0.01;
     std::string error;
-    const auto result = app::PlayInWindow(Options(), window, error);
+    const auto result = app::PlayInWindow(options, window, error);
     ::unsetenv("SDL_VIDEODRIVER");
     ::unsetenv("SDL_AUDIODRIVER");
-    if (result == app::WindowResult::NoDisplay) GTEST_SKIP() << "no dummy video driver here: " << error;
+    ASSERT_EQ(result, app::WindowResult::Played) << error;
     // The session booted, laid the ads out on the window and saved on the way out.
     EXPECT_EQ(eng::ads::AdNetwork::Get().settings().screen.widthPx, 640);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "player" / "prefs.json"));
+    // The window's own pixels, read back from its framebuffer, at the window's size.
+    EXPECT_EQ(PngSize(dir_ / "window" / "shot_00001.png"), std::make_pair(640, 360));
     eng::ads::AdNetwork::Get().settings().headlessViewer = true;
 }
 
@@ -184,6 +193,55 @@ TEST(AdsScreenSetting, SetsThePhoneScreenOrSaysWhatIsWrong) {
     }
     EXPECT_EQ(screen.widthPx, 1280);
     eng::ads::AdNetwork::Get().Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A machine without OpenGL ES: sessions still play, they only go without pictures, and say so once.
+class NoPictures : public testing_support::GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        render::PretendNoHeadlessContext(true);
+    }
+    void TearDown() override {
+        render::PretendNoHeadlessContext(false);
+        GameFixture::TearDown();
+    }
+};
+
+TEST_F(NoPictures, ScriptPlaysOnAndSaysSoOnce) {
+    std::ostringstream out, err;
+    std::istringstream in("boot\nadvance 3\nscreenshot a.png\nscreenshot b.png\nexpect scene 1\n");
+    testing::internal::CaptureStderr();
+    const int status = app::RunScript(in, "nogl.txt", SessionOptions(dir_ / "player"), out, err);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_FALSE(std::filesystem::exists("a.png"));
+    const size_t first = said.find("OpenGL ES");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("OpenGL ES", first + 1), std::string::npos) << "told once: " << said;
+    EXPECT_NE(out.str().find("null"), std::string::npos) << out.str();
+}
+
+TEST_F(NoPictures, PeriodicScreenshotsStopAfterOneDiagnostic) {
+    auto options = SessionOptions(dir_ / "player");
+    options.screenshots = dir_ / "shots";
+    options.screenshotEvery = 0.5;
+    testing::internal::CaptureStderr();
+    {
+        app::GameRuntime game(options);
+        ASSERT_TRUE(game.Boot());
+        game.Advance(3);
+        EXPECT_EQ(game.engine().activeScene()->buildIndex(), 1) << "the session played on to the menu";
+        game.Quit();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const size_t first = said.find("OpenGL ES");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("OpenGL ES", first + 1), std::string::npos) << said;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/engine/time.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/vehicle/orbit_camera.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -204,6 +205,36 @@ TEST_F(GameplayPointer, ThePauseButtonPausesOnlyWhenLetGoOverIt) {
     Click(Find("HUD/Pause_Panel/Resume"));
     EXPECT_FALSE(PausePanel().activeSelf());
     EXPECT_EQ(eng::Time::timeScale(), 1);
+}
+
+TEST_F(GameplayPointer, ADragOnTheWorldTurnsTheDrivingCameraAndADragFromAButtonDoesNot) {
+    eng::OrbitCamera* orbit = eng::OrbitCamera::Find();
+    ASSERT_NE(orbit, nullptr);
+    const Point world{kW * 0.5f, kH * 0.55f};
+    ASSERT_EQ(app::HitWidget(app::UiLayout(kW, kH).Collect(engine()), world), nullptr)
+        << "nothing drawn there";
+    const float yaw = orbit->orbitX, pitch = orbit->orbitY;
+    auto drag = [&](Point from, Point to) {
+        MouseTo(from);
+        In().SetMouseButton(0, true);
+        Frame();
+        MouseTo(to);
+        Frame();
+        In().SetMouseButton(0, false);
+        Frame();
+    };
+    // A quarter of the screen to the right and a little down: a quarter turn of half a turn.
+    drag(world, {world.x + kW * 0.25f, world.y + 60});
+    EXPECT_NEAR(orbit->orbitX - yaw, 45.0f, 0.5f);
+    EXPECT_GT(orbit->orbitY, pitch);
+    // Far up: the camera tips only as far as its limits.
+    drag(world, {world.x, 0});
+    EXPECT_GE(orbit->orbitY, orbit->minOrbitY);
+    // From the pause button the drag belongs to the button.
+    const float held = orbit->orbitX;
+    drag(CentreOf(PauseButton()), world);
+    EXPECT_EQ(orbit->orbitX, held);
+    EXPECT_FALSE(PausePanel().activeSelf());
 }
 
 TEST_F(GameplayPointer, LosingTheFocusWhileHoldingAButtonDoesNotPressIt) {

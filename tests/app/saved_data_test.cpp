@@ -228,7 +228,8 @@ TEST_F(SavedData, TheWindowSavesWhenItsTerminalCloses) {
     };
     const pid_t child = ::fork();
     if (child == 0) {
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // The offscreen driver gives the window an OpenGL ES context through EGL, as a desktop would.
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         app::WindowOptions window;
         window.width = 320;
@@ -237,15 +238,17 @@ TEST_F(SavedData, TheWindowSavesWhenItsTerminalCloses) {
         const auto result = app::PlayInWindow(options, window, error);
         ::_exit(result == app::WindowResult::Played ? 0 : 5);
     }
+    // Only the child writes from here on: a child that could not open its window ends the read.
+    ::close(ready[1]);
     char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ::kill(child, SIGHUP);
+    const bool started = ::read(ready[0], &c, 1) == 1;
+    if (started) ::kill(child, SIGHUP);
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(ready[0]);
-    ::close(ready[1]);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of closing";
-    if (WEXITSTATUS(status) == 5) GTEST_SKIP() << "no dummy video driver here";
+    ASSERT_TRUE(started) << "the window session ended before its scene was built, status "
+                         << WEXITSTATUS(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(eng::PrefsStore(dir_ / "prefs.json").GetInt(keys::kPoints), 4321);
 }

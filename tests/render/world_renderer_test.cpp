@@ -1,5 +1,7 @@
-// The top-down world picture drawn from the shipped gameplay scene: it follows the truck, zooms with
-// the driving camera, shakes with it, shows hit props red and the night level dark.
+// The 3D world drawn from the shipped scenes through the driving camera, read back at regions: it
+// follows the truck, moves with the camera's distance, height and shake, shows hit props red, the
+// night level dark with the truck's headlights on the road, and the turning truck in the garage.
+// Colours are checked with a tolerance, so the software rasteriser and a GPU both pass.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,14 +10,15 @@
 #include <string>
 
 #include "app/painter.h"
-#include "app/world_view.h"
 #include "level/game_manager.h"
 #include "level/vehicle_collision.h"
 #include "platform/engine/engine.h"
+#include "platform/math/angles.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/orbit_camera.h"
+#include "render/world_renderer.h"
 #include "support/game_fixture.h"
 
 using namespace eng;
@@ -24,7 +27,7 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
 
-class WorldViewTest : public testing_support::GameFixture {
+class WorldRendererTest : public testing_support::GameFixture {
   protected:
     void SetUp() override {
         GameFixture::SetUp();
@@ -34,66 +37,67 @@ class WorldViewTest : public testing_support::GameFixture {
     }
 
     GameObject& Truck() { return *Game_Manager::_Instance->Vehicle_Selected; }
-    // Parks the truck at a spot on the map, facing north.
+    // Parks the truck at a spot on the map, facing north, and puts the driving camera behind it.
     void Park(float x, float z) {
         Truck().transform().SetPosition({x, Truck().transform().position().y, z});
         Truck().transform().SetRotation(Quaternion::identity());
         Truck().GetComponent<Rigidbody>()->SetVelocity(Vector3::zero());
+        if (OrbitCamera* orbit = OrbitCamera::Find()) orbit->SnapToTarget();
     }
     void Draw() { view_.Draw(*painter_, engine()); }
-    Color PixelAt(const Vector3& world) const {
+    Color PixelAt(const Vector3& world) {
         const app::Point p = view_.WorldToScreen(world);
-        return painter_->ReadPixel(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+        return painter_->MeanColor({p.x - 1, p.y - 1, 3, 3});
     }
-    Color Mean() const {
+    Color Mean() {
         return painter_->MeanColor({0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)});
     }
     static float Brightness(const Color& c) { return (c.r + c.g + c.b) / 3; }
-    static bool RedDominant(const Color& c) { return c.r > 0.4f && c.g < 0.25f * c.r && c.b < 0.25f * c.r; }
+    static bool RedDominant(const Color& c) { return c.r > 0.3f && c.g < 0.35f * c.r && c.b < 0.35f * c.r; }
+    static bool BlueDominant(const Color& c) { return c.b > c.r + 0.1f && c.b > c.g + 0.05f; }
     float FromCentre(const Vector3& world) const {
         const app::Point p = view_.WorldToScreen(world);
         return std::hypot(p.x - kWidth * 0.5f, p.y - kHeight * 0.5f);
     }
 
     std::unique_ptr<app::Painter> painter_;
-    app::WorldView view_;
+    render::WorldRenderer view_;
 };
 
-TEST_F(WorldViewTest, HitPropShowsRed) {
+TEST_F(WorldRendererTest, HitPropShowsRed) {
     EnterLevel(2);
     GameObject& crate = Find("Levels/Level_02/Props/Crate_4_Stack/Crate");
     Transform& stack = *crate.transform().parent();  // the stack carries the mesh
     const Vector3 at = stack.position();
-    Park(at.x + 7, at.z);
-    Frames(1);
-
+    Park(at.x - 4, at.z - 12);  // the crate ahead and to the right of the truck
     Draw();
     const Color before = PixelAt(at);
     EXPECT_FALSE(RedDominant(before)) << before.ToString();
     // The crate's own brown, not the road or the ground around it.
-    EXPECT_GT(before.r, before.b * 1.5f) << before.ToString();
+    EXPECT_GT(before.r, before.b * 1.3f) << before.ToString();
 
-    // The truck's collision handling, as the physics reports a contact on the crate's east face.
+    // The truck's collision handling, as the physics reports a contact on the crate's west face.
     Collision hit;
     hit.gameObject = &crate;
     hit.collider = crate.GetComponent<Collider>();
     hit.transform = &crate.transform();
-    hit.contacts.push_back({at + Vector3(0.8f, 0, 0), Vector3(1, 0, 0)});
+    hit.contacts.push_back({at - Vector3(0.8f, 0, 0), Vector3(-1, 0, 0)});
     Truck().GetComponent<Vehicle_collision>()->OnCollisionEnter(hit);
     ASSERT_EQ(crate.tag(), "Untagged") << "the hit did not count";
     Seconds(2);  // the hit burst drawn over the crate is gone by then
+    Park(at.x - 4, at.z - 12);
 
     Draw();
     const Color after = PixelAt(stack.position());
     EXPECT_TRUE(RedDominant(after)) << after.ToString();
     // Only the hit crate: the other crates share its material and keep their colour.
     const Vector3 other = Find("Levels/Level_02/Props/Crate_1_Stack").transform().position();
-    Park(other.x + 7, other.z);
+    Park(other.x - 4, other.z - 12);
     Draw();
     EXPECT_FALSE(RedDominant(PixelAt(other))) << PixelAt(other).ToString();
 }
 
-TEST_F(WorldViewTest, NightLevelIsDarker) {
+TEST_F(WorldRendererTest, NightLevelIsDarkerAndTheHeadlightsLightTheRoad) {
     EnterLevel(2);
     Draw();
     ASSERT_TRUE(view_.hasView());
@@ -104,9 +108,16 @@ TEST_F(WorldViewTest, NightLevelIsDarker) {
     const float night = Brightness(Mean());
     EXPECT_LT(night, 0.6f * day) << "day " << day << ", night " << night;
     EXPECT_GT(night, 0.02f) << "the night level is still visible";
+
+    // The same road ahead of the truck and behind it: only the lamps tell them apart.
+    const Transform& t = Truck().transform();
+    Vector3 ahead = t.position() + t.forward() * 9.0f, behind = t.position() - t.forward() * 6.0f;
+    ahead.y = behind.y = 0.05f;
+    const float lit = Brightness(PixelAt(ahead)), dark = Brightness(PixelAt(behind));
+    EXPECT_GT(lit, dark * 1.5f + 0.02f) << "ahead " << lit << ", behind " << dark;
 }
 
-TEST_F(WorldViewTest, CutSceneKeepsTheLastViewAndTheMenuShowsOnlyGround) {
+TEST_F(WorldRendererTest, CutSceneKeepsTheLastView) {
     EnterLevel(2);
     Draw();
     const Vector3 truck = Truck().transform().position();
@@ -117,21 +128,38 @@ TEST_F(WorldViewTest, CutSceneKeepsTheLastViewAndTheMenuShowsOnlyGround) {
     EXPECT_TRUE(view_.hasView());
     EXPECT_NEAR(view_.WorldToScreen(truck).x, before.x, 0.01f);
     EXPECT_NEAR(view_.WorldToScreen(truck).y, before.y, 0.01f);
-    EXPECT_GT(PixelAt(truck).b, PixelAt(truck).r + 0.2f) << "the truck is still drawn";
-
-    ASSERT_TRUE(engine().LoadSceneNow(engine().BuildIndexOf("Menu")));
-    Frames(2);
-    Draw();
-    EXPECT_FALSE(view_.hasView());
-    const Color corner = painter_->ReadPixel(0, 0);
-    const Color mean = Mean();
-    EXPECT_NEAR(mean.r, corner.r, 1e-3f);
-    EXPECT_NEAR(mean.g, corner.g, 1e-3f);
-    EXPECT_NEAR(mean.b, corner.b, 1e-3f);
-    EXPECT_GT(corner.g, corner.b) << "ground green, " << corner.ToString();
+    EXPECT_TRUE(BlueDominant(PixelAt(truck))) << "the truck is still drawn, " << PixelAt(truck).ToString();
 }
 
-TEST_F(WorldViewTest, HigherThingsCoverLowerOnes) {
+TEST_F(WorldRendererTest, GarageShowsTheChosenTruckTurning) {
+    Start();
+    ASSERT_TRUE(engine().LoadSceneNow(engine().BuildIndexOf("Menu")));
+    Frames(2);
+    Find("Canvas/Panels/Garage").SetActive(true);
+    Frames(1);
+    GameObject& model = Find("Canvas/Panels/Garage/Vehicles/Rover/Model");
+    ASSERT_TRUE(model.activeInHierarchy());
+    Draw();
+    ASSERT_TRUE(view_.hasView());
+    // The first truck's blue body on the turntable, where the browser's (see-through) picture of it is.
+    const Vector3 body = model.transform().position() + Vector3(0, 0.5f, 0);
+    const app::ScreenRect area = ScreenRectOf(Find("Canvas/Panels/Garage/Vehicles/Rover"), kWidth, kHeight);
+    const app::Point at = view_.WorldToScreen(body);
+    EXPECT_TRUE(area.Contains(at.x, at.y)) << at.x << ", " << at.y;
+    EXPECT_TRUE(BlueDominant(PixelAt(body))) << PixelAt(body).ToString();
+
+    const Color first = painter_->MeanColor(area);
+    const float yaw = model.transform().eulerAngles().y;
+    Frames(90);
+    EXPECT_GT(std::fabs(eng::DeltaAngle(model.transform().eulerAngles().y, yaw)), 10.0f);
+    Draw();
+    const Color later = painter_->MeanColor(area);
+    const float change =
+        std::fabs(later.r - first.r) + std::fabs(later.g - first.g) + std::fabs(later.b - first.b);
+    EXPECT_GT(change, 0.003f) << "the picture shows the truck turning";
+}
+
+TEST_F(WorldRendererTest, ArrowOverTheTruckIsSeenOverIt) {
     EnterLevel(2);
     // The first guide arrow hovers over the road; park right under it (no frame runs, so the
     // hitching zone next to it stays untouched).
@@ -139,10 +167,12 @@ TEST_F(WorldViewTest, HigherThingsCoverLowerOnes) {
     Park(arrow.x, arrow.z);
     Draw();
     const Color top = PixelAt(arrow);
-    EXPECT_TRUE(top.r > 0.6f && top.g > 0.5f && top.b < 0.3f) << "arrow yellow, " << top.ToString();
-    // Behind the arrow the truck still covers the road.
-    const Color rear = PixelAt(arrow - Vector3(0, 0, 2.5f));
-    EXPECT_GT(rear.b, rear.r + 0.2f) << rear.ToString();
+    EXPECT_TRUE(top.r > 0.2f && top.g > 0.6f * top.r && top.b < 0.4f * top.r)
+        << "arrow yellow, " << top.ToString();
+    // The truck's back, under and behind the arrow, is still the truck: its body's rear face, above
+    // the dark frame and bumper of the truck's model.
+    const Vector3 rear = Truck().transform().position() + Vector3(0, 1.5f, -2.9f);
+    EXPECT_TRUE(BlueDominant(PixelAt(rear))) << PixelAt(rear).ToString();
 }
 
 struct CameraCase {
@@ -153,33 +183,36 @@ void PrintTo(const CameraCase& c, std::ostream* os) {
     *os << c.name << " (distance " << c.distance << ", height " << c.height << ")";
 }
 
-class WorldViewZoom : public WorldViewTest, public ::testing::WithParamInterface<CameraCase> {};
+class WorldRendererZoom : public WorldRendererTest, public ::testing::WithParamInterface<CameraCase> {};
 
-TEST_P(WorldViewZoom, FartherOrHigherCameraShowsMoreWorld) {
+TEST_P(WorldRendererZoom, FartherOrHigherCameraShowsMoreWorld) {
     EnterLevel(2);
     OrbitCamera* orbit = OrbitCamera::Find();
     ASSERT_NE(orbit, nullptr);
-    const Vector3 point = Truck().transform().position() + Vector3(6, 0, 4);
+    orbit->SnapToTarget();
+    // Beside the truck, across the view: in perspective what lies ahead stretches as the camera tips down.
+    const Vector3 point = Truck().transform().position() + Vector3(6, 0, 0);
     Draw();
     const float nearPx = FromCentre(point);
     ASSERT_GT(nearPx, 20.0f);
 
     orbit->distance = GetParam().distance;
     orbit->height = GetParam().height;
+    orbit->SnapToTarget();
     Draw();
     const float farPx = FromCentre(point);
     EXPECT_LT(farPx, nearPx * 0.9f) << "default " << nearPx << " px, now " << farPx << " px";
-    // The truck in the middle still is the truck.
+    // The camera still looks at the truck.
     EXPECT_LT(FromCentre(Truck().transform().position()), 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, WorldViewZoom,
+INSTANTIATE_TEST_SUITE_P(Cameras, WorldRendererZoom,
                          ::testing::Values(CameraCase{"TrailerHitched", 32, 9},
                                            CameraCase{"LevelTen", 16, 18}, CameraCase{"OnlyHigher", 14, 16},
                                            CameraCase{"OnlyFarther", 28, 7}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(WorldViewTest, FollowsTheTruckAndShakesWithTheCamera) {
+TEST_F(WorldRendererTest, FollowsTheTruckAndShakesWithTheCamera) {
     EnterLevel(2);
     Park(20, 57.5f);  // on the second stretch of road, well away from the start
     Frames(2);
@@ -189,9 +222,7 @@ TEST_F(WorldViewTest, FollowsTheTruckAndShakesWithTheCamera) {
     EXPECT_NEAR(p.x, kWidth * 0.5f, 1.0f);
     EXPECT_NEAR(p.y, kHeight * 0.5f, 1.0f);
     // What is drawn there is the truck's blue body.
-    const Color body = PixelAt(truck);
-    EXPECT_GT(body.b, body.r + 0.2f) << body.ToString();
-    EXPECT_GT(body.b, body.g + 0.1f) << body.ToString();
+    EXPECT_TRUE(BlueDominant(PixelAt(truck))) << PixelAt(truck).ToString();
 
     // A shake moves the camera inside its rig, as the collision effects do.
     Transform& lens = Find("RovoCamera/MainCamera").transform();
@@ -200,10 +231,24 @@ TEST_F(WorldViewTest, FollowsTheTruckAndShakesWithTheCamera) {
     const app::Point shaken = view_.WorldToScreen(truck);
     EXPECT_GT(std::fabs(shaken.x - p.x), 3.0f);
     EXPECT_GT(std::fabs(shaken.y - p.y), 1.5f);
-    EXPECT_GT(PixelAt(truck).b, PixelAt(truck).r + 0.2f) << "the picture moved with the truck in it";
+    EXPECT_TRUE(BlueDominant(PixelAt(truck))) << "the picture moved with the truck in it";
     lens.SetLocalPosition(Vector3::zero());
     Draw();
     EXPECT_NEAR(view_.WorldToScreen(truck).x, p.x, 0.01f);
+}
+
+// Every level at its start, as the player first sees it: the batches stay few.
+TEST_F(WorldRendererTest, EveryLevelDrawsInFewBatches) {
+    int busiest = 0;
+    for (int level = 0; level < 20; ++level) {
+        EnterLevel(level);
+        Draw();
+        ASSERT_TRUE(view_.hasView()) << "level " << level;
+        EXPECT_LE(view_.drawCalls(), 150) << "level " << level;
+        EXPECT_GT(view_.instances(), 20) << "level " << level;
+        busiest = std::max(busiest, view_.drawCalls());
+    }
+    RecordProperty("busiest_level_draw_calls", busiest);
 }
 
 }  // namespace
