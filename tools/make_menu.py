@@ -116,6 +116,12 @@ def button(name, x, y, w, h, text, calls, oid=None, active=None, interactable=Tr
                comps=[rect(x, y, w, h), comp("Image", {"sprite": sprite}), comp("Button", fields)] + (extra or []))
 
 
+def one_press():
+    """Each of a panel's buttons makes a choice (a panel, a scene, a purchase, an ad): the first
+    press in a frame decides and the panel's other presses in that frame do nothing."""
+    return comp("OnePressPerFrame")
+
+
 def panel(name, oid, title, children, extra=None, see_through=False):
     """A full-screen panel; a see-through one lets the garage behind the menu show."""
     kids = [label("Title", RIGHT_X, 330, RIGHT_W, 100, title, size=60)] + children
@@ -123,7 +129,7 @@ def panel(name, oid, title, children, extra=None, see_through=False):
     if see_through:
         background["color"] = "#FFFFFF00"
     return obj(name, oid=oid, active=False, children=kids,
-               comps=[rect(0, 0, 1920, 1080), comp("Image", background)] + (extra or []))
+               comps=[rect(0, 0, 1920, 1080), comp("Image", background), one_press()] + (extra or []))
 
 
 def text_input(name, oid, placeholder, limit):
@@ -145,9 +151,10 @@ def choice_grid(prefix, sprites, select_op, marker_prefix, columns, size=200, st
         y = 140 - row * step
         mid = f"{marker_prefix}{i}"
         markers.append(ref(mid))
+        # A pick is no choice of the panel's: a pick and Next tapped in one frame both count.
         items.append(button(f"{prefix}_{i}", x, y, size, size, None, [call("profile", select_op, int=i)],
                             sprite=sprite, children=[image("Selected", 0, 0, size + 20, size + 20, "selected_frame",
-                                                           oid=mid)]))
+                                                           oid=mid)], extra=[comp("PressesFreely")]))
     return items, markers
 
 
@@ -312,6 +319,12 @@ def level_panel(name, oid, title, first, back_to):
         button("Back", -720, STRIP_Y, 300, 110, "Back", [menu_button("BACK"), panel_switch(back_to)])])
 
 
+def modal_veil():
+    """An invisible full-screen first child of a prompt in the right column: a tap beside the
+    prompt lands on it and does nothing, so the prompt's own buttons are the only choice."""
+    return obj("Veil", comps=[rect(-RIGHT_X, 0, 1920, 1080), comp("Image", {"sprite": "dim", "color": "#00000000"})])
+
+
 def overlays():
     ads_comps = [rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"}),
                  comp("ADS_ADP_REC", cid="ads_trigger")]
@@ -321,20 +334,21 @@ def overlays():
         label("Label", 0, 65, 640, 50, name, size=34)])
     return [
         obj("Settings", oid="settings", active=False,
-            comps=[rect(RIGHT_X, 0, RIGHT_W, 700), comp("Image", {"sprite": "panel"})], children=[
+            comps=[rect(RIGHT_X, 0, RIGHT_W, 700), comp("Image", {"sprite": "panel"}), one_press()], children=[
                 label("Title", 0, 270, 760, 90, "Settings", size=56),
                 slider("Music", 90, "music_slider"),
                 slider("Effects", -80, "effects_slider"),
                 button("Close", 0, -270, 300, 110, "Close", [show("settings", False), call("menu", "SHOWPANEL")]),
             ]),
         obj("ExitPrompt", oid="exit_prompt", active=False,
-            comps=[rect(RIGHT_X, 0, RIGHT_W, 560), comp("Image", {"sprite": "panel"})], children=[
+            comps=[rect(RIGHT_X, 0, RIGHT_W, 560), comp("Image", {"sprite": "panel"}), one_press()], children=[
+                modal_veil(),
                 label("Question", 0, 120, 760, 120, "Leave the game?", size=48),
                 button("Yes", -200, -150, 300, 110, "Yes", [menu_button("Yes")]),
                 button("No", 200, -150, 300, 110, "No", [menu_button("NO"), show("exit_prompt", False)]),
             ]),
         obj("NotEnoughPoints", oid="not_enough", active=False,
-            comps=[rect(RIGHT_X, 0, RIGHT_W, 500), comp("Image", {"sprite": "panel"})], children=[
+            comps=[rect(RIGHT_X, 0, RIGHT_W, 500), comp("Image", {"sprite": "panel"}), one_press()], children=[
                 label("Message", 0, 80, 760, 160, "Not enough points. Finish more levels!", size=40),
                 button("Okay", 0, -150, 300, 110, "OK", [show("not_enough", False)]),
             ]),
@@ -353,7 +367,7 @@ def overlays():
             "paddingPercentageHorizontal": 56,
             "yesButton": ref("alert_yes"), "noButton": ref("alert_no"), "okayButton": ref("alert_okay")})],
             children=[obj("AlertPanel", oid="alert_panel", active=False,
-                          comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "dim", "color": "#00000080"})],
+                          comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "dim", "color": "#00000080"}), one_press()],
                           children=[
                               obj("TitleRow", comps=[rect(RIGHT_X, 220, RIGHT_W, 90)],
                                   children=[label("Title", 0, 0, RIGHT_W, 90, "", oid="alert_title", size=48)]),

@@ -30,6 +30,8 @@ struct _loadingAdStuff {
     ENG_RECORD(_loadingAdStuff)
     bool ShowWhenLoaded = false;  // end the count at the first tick after the awaited ad has loaded
     bool ShowBackground = true;
+    // Pause the game for the count. When false the count leaves the game's time scale alone (a
+    // paused or failed game stays frozen); either way the game gets its own scale back at the end.
     bool PauseTimeScale = true;
     int _CountdownTime = 5;
     eng::Ref<eng::GameObject> _Timer_Panel;
@@ -185,6 +187,14 @@ class AdsController : public eng::Component {
     void CountdownLoads(Countdown kind, int index);
     bool CountdownLoaded(Countdown kind, int index) const;
     void CountdownEnd(Countdown kind, int index, Action _reward, Action _failed);
+    // The time scale around countdowns: the game's own scale is kept while they run and given back
+    // at each end, unless the game set one of its own meanwhile (a failure or a pause freezing it,
+    // a resume): that one stands.
+    void CountdownTimeStart(bool pause);
+    void CountdownTimeEnd();
+    int countdownsRunning_ = 0;
+    float gameTimeScale_ = 1;
+    uint64_t countdownScaleSets_ = 0;  // Time::timeScaleSets() after a countdown last set the scale
 
     static void MaxRemoved();
 };

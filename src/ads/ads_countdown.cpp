@@ -51,13 +51,10 @@ std::string WholeSeconds(float seconds) {
 
 Routine AdsController::RunCountdown(Countdown kind, int index, Action _reward, Action _failed) {
     _loadingAdStuff& s = _LoadingAdStuff;
-    const bool all = kind == Countdown::AllInterstitial || kind == Countdown::AllRewarded ||
-                     kind == Countdown::AllRewardedInterstitial;
 
     if (s._Timer_Panel) s._Timer_Panel->SetActive(true);
     if (s._BackGround) s._BackGround->SetActive(s.ShowBackground);
-    const float scaleBefore = Time::timeScale();
-    Time::setTimeScale(s.PauseTimeScale ? 0.0f : 1.0f);
+    CountdownTimeStart(s.PauseTimeScale);
     CountdownLoads(kind, index);
     float remaining = static_cast<float>(s._CountdownTime);
 
@@ -72,9 +69,27 @@ Routine AdsController::RunCountdown(Countdown kind, int index, Action _reward, A
 
     if (s._CountdownDisplay) s._CountdownDisplay->text = "0";
     if (s._Timer_Panel) s._Timer_Panel->SetActive(false);
-    // A game that was paused when the count began stays at the scale the count set.
-    if (all || scaleBefore != 0.0f) Time::setTimeScale(1.0f);
+    CountdownTimeEnd();
     CountdownEnd(kind, index, std::move(_reward), std::move(_failed));
+}
+
+// A countdown pauses the game only when asked to and never un-freezes it: a game paused or failed
+// before the count stays so after it, and a failure or pause during the count outlasts it.
+void AdsController::CountdownTimeStart(bool pause) {
+    // The game's own scale: what it was before the first of the running countdowns, or what the
+    // game set since a countdown last did.
+    if (countdownsRunning_ == 0 || Time::timeScaleSets() != countdownScaleSets_)
+        gameTimeScale_ = Time::timeScale();
+    ++countdownsRunning_;
+    if (pause) Time::setTimeScale(0);
+    countdownScaleSets_ = Time::timeScaleSets();
+}
+
+void AdsController::CountdownTimeEnd() {
+    if (Time::timeScaleSets() != countdownScaleSets_) gameTimeScale_ = Time::timeScale();
+    if (countdownsRunning_ > 0) --countdownsRunning_;
+    Time::setTimeScale(gameTimeScale_);
+    countdownScaleSets_ = Time::timeScaleSets();
 }
 
 void AdsController::CountdownLoads(Countdown kind, int index) {

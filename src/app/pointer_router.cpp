@@ -245,6 +245,12 @@ void PointerRouter::Move(const PointerEvent& e, eng::Engine& engine, int width, 
     if (!target) return;
     auto* slider = Enabled<eng::Slider>(*target);
     if (!slider) return;
+    if (!target->activeInHierarchy()) {
+        // The slider went away under the finger (its panel closed): the drag ends there, and the
+        // finger moving on changes nothing, even once the slider is back.
+        it->kind = Kind::Nothing;
+        return;
+    }
     const std::vector<LaidOutWidget> widgets = UiLayout(width, height).Collect(engine);
     if (const LaidOutWidget* w = FindLaidOut(widgets, target)) DragSlider(*slider, *w, e.position.x);
 }

@@ -142,9 +142,9 @@ void GP_Manager::GP_Buttons_Fun(std::string BTN) {
     if (BTN != "Home" && BTN != "Restart" && BTN != "Resume" && BTN != "Next") return;
     // The first press in a frame decides, and once the level is being left nothing else is taken:
     // a Restart in the same frame as Next would load the level again with "Next_Level" set.
-    if (leaving_ || choiceFrame_ == Time::frameCount()) return;
+    if (leaving_ || choice_.TakenThisFrame()) return;
     if (BTN == "Resume" && failed_) return;
-    choiceFrame_ = Time::frameCount();
+    choice_.Take();
     leaving_ = BTN != "Resume";
     if (BTN == "Home") {
         if (Game_Manager* gm = Game_Manager::_Instance.get()) Activate(gm->rovo_camera, false);

@@ -63,8 +63,8 @@ class GP_Manager : public eng::Component {
     bool failed_ = false;
     // Home, Restart or Next was chosen: the level is being left, nothing else is taken.
     bool leaving_ = false;
-    // The frame of the last panel choice; a second press in it is not taken.
-    int64_t choiceFrame_ = -1;
+    // The panels' choice of this frame; a second press in it is not taken.
+    eng::FrameLatch choice_;
 
     eng::Routine HomeRoutine();
     eng::Routine InterstitialAfterHitching();

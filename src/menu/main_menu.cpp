@@ -227,6 +227,9 @@ void Main_Menu::ActivateMainMenuPanelsFun(int PanelNo) {
 void Main_Menu::DeactivateAllMainMenuPanelFun() {
     for (const auto& panel : MainMenuPanels)
         SetActive(panel, false);
+    // The garage's "not enough points" message goes with the garage: left up, it would cover the
+    // next panel's buttons.
+    SetActive(Not_Enough_Cashh_Panel, false);
 }
 
 void Main_Menu::Main_Menu_Buttons(std::string btn) {

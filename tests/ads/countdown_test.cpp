@@ -128,7 +128,6 @@ TEST_F(Countdown, WithoutBackgroundTheBackgroundStaysAway) {
 
 struct Family {
     const char* name;
-    bool all;  // the _All routines always end at scale 1
     std::function<void(AdsController&)> start;
 };
 
@@ -136,16 +135,21 @@ struct ScaleCase {
     float before;
     bool pause;
     float during;
-    float afterAdmob;  // _Admob and _PavoAds routines
+    float after;
 };
 
-class TimeScale : public Countdown, public ::testing::WithParamInterface<std::tuple<Family, ScaleCase>> {};
+class TimeScale : public Countdown, public ::testing::WithParamInterface<std::tuple<Family, ScaleCase>> {
+  protected:
+    void WithPause(bool pause) {
+        WithOverlay({.configure = [pause](AdmobManager&, AdsController& f) {
+            f._LoadingAdStuff.PauseTimeScale = pause;
+        }});
+    }
+};
 
 TEST_P(TimeScale, IsSetForTheCountAndPutBackAfterIt) {
     const auto& [family, c] = GetParam();
-    WithOverlay({.configure = [pause = c.pause](AdmobManager&, AdsController& f) {
-        f._LoadingAdStuff.PauseTimeScale = pause;
-    }});
+    WithPause(c.pause);
     Time::setTimeScale(c.before);
     family.start(*facade);
     EXPECT_TRUE(panel->activeSelf());
@@ -153,35 +157,82 @@ TEST_P(TimeScale, IsSetForTheCountAndPutBackAfterIt) {
     EXPECT_EQ(Time::timeScale(), c.during);
     Advance(3);
     EXPECT_FALSE(panel->activeSelf());
-    EXPECT_EQ(Time::timeScale(), family.all ? 1.0f : c.afterAdmob);
+    EXPECT_EQ(Time::timeScale(), c.after);
 }
 
 const Family kFamilies[] = {
-    {"AdmobInterstitial", false, [](AdsController& f) { f.ShowInterstitialAd_Loading_Admob(); }},
-    {"AdmobRewarded", false, [](AdsController& f) { f.ShowRewardedAd_Loading_Admob([] {}); }},
-    {"AdmobRewardedInterstitial", false,
-     [](AdsController& f) { f.ShowRewardedInterstitial_Loading_Admob([] {}); }},
-    {"AllInterstitial", true, [](AdsController& f) { f.ShowInterstitialAd_Loading_All(); }},
-    {"AllRewarded", true, [](AdsController& f) { f.ShowRewardedAd_Loading_All([] {}, {}); }},
-    {"AllRewardedInterstitial", true,
+    {"AdmobInterstitial", [](AdsController& f) { f.ShowInterstitialAd_Loading_Admob(); }},
+    {"AdmobRewarded", [](AdsController& f) { f.ShowRewardedAd_Loading_Admob([] {}); }},
+    {"AdmobRewardedInterstitial", [](AdsController& f) { f.ShowRewardedInterstitial_Loading_Admob([] {}); }},
+    {"AllInterstitial", [](AdsController& f) { f.ShowInterstitialAd_Loading_All(); }},
+    {"AllRewarded", [](AdsController& f) { f.ShowRewardedAd_Loading_All([] {}, {}); }},
+    {"AllRewardedInterstitial",
      [](AdsController& f) { f.ShowRewardedInterstitialAd_Loading_All([] {}, {}); }},
-    {"TestAllRewarded", true, [](AdsController& f) { f.Test_ShowRewardedAd_Loading_All(); }},
-    {"PavoAds", false,
-     [](AdsController& f) { f.StartCoroutine(f.Countdown_PavoAds(0), "Countdown_PavoAds"); }},
-    {"PavoAdsRewarded", false,
+    {"TestAllRewarded", [](AdsController& f) { f.Test_ShowRewardedAd_Loading_All(); }},
+    {"PavoAds", [](AdsController& f) { f.StartCoroutine(f.Countdown_PavoAds(0), "Countdown_PavoAds"); }},
+    {"PavoAdsRewarded",
      [](AdsController& f) { f.StartCoroutine(f.Countdown_PavoAds(0, [] {}, {}), "Countdown_PavoAds"); }},
 };
 
+// Every family gives the game back the scale it had: a paused game stays paused, and a count that
+// does not pause leaves a paused game paused.
 INSTANTIATE_TEST_SUITE_P(
     Families, TimeScale,
     ::testing::Combine(::testing::ValuesIn(kFamilies),
                        ::testing::Values(ScaleCase{1, true, 0, 1}, ScaleCase{0, true, 0, 0},
-                                         ScaleCase{0, false, 1, 1}, ScaleCase{1, false, 1, 1})),
+                                         ScaleCase{0, false, 0, 0}, ScaleCase{1, false, 1, 1})),
     [](const auto& p) {
         const ScaleCase& c = std::get<1>(p.param);
         return std::string(std::get<0>(p.param).name) + (c.before == 0 ? "_Paused" : "_Running") +
                (c.pause ? "_PauseOn" : "_PauseOff");
     });
+
+class FrozenDuringTheCount : public Countdown,
+                             public ::testing::WithParamInterface<std::tuple<Family, bool>> {};
+
+// A failure or a pause during the count (both stop time) outlasts it: the count does not
+// un-freeze the game, whether it paused the game itself or not.
+TEST_P(FrozenDuringTheCount, TheGameStaysFrozen) {
+    const auto& [family, pause] = GetParam();
+    WithOverlay({.configure = [pause](AdmobManager&, AdsController& f) {
+        f._LoadingAdStuff.PauseTimeScale = pause;
+    }});
+    family.start(*facade);
+    Advance(2.5);
+    Time::setTimeScale(0);  // as a failure does
+    Advance(3);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FrozenDuringTheCount,
+                         ::testing::Combine(::testing::ValuesIn(kFamilies), ::testing::Bool()),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) +
+                                    (std::get<1>(p.param) ? "_PauseOn" : "_PauseOff");
+                         });
+
+TEST_F(Countdown, TwoCountsAtOnceGiveTheRunningGameItsScaleBack) {
+    WithOverlay();
+    facade->ShowInterstitialAd_Loading_Admob();
+    Advance(1.5);
+    facade->ShowInterstitialAd_Loading_All();  // found the game paused by the first count
+    Advance(4);
+    EXPECT_EQ(Time::timeScale(), 1.0f) << "the first count's end";
+    Advance(2);
+    EXPECT_EQ(Time::timeScale(), 1.0f) << "the second count's end keeps the game running";
+}
+
+TEST_F(Countdown, AFailureUnderTwoCountsOutlastsBoth) {
+    WithOverlay();
+    facade->ShowInterstitialAd_Loading_Admob();
+    Advance(1.5);
+    facade->ShowInterstitialAd_Loading_All();
+    Advance(1);
+    Time::setTimeScale(0);
+    Advance(6);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+}
 
 // --- loads at the start and the show at zero
 

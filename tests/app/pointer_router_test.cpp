@@ -164,6 +164,52 @@ TEST_F(PointerRouterTest, ASliderFollowsTheDragFromWhereItWasPressed) {
     EXPECT_FLOAT_EQ(slider.value(), 1) << "let go, moving the mouse changes nothing";
 }
 
+TEST_F(PointerRouterTest, TheExitPromptTakesEveryTapUntilItIsAnswered) {
+    EnterMenu();
+    Main_Menu::instance->ActivateMainMenuPanelsFun(8);
+    Frames(1);
+    eng::GameObject& prompt = Find("Canvas/ExitPrompt");
+    eng::GameObject& settings = Find("Canvas/Settings");
+    Click(MenuPanel("MainPanel/Exit"));
+    ASSERT_TRUE(prompt.activeSelf());
+    // The main panel's buttons beside the prompt do nothing while it asks.
+    Click(MenuPanel("MainPanel/Settings"));
+    Click(MenuPanel("MainPanel/Exit"));
+    EXPECT_FALSE(settings.activeSelf());
+    Click(Find("Canvas/ExitPrompt/No"));
+    EXPECT_FALSE(prompt.activeSelf());
+    Click(MenuPanel("MainPanel/Settings"));
+    EXPECT_TRUE(settings.activeSelf()) << "answered, the panel takes taps again";
+}
+
+TEST_F(PointerRouterTest, ASliderThatGoesAwayUnderTheFingerLetsGoOfIt) {
+    EnterMenu();
+    eng::GameObject& settings = Find("Canvas/Settings");
+    settings.SetActive(true);
+    Frames(1);
+    eng::GameObject& music = Find("Canvas/Settings/Music");
+    auto& slider = *music.GetComponent<eng::Slider>();
+    const ScreenRect r = RectOf(music);
+    const float cy = r.y + r.h * 0.5f;
+    MouseTo({r.x + r.w * 0.5f, cy});
+    In().SetMouseButton(0, true);
+    Frame();
+    ASSERT_NEAR(slider.value(), 0.5f, 0.01f);
+    const float stored = eng::PlayerPrefs::GetFloat(keys::kBackgroundPref);
+
+    settings.SetActive(false);  // closed (another finger on Close) while the slider is held
+    MouseTo({r.x + 1, cy});
+    Frame();
+    settings.SetActive(true);  // and opened again, the finger still down
+    Frames(1);
+    MouseTo({r.x + r.w * 0.9f, cy});
+    Frame();
+    EXPECT_NEAR(slider.value(), 0.5f, 0.01f) << "the hidden slider followed the finger";
+    EXPECT_FLOAT_EQ(eng::PlayerPrefs::GetFloat(keys::kBackgroundPref), stored);
+    In().SetMouseButton(0, false);
+    Frame();
+}
+
 // --- gameplay ------------------------------------------------------------------------------------
 
 class GameplayPointer : public PointerRouterTest {

@@ -164,6 +164,7 @@ TEST_F(MenuButtons, ThePrivacyButtonsOpenThePrivacyPage) {
     PressPanel("PrivacyPolicy/PrivacyPolicyLink");
     menu.ActivateMainMenuPanelsFun(8);
     PressPanel("MainPanel/Privacy");
+    Frames(1);  // a second tap: the panel takes one a frame
     PressPanel("MainPanel/MoreGames");
     ASSERT_EQ(fakes->links.opened.size(), 3u);
     EXPECT_EQ(fakes->links.opened[0], fakes->links.opened[1]);
@@ -181,6 +182,7 @@ TEST_F(MenuButtons, ExitPromptBindings) {
     Press(Ui("ExitPrompt/No"));
     EXPECT_FALSE(Ui("ExitPrompt").activeSelf());
     EXPECT_EQ(TakeAds(), (std::vector<std::string>{"banners 0 1"}));
+    Frames(1);  // the player's next tap: the main panel takes one a frame
     PressPanel("MainPanel/Exit");
     Press(Ui("ExitPrompt/Yes"));
     EXPECT_EQ(fakes->app.quitCalls, 1);

@@ -191,6 +191,20 @@ TEST_F(MenuVehicles, BuyingNeedsEnoughPoints) {
     }
 }
 
+TEST_F(MenuVehicles, LeavingTheGarageTakesTheNotEnoughPointsMessageAlong) {
+    PlayerPrefs::SetInt(keys::kPoints, 10);
+    Main_Menu& menu = EnterMenu();
+    menu.ActivateMainMenuPanelsFun(9);
+    PressPanel("Garage/Next");  // Bison, 400 points
+    Frames(1);
+    PressPanel("Garage/Buy");
+    ASSERT_TRUE(menu.Not_Enough_Cashh_Panel->activeSelf());
+    Frames(1);
+    PressPanel("Garage/Back");  // beside the message, in the left column
+    EXPECT_EQ(ActivePanel(), 8);
+    EXPECT_FALSE(menu.Not_Enough_Cashh_Panel->activeSelf()) << "it would cover PLAY on the main panel";
+}
+
 TEST_F(MenuVehicles, AVehicleIsPaidForOnce) {
     struct Case {
         const char* name;

@@ -36,7 +36,12 @@ float Time::timeScale() {
     return T().timeScale;
 }
 void Time::setTimeScale(float scale) {
-    Engine::Current().time().timeScale = scale > 0 ? scale : 0.0f;
+    TimeState& t = Engine::Current().time();
+    t.timeScale = scale > 0 ? scale : 0.0f;
+    ++t.timeScaleSets;
+}
+uint64_t Time::timeScaleSets() {
+    return T().timeScaleSets;
 }
 float Time::fixedDeltaTime() {
     return T().fixedDeltaTime;

@@ -17,6 +17,7 @@ struct TimeState {
     float maximumDeltaTime = 1.0f / 3.0f;
     double fixedTime = 0;  // game time of the last fixed step
     int64_t frameCount = 0;
+    uint64_t timeScaleSets = 0;  // how many times the time scale was set, to tell who set it last
     bool inFixedStep = false;
 };
 
@@ -31,6 +32,9 @@ struct Time {
     static double realtimeSinceStartupAsDouble();
     static float timeScale();
     static void setTimeScale(float scale);  // negative values are taken as 0
+    // Counts every setTimeScale: a routine that changed the scale can tell whether anything set it
+    // since (a failure or a pause freezing the game under an ad countdown).
+    static uint64_t timeScaleSets();
     static float fixedDeltaTime();
     static int64_t frameCount();
 };

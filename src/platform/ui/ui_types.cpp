@@ -14,6 +14,8 @@ void RegisterUiTypes() {
     r.Ensure<EventTrigger>();
     r.Ensure<InputField>();
     r.Ensure<Canvas>();
+    r.Ensure<OnePressPerFrame>();
+    r.Ensure<PressesFreely>();
 }
 
 }  // namespace eng

@@ -133,8 +133,13 @@ void Button::Describe(TypeBuilder<Button>& t) {
 
 void Button::Press() {
     if (!interactable || !isActiveAndEnabled()) return;
+    OnePressPerFrame* panel = GetComponentInParent<OnePressPerFrame>();
+    if (panel && panel->isActiveAndEnabled() && !GetComponent<PressesFreely>() && !panel->Take()) return;
     onClick.Invoke();
 }
+
+void OnePressPerFrame::Describe(TypeBuilder<OnePressPerFrame>&) {}
+void PressesFreely::Describe(TypeBuilder<PressesFreely>&) {}
 
 void Slider::Describe(TypeBuilder<Slider>& t) {
     t.field("value", &Slider::value_)

@@ -11,6 +11,7 @@
 #include "platform/math/vector3.h"
 #include "platform/media/assets.h"
 #include "platform/ui/events.h"
+#include "platform/ui/frame_latch.h"
 
 namespace eng {
 
@@ -116,9 +117,29 @@ class Button : public Component {
     bool interactable = true;
     Event onClick;
 
-    // A tap: runs onClick when the button is active, enabled and interactable; otherwise nothing.
+    // A tap: runs onClick when the button is active, enabled and interactable, and no other button
+    // under the same OnePressPerFrame took a tap this frame; otherwise nothing.
     void Press();
     bool IsInteractable() const { return interactable; }
+};
+
+// On a panel whose buttons each make a choice (load a scene, pay, ask for an ad, open another
+// panel): the panel acts once a frame. The first button pressed under it in a frame runs all of
+// its bindings; the other presses of that frame, on the same or another of its buttons, do nothing.
+class OnePressPerFrame : public Component {
+    ENG_COMPONENT(OnePressPerFrame)
+  public:
+    bool Take() { return latch_.Take(); }
+
+  private:
+    FrameLatch latch_;
+};
+
+// On a button under a OnePressPerFrame panel that makes no choice of its own (a pick in a grid of
+// avatars or flags): it is pressed whenever it is tapped and leaves the panel's one press of the
+// frame to the panel's choices, so a pick and Next tapped together both count.
+class PressesFreely : public Component {
+    ENG_COMPONENT(PressesFreely)
 };
 
 class Slider : public Component {
