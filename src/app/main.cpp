@@ -12,6 +12,7 @@
 #include "app/script_runner.h"
 #include "app/session_options.h"
 #include "app/window.h"
+#include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
 #include "platform/prefs/durable_file.h"
 
@@ -209,7 +210,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "truckgame: %s; only one game at a time can use it\n", e.what());
         return 3;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "truckgame: %s\n", e.what());
+        // The message may quote a game data file (a scene, the build list): escaped and bounded.
+        std::fprintf(stderr, "truckgame: %s\n",
+                     eng::Diagnostics::Bounded(e.what(), eng::Diagnostics::kMaxLineBytes).c_str());
         return 1;
     }
 }

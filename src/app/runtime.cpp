@@ -60,25 +60,46 @@ class DiagnosticsFile {
         opened_ = failed_ = false;
     }
     void Write(std::string_view text) {
-        std::lock_guard lock(mutex_);
-        if (failed_ || file_.empty()) return;
-        std::string error;
-        if (!opened_) {
-            opened_ = true;
-            if (!out_.Open(file_, kRotateAt, error)) return Fail(error);
+        std::vector<std::string> notes;
+        {
+            std::lock_guard lock(mutex_);
+            if (failed_ || file_.empty()) return;
+            std::string error;
+            if (!opened_) {
+                opened_ = true;
+                if (!out_.Open(file_, kRotateAt, error)) return Fail(error);
+                notes = OpenNotes();
+            }
+            char stamp[32];
+            std::time_t now = std::time(nullptr);
+            std::tm utc{};
+            ::gmtime_r(&now, &utc);
+            std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &utc);
+            std::string line = stamp;
+            line.append(text);
+            line += '\n';
+            if (!out_.Append(line, error)) Fail(error);
         }
-        char stamp[32];
-        std::time_t now = std::time(nullptr);
-        std::tm utc{};
-        ::gmtime_r(&now, &utc);
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &utc);
-        std::string line = stamp;
-        line.append(text);
-        line += '\n';
-        if (!out_.Append(line, error)) Fail(error);
+        // What opening found goes through the channel like any other line (to stderr and into
+        // the new file), once the file is ours again.
+        for (const auto& note : notes)
+            eng::Diagnostics::Get().Error(note);
     }
 
   private:
+    std::vector<std::string> OpenNotes() const {
+        std::vector<std::string> notes;
+        if (!out_.MovedAside().empty())
+            notes.push_back("diagnostics: " + file_.string() + " was not a regular file; moved it to " +
+                            out_.MovedAside().string() + " and started a new file");
+        if (out_.CutTornTail() > 0)
+            notes.push_back("diagnostics: " + file_.string() + " ended in an unfinished line (" +
+                            std::to_string(out_.CutTornTail()) + " bytes, left by a crash); cut it off");
+        if (!out_.TailProblem().empty())
+            notes.push_back("diagnostics: " + file_.string() +
+                            " ends in an unfinished line: " + out_.TailProblem());
+        return notes;
+    }
     // Told once on stderr; the lines themselves reached it already.
     void Fail(const std::string& error) {
         failed_ = true;

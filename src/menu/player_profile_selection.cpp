@@ -70,6 +70,10 @@ void SetLabel(const Ref<GameObject>& go, const std::string& text) {
     if (Text* label = go->GetComponent<Text>()) label->text = text;
 }
 
+void PutBackName(const Ref<Text>& box, const std::string& stored) {
+    if (box && !stored.empty()) box->text = stored;
+}
+
 // The menu's panel and routine steps; skipped when no menu runs.
 void Panel(int index) {
     if (Main_Menu::instance) Main_Menu::instance->ActivateMainMenuPanelsFun(index);
@@ -94,6 +98,10 @@ void Player_Profile_Selection::Start() {
     ShowMarker(CountryFlag, PlayerPrefs::GetInt(keys::kCountryFlag));
     ShowMarker(PlayerAvatar, PlayerPrefs::GetInt(keys::kPlayerAvatar));
     ShowMarker(CompanyLogo, PlayerPrefs::GetInt(keys::kCompanyLogo));
+    // Every cold start goes through these steps again: a returning player finds the names given
+    // before in the boxes, so pressing on keeps them instead of storing empty ones.
+    PutBackName(PlayerName, PlayerPrefs::GetString(keys::kName));
+    PutBackName(ComplanyName, PlayerPrefs::GetString(keys::kCompany));
 }
 
 void Player_Profile_Selection::CountrySelect(int value) {

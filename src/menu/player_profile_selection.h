@@ -1,7 +1,8 @@
 #pragma once
 // The profile steps before the main panel: privacy and data consent, player name, avatar, company
 // name and logo, country flag, then a summary that puts the profile on the main panel. Choices are
-// kept in the preferences store and pre-selected at the next cold start.
+// kept in the preferences store and pre-selected at the next cold start; the names given before
+// are back in their boxes.
 #include <string>
 #include <vector>
 

@@ -3,12 +3,14 @@
 // that does not load, and the process being told to stop.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +69,45 @@ TEST_F(SavedData, ErrorsAboutThePlayersDataReachStderrAndTheFileWithTheLoggerOff
     const std::string file = ReadBytes(dir_ / "diagnostics.log");
     EXPECT_NE(file.find("prefs: cannot read"), std::string::npos) << file;
     EXPECT_EQ(file.back(), '\n');
+}
+
+TEST_F(SavedData, SomethingNotAFileInPlaceOfTheDiagnosticsFileIsSaidOnStderr) {
+    for (const char* what : {"fifo", "folder"}) {
+        SCOPED_TRACE(what);
+        TempDir dir;
+        const fs::path file = dir / "diagnostics.log";
+        if (std::string(what) == "fifo")
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else
+            fs::create_directory(file);
+        std::ofstream(dir / "prefs.json") << "{torn";
+        testing::internal::CaptureStderr();
+        { app::GameRuntime game(SessionOptions(dir.path())); }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("diagnostics: " + file.string() + " was not a regular file; moved it to"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        const std::string kept = ReadBytes(file);
+        EXPECT_NE(kept.find("prefs: cannot read"), std::string::npos) << kept;
+        EXPECT_NE(kept.find("was not a regular file"), std::string::npos) << kept;
+    }
+}
+
+TEST_F(SavedData, AnUnfinishedLastLineOfTheDiagnosticsFileIsCutOff) {
+    std::ofstream(dir_ / "diagnostics.log") << "2026-01-01T00:00:00Z prefs: one\n2026-01-01T00:00:01Z pre";
+    std::ofstream(dir_ / "prefs.json") << "{torn";
+    { app::GameRuntime game(SessionOptions(dir_.path())); }
+    const std::string kept = ReadBytes(dir_ / "diagnostics.log");
+    std::istringstream lines(kept);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);)
+        all.push_back(line);
+    ASSERT_GE(all.size(), 3u) << kept;
+    EXPECT_EQ(all[0], "2026-01-01T00:00:00Z prefs: one");
+    EXPECT_NE(all[1].find("prefs: cannot read"), std::string::npos) << kept;
+    EXPECT_NE(all[2].find("ended in an unfinished line (24 bytes"), std::string::npos) << kept;
+    EXPECT_EQ(kept.back(), '\n');
 }
 
 TEST_F(SavedData, ASessionWithoutTroubleLeavesNoDiagnosticsFile) {

@@ -174,6 +174,35 @@ TEST_F(ProfileSteps, SavingWithoutTheFlagStepShowsTheNamesOfAnEarlierLaunch) {
     EXPECT_EQ(ActivePanel(), 8);
 }
 
+TEST_F(ProfileSteps, AReturningPlayerFindsTheStoredNamesInTheBoxesAndKeepsThemByPressingOn) {
+    PlayerPrefs::SetString(keys::kName, "Bob");
+    PlayerPrefs::SetString(keys::kCompany, "BobCo");
+    EnterMenu();
+    Player_Profile_Selection& p = Profile();
+    EXPECT_EQ(p.PlayerName->text, "Bob");
+    EXPECT_EQ(p.ComplanyName->text, "BobCo");
+    Menu().ActivateMainMenuPanelsFun(2);
+    Frames(1);
+    EXPECT_FALSE(Panel("PlayerName/NameInput/Placeholder").activeSelf()) << "the hint gives way to the name";
+    p.acceptedflag();
+    p.SaveProfile();
+    EXPECT_EQ(PlayerPrefs::GetString(keys::kName), "Bob");
+    EXPECT_EQ(PlayerPrefs::GetString(keys::kCompany), "BobCo");
+    EXPECT_EQ(Menu().NameOfPlayer->GetComponent<Text>()->text, "Bob");
+}
+
+TEST_F(ProfileSteps, ANameTheReturningPlayerClearsIsStoredEmpty) {
+    PlayerPrefs::SetString(keys::kName, "Bob");
+    PlayerPrefs::SetString(keys::kCompany, "BobCo");
+    EnterMenu();
+    Player_Profile_Selection& p = Profile();
+    p.PlayerName->text.clear();
+    p.ComplanyName->text = "NewCo";
+    p.acceptedflag();
+    EXPECT_EQ(PlayerPrefs::GetString(keys::kName), "");
+    EXPECT_EQ(PlayerPrefs::GetString(keys::kCompany), "NewCo");
+}
+
 TEST_F(ProfileSteps, NoChoiceImageLeavesTheTargetImageAsItWas) {
     PlayerPrefs::SetInt(keys::kCountryFlag, 42);  // outside the group
     PlayerPrefs::SetInt(keys::kPlayerAvatar, 2);

@@ -715,9 +715,10 @@ void AdNetwork::ReadConsent() {
                     }
                     ++i;
                 }
-                problem = "unknown status '" + name + "'";
+                problem = "unknown status " + Diagnostics::Quote(name);
             } catch (const std::exception& e) {
-                problem = e.what();
+                // The reader's message quotes the file.
+                problem = Diagnostics::Bounded(e.what());
             }
             break;
         case durable::ReadResult::Failed:

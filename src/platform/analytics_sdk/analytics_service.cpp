@@ -119,6 +119,13 @@ void AnalyticsService::Configure(std::filesystem::path dataDir) {
         Diagnostics::Get().Error("Analytics: " + file_.File().string() +
                                  " was not a regular file; moved it to " + file_.MovedAside().string() +
                                  " and started a new record");
+    if (file_.CutTornTail() > 0)
+        Diagnostics::Get().Error("Analytics: " + file_.File().string() + " ended in an unfinished record (" +
+                                 std::to_string(file_.CutTornTail()) +
+                                 " bytes, left by a crash); cut it off");
+    if (!file_.TailProblem().empty())
+        Diagnostics::Get().Error("Analytics: " + file_.File().string() +
+                                 " ends in an unfinished record: " + file_.TailProblem());
     startWithNewline_ = file_.EndsTorn();
 }
 
@@ -179,7 +186,8 @@ void AnalyticsService::Append(const AnalyticsEvent& e) {
         startWithNewline_ = false;
         return;
     }
-    // Part of the line may have got out (disk full): the file may now end mid-line.
+    // The part that got out is normally cut back off; when it could not be, the next record
+    // starts on a line of its own.
     startWithNewline_ = file_.EndsTorn();
     if (!reportedWriteError_) {
         reportedWriteError_ = true;

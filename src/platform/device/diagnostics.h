@@ -12,6 +12,10 @@
 
 namespace eng {
 
+// Length of the well-formed UTF-8 sequence at text[at] (1 for ASCII); 0 when the bytes there are
+// not one (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF, cut short).
+size_t Utf8SequenceAt(std::string_view text, size_t at);
+
 class Diagnostics {
   public:
     // Lines kept in memory for tests and scripted sessions; older ones are dropped.
@@ -19,7 +23,18 @@ class Diagnostics {
 
     static Diagnostics& Get();
 
+    // Bytes that are not printable text (control bytes, ill-formed UTF-8) are written as \xNN and
+    // a line longer than kMaxLineBytes is cut short, whatever the text quotes.
     void Error(std::string_view text);
+
+    static constexpr size_t kMaxLineBytes = 2000;
+    static constexpr size_t kMaxQuoteBytes = 60;
+    // Something read from a file, fit to quote in a line: in double quotes, every byte that is not
+    // printable ASCII (and " and \) escaped, at most `maxBytes` of it, then "..." and its size.
+    static std::string Quote(std::string_view raw, size_t maxBytes = kMaxQuoteBytes);
+    // A message that may carry file content (a reader's error): control bytes and ill-formed
+    // UTF-8 escaped, cut to `maxBytes`.
+    static std::string Bounded(std::string_view text, size_t maxBytes = 300);
 
     // Where lines are appended besides stderr; null detaches it. Called with the mutex released.
     using FileSink = std::function<void(std::string_view line)>;

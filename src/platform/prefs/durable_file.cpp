@@ -237,8 +237,49 @@ bool AppendFile::Open(const fs::path& file, size_t rotateAt, std::string& error)
     file_ = file;
     rotateAt_ = rotateAt;
     movedAside_.clear();
+    cutTail_ = 0;
+    tailProblem_.clear();
     if (!EnsureFolderImpl(FolderOf(file_), error)) return false;
-    return OpenFd(error);
+    if (!OpenFd(error)) return false;
+    CutToLastLine();
+    return true;
+}
+
+void AppendFile::CutToLastLine() {
+    if (size_ == 0) return;
+    // Look back from the end for the last line break; everything after it is a record cut short.
+    char buffer[4096];
+    off_t end = size_;
+    while (end > 0) {
+        const off_t start =
+            end > static_cast<off_t>(sizeof buffer) ? end - static_cast<off_t>(sizeof buffer) : 0;
+        const ssize_t n = ::pread(fd_, buffer, static_cast<size_t>(end - start), start);
+        if (n != end - start) {
+            tailProblem_ =
+                n < 0 ? ErrnoText("read " + file_.string(), errno) : "short read of " + file_.string();
+            return;
+        }
+        for (ssize_t i = n - 1; i >= 0; --i) {
+            if (buffer[i] != '\n') continue;
+            const off_t whole = start + i + 1;
+            if (whole == size_) return;
+            if (::ftruncate(fd_, whole) != 0) {
+                tailProblem_ = ErrnoText("cut the unfinished last line off " + file_.string(), errno);
+                return;
+            }
+            cutTail_ = static_cast<size_t>(size_ - whole);
+            size_ = whole;
+            return;
+        }
+        end = start;
+    }
+    // Not one whole line in the file.
+    if (::ftruncate(fd_, 0) != 0) {
+        tailProblem_ = ErrnoText("cut the unfinished last line off " + file_.string(), errno);
+        return;
+    }
+    cutTail_ = static_cast<size_t>(size_);
+    size_ = 0;
 }
 
 bool AppendFile::OpenFd(std::string& error) {
@@ -303,9 +344,19 @@ bool AppendFile::Append(std::string_view text, std::string& error) {
     do {
         n = ::write(fd_, text.data(), text.size());
     } while (n < 0 && errno == EINTR);
-    if (n > 0) size_ += n;
-    if (n == static_cast<ssize_t>(text.size())) return true;
-    error = n < 0 ? ErrnoText("write " + file_.string(), errno) : "short write to " + file_.string();
+    if (n == static_cast<ssize_t>(text.size())) {
+        size_ += n;
+        return true;
+    }
+    const int err = errno;
+    error = n < 0 ? ErrnoText("write " + file_.string(), err)
+                  : "short write to " + file_.string() + " (" + std::to_string(n) + " of " +
+                        std::to_string(text.size()) + " bytes; the disk may be full)";
+    // Take back what got out, so the record never holds half a line.
+    if (n > 0 && ::ftruncate(fd_, size_) != 0) {
+        error += "; cannot cut the part written back off: " + ErrnoText("ftruncate", errno);
+        size_ += n;
+    }
     return false;
 }
 

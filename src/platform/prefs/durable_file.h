@@ -43,6 +43,8 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
 // A record the game appends lines to (the analytics record, the diagnostics file). Opened without
 // following links; a link or special file in its place is moved aside and a new file started.
 // Past `rotateAt` bytes the file becomes "<name>.1" (replacing the one before) and a new one starts.
+// Every append is all or nothing: a write cut short (a full disk) is cut back off the file, and a
+// last line left unfinished by a crash is cut off when the file is opened.
 class AppendFile {
   public:
     AppendFile() = default;
@@ -51,12 +53,17 @@ class AppendFile {
     AppendFile& operator=(const AppendFile&) = delete;
 
     bool Open(const std::filesystem::path& file, size_t rotateAt, std::string& error);
-    // One write of the whole text, so a crash can only cut the tail of the file.
+    // One write of the whole text, so a crash can only cut the tail of the file. When the write
+    // fails or is cut short the file is cut back to where it ended before.
     bool Append(std::string_view text, std::string& error);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
-    // The file does not end with a line break (a write cut short by a crash or a full disk).
+    // The file does not end with a line break (a write cut short that could not be cut back off).
     bool EndsTorn() const;
+    // Bytes of an unfinished last line that Open cut off; 0 when the file ended whole.
+    size_t CutTornTail() const { return cutTail_; }
+    // Why an unfinished last line found by Open could not be cut off; empty when it could.
+    const std::string& TailProblem() const { return tailProblem_; }
     const std::filesystem::path& File() const { return file_; }
     // Where Open moved something that was not a regular file; empty when nothing was.
     const std::filesystem::path& MovedAside() const { return movedAside_; }
@@ -64,10 +71,13 @@ class AppendFile {
   private:
     bool OpenFd(std::string& error);
     bool Rotate(std::string& error);
+    void CutToLastLine();
 
     int fd_ = -1;
     std::filesystem::path file_;
     std::filesystem::path movedAside_;
+    size_t cutTail_ = 0;
+    std::string tailProblem_;
     size_t rotateAt_ = 0;
     off_t size_ = 0;
 };

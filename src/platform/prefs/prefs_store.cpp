@@ -1,12 +1,16 @@
 #include "platform/prefs/prefs_store.h"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "platform/device/diagnostics.h"
 #include "platform/prefs/durable_file.h"
@@ -51,16 +55,135 @@ std::optional<int> DecodeInt(const json& j) {
     return static_cast<int>(i);
 }
 
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+unsigned HexValue(std::string_view four) {
+    unsigned v = 0;
+    for (char c : four)
+        v = v * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    return v;
+}
+
+// What MendBytes changed so that one odd entry does not cost the whole file.
+struct Mends {
+    size_t text = 0;     // ill-formed UTF-8, raw control bytes, bad escapes in strings
+    size_t numbers = 0;  // numbers beyond a double, now null
+    size_t Total() const { return text + numbers; }
+};
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The JSON reader refuses a whole file for one string it cannot hold (a byte that is not UTF-8, a
+// lone surrogate, a raw control byte) or one number beyond a double. Mend those in place before
+// reading: bad text becomes U+FFFD (as the store writes such text anyway), a number too large
+// becomes null, which its entry then fails to read as. Everything else is left for the reader.
+std::string MendBytes(const std::string& in, Mends& mends) {
+    std::string out;
+    out.reserve(in.size());
+    size_t i = 0;
+    const size_t n = in.size();
+    while (i < n) {
+        const char c = in[i];
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t end = i + 1;
+            while (end < n && (std::isdigit(static_cast<unsigned char>(in[end])) || in[end] == '.' ||
+                               in[end] == 'e' || in[end] == 'E' || in[end] == '+' || in[end] == '-'))
+                ++end;
+            const std::string number = in.substr(i, end - i);
+            const double d = std::strtod(number.c_str(), nullptr);
+            if (std::isinf(d)) {
+                out += "null";
+                ++mends.numbers;
+            } else {
+                out += number;
+            }
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+        if (c != '"') continue;
+        // Inside a string, up to its closing quote.
+        while (i < n && in[i] != '"') {
+            const auto b = static_cast<unsigned char>(in[i]);
+            if (b == '\\') {
+                const char e = i + 1 < n ? in[i + 1] : '\0';
+                if (e == 'u' && i + 6 <= n && IsHex(in[i + 2]) && IsHex(in[i + 3]) && IsHex(in[i + 4]) &&
+                    IsHex(in[i + 5])) {
+                    const unsigned code = HexValue(std::string_view(in).substr(i + 2, 4));
+                    const bool high = code >= 0xD800 && code <= 0xDBFF;
+                    const bool low = code >= 0xDC00 && code <= 0xDFFF;
+                    if (high && i + 12 <= n && in[i + 6] == '\\' && in[i + 7] == 'u' && IsHex(in[i + 8]) &&
+                        IsHex(in[i + 9]) && IsHex(in[i + 10]) && IsHex(in[i + 11])) {
+                        const unsigned next = HexValue(std::string_view(in).substr(i + 8, 4));
+                        if (next >= 0xDC00 && next <= 0xDFFF) {
+                            out.append(in, i, 12);
+                            i += 12;
+                            continue;
+                        }
+                    }
+                    if (high || low) {
+                        out += kReplacement;
+                        ++mends.text;
+                    } else {
+                        out.append(in, i, 6);
+                    }
+                    i += 6;
+                    continue;
+                }
+                if (e != '\0' && std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) {
+                    out.append(in, i, 2);
+                    i += 2;
+                    continue;
+                }
+                // A backslash that escapes nothing: it alone is replaced.
+                out += kReplacement;
+                ++mends.text;
+                ++i;
+                continue;
+            }
+            if (b < 0x20) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+                ++mends.text;
+                ++i;
+                continue;
+            }
+            if (b < 0x80) {
+                out += in[i++];
+                continue;
+            }
+            if (const size_t len = Utf8SequenceAt(in, i)) {
+                out.append(in, i, len);
+                i += len;
+                continue;
+            }
+            out += kReplacement;
+            ++mends.text;
+            ++i;
+        }
+        if (i < n) out += in[i++];  // the closing quote
+    }
+    return out;
+}
+
 enum class Decoded { Whole, SomeDropped, Unreadable, Newer };
 
 // Fills `out` from the file text. Entries that do not read are left out and listed in `dropped`;
 // a file that is not ours at all, or not of a format we know, says so in `problem`.
 template <typename Map>
-Decoded Decode(const std::string& bytes, Map& out, std::vector<std::string>& dropped, std::string& problem) {
+Decoded Decode(const std::string& bytes, Map& out, std::vector<std::string>& dropped,
+               std::vector<std::string>& mended, std::string& problem) {
+    Mends mends;
     json root;
     try {
-        root = json::parse(bytes);
+        root = json::parse(MendBytes(bytes, mends));
     } catch (const json::exception& e) {
+        // The reader's message quotes what it read last; the diagnostic bounds and escapes it.
         problem = e.what();
         return Decoded::Unreadable;
     }
@@ -85,30 +208,46 @@ Decoded Decode(const std::string& bytes, Map& out, std::vector<std::string>& dro
     }
     for (const auto& [key, entry] : values->items()) {
         if (!entry.is_object() || entry.size() != 1) {
-            dropped.push_back("\"" + key + "\" is not one typed value");
+            dropped.push_back(Diagnostics::Quote(key) + " is not one typed value");
             continue;
         }
         const std::string& type = entry.begin().key();
         const json& v = entry.begin().value();
+        // With text mended somewhere, an entry holding U+FFFD or a control character is one of them.
+        auto mendedHere = [&](std::string_view text) {
+            return text.find(kReplacement) != std::string_view::npos ||
+                   std::any_of(text.begin(), text.end(),
+                               [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+        };
+        auto keep = [&](auto value) {
+            if (mends.text > 0 &&
+                (mendedHere(key) || (v.is_string() && mendedHere(v.template get_ref<const std::string&>()))))
+                mended.push_back(Diagnostics::Quote(key));
+            out.emplace(key, std::move(value));
+        };
         if (type == "int") {
             if (auto i = DecodeInt(v)) {
-                out.emplace(key, *i);
+                keep(*i);
                 continue;
             }
         } else if (type == "float") {
             if (auto f = DecodeFloat(v)) {
-                out.emplace(key, *f);
+                keep(*f);
                 continue;
             }
         } else if (type == "text") {
             if (v.is_string()) {
-                out.emplace(key, v.get<std::string>());
+                keep(v.template get<std::string>());
                 continue;
             }
         }
-        dropped.push_back("\"" + key + "\" has a wrong type");
+        dropped.push_back(Diagnostics::Quote(key) + (v.is_null() && mends.numbers > 0
+                                                         ? " holds a number too large to read"
+                                                         : " has a wrong type"));
     }
-    return dropped.empty() ? Decoded::Whole : Decoded::SomeDropped;
+    // Mended bytes outside any entry (in "format", say) still make the file differ from what it read as.
+    if (mends.Total() > 0 && dropped.empty() && mended.empty()) mended.push_back("the file's own fields");
+    return dropped.empty() && mended.empty() ? Decoded::Whole : Decoded::SomeDropped;
 }
 
 template <typename Map>
@@ -158,12 +297,13 @@ void PrefsStore::Load() {
     std::string bytes;
     std::string problem;
     std::vector<std::string> dropped;
+    std::vector<std::string> mended;
     std::string tag = "unreadable";
     switch (durable::ReadFile(file_, bytes, problem, kMaxFileBytes)) {
         case durable::ReadResult::Missing:
             return;  // first run
         case durable::ReadResult::Ok:
-            switch (Decode(bytes, values_, dropped, problem)) {
+            switch (Decode(bytes, values_, dropped, mended, problem)) {
                 case Decoded::Whole:
                     return;
                 case Decoded::SomeDropped:
@@ -182,24 +322,35 @@ void PrefsStore::Load() {
     }
     // Keep what the player earned: move the file aside for a human (or a newer game) to look at.
     std::string moveError;
-    auto aside = durable::MoveAside(file_, dropped.empty() ? tag : "bad-entries", moveError);
+    const bool someKept = !dropped.empty() || !mended.empty();
+    auto aside = durable::MoveAside(file_, someKept ? "bad-entries" : tag, moveError);
     if (!aside) writeBlocked_ = true;
+    auto list = [](const std::vector<std::string>& items) {
+        std::string text;
+        for (size_t i = 0; i < items.size() && i < 5; ++i)
+            text += (i ? "; " : "") + items[i];
+        if (items.size() > 5) text += "; ...";
+        return text;
+    };
     std::string what;
-    if (!dropped.empty()) {
-        what = "prefs: " + file_.string() + ": dropped " + std::to_string(dropped.size()) + " entr" +
-               (dropped.size() == 1 ? "y" : "ies") + " that do not read (";
-        for (size_t i = 0; i < dropped.size() && i < 5; ++i)
-            what += (i ? "; " : "") + dropped[i];
-        if (dropped.size() > 5) what += "; ...";
-        what += "), kept the other " + std::to_string(values_.size());
+    if (someKept) {
+        what = "prefs: " + file_.string() + ":";
+        if (!dropped.empty())
+            what += " dropped " + std::to_string(dropped.size()) +
+                    (dropped.size() == 1 ? " entry that does" : " entries that do") + " not read (" +
+                    list(dropped) + ")" + (mended.empty() ? "" : ",");
+        if (!mended.empty())
+            what += " mended text that was not valid UTF-8 or JSON in " + std::to_string(mended.size()) +
+                    " (" + list(mended) + "; bad bytes now U+FFFD)";
+        what += ", kept " + std::to_string(values_.size()) + " entr" + (values_.size() == 1 ? "y" : "ies");
         // The entries that read are written back to a new file.
         if (aside) pending_ = true;
     } else {
-        what = "prefs: cannot read " + file_.string() + " (" + problem + ")";
+        what = "prefs: cannot read " + file_.string() + " (" + Diagnostics::Bounded(problem) + ")";
     }
     if (aside) {
         Diagnostics::Get().Error(what + "; moved it to " + aside->string() +
-                                 (dropped.empty() ? " and started with empty preferences" : ""));
+                                 (someKept ? "" : " and started with empty preferences"));
     } else {
         saveProblem_ = "the preferences file " + file_.string() + " cannot be replaced safely";
         Diagnostics::Get().Error(what + " and cannot move it aside (" + moveError +

@@ -1,6 +1,7 @@
 // Level-play analytics: what is kept in memory, what lands in analytics.jsonl and how a torn
 // line from a crash stays apart from the lines after it.
 #include "platform/analytics_sdk/analytics_service.h"
+#include "platform/device/diagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -117,23 +118,24 @@ TEST_F(AnalyticsTest, EachEventIsOneJsonLineMatchingMemory) {
     }
 }
 
-TEST_F(AnalyticsTest, AppendsAcrossRestartsAndKeepsATornTailApart) {
+TEST_F(AnalyticsTest, AppendsAcrossRestartsAndCutsATornTailOff) {
     {
         std::ofstream out(dir_ / "analytics.jsonl", std::ios::binary);
         out << R"({"time":1,"name":"old","params":[],"collection":true})"
             << "\n"
             << R"({"time":2,"name":"cut sh)";  // the game died in the middle of this write
     }
+    eng::Diagnostics::Get().Clear();
     Service().Configure(dir_.path());
+    EXPECT_EQ(eng::Diagnostics::Get().Count("ended in an unfinished record (24 bytes"), 1u);
     Service().LogEvent("after_crash", "level", "4");
     Service().LogEvent("next");
 
     const auto lines = Lines();
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(nlohmann::json::parse(lines[0])["name"], "old");
-    EXPECT_EQ(lines[1], R"({"time":2,"name":"cut sh)") << "the torn tail stays alone on its line";
-    EXPECT_EQ(nlohmann::json::parse(lines[2])["name"], "after_crash");
-    EXPECT_EQ(nlohmann::json::parse(lines[3])["name"], "next");
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["name"], "after_crash");
+    EXPECT_EQ(nlohmann::json::parse(lines[2])["name"], "next");
     EXPECT_EQ(ReadFile().find("\n\n"), std::string::npos) << "no blank line before later events";
 }
 

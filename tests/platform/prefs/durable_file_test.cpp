@@ -177,19 +177,63 @@ TEST(AppendFile, PastItsLimitTheRecordRotatesKeepingOnePreviousFile) {
     EXPECT_EQ(EntriesWith(dir.path(), "analytics.jsonl"), 2u);
 }
 
-TEST(AppendFile, AFullDiskFailsTheAppendAndKnowsTheLineIsTorn) {
+TEST(AppendFile, AFullDiskFailsTheAppendAndLeavesOnlyWholeLines) {
     SmallMount disk(64 * 1024);
     SKIP_WITHOUT_MOUNT(disk);
+    const fs::path file = disk / "analytics.jsonl";
+    const std::string line = std::string(333, 'z') + "\n";
+    WriteBytes(disk / "spare", std::string(16 * 1024, 's'));
+    bool failed = false;
+    {
+        durable::AppendFile record;
+        std::string error;
+        ASSERT_TRUE(record.Open(file, 0, error)) << error;
+        for (int i = 0; i < 2000 && !failed; ++i)
+            failed = !record.Append(line, error);
+        ASSERT_TRUE(failed);
+        EXPECT_FALSE(error.empty());
+        // The part of the line that got out is taken back.
+        EXPECT_FALSE(record.EndsTorn());
+    }
+    const std::string kept = ReadBytes(file);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.size() % line.size(), 0u) << kept.size();
+    EXPECT_EQ(kept.back(), '\n');
+    // With room again the next run appends whole lines after them.
+    fs::remove(disk / "spare");
     durable::AppendFile record;
     std::string error;
-    ASSERT_TRUE(record.Open(disk / "analytics.jsonl", 0, error)) << error;
-    bool failed = false;
-    for (int i = 0; i < 2000 && !failed; ++i)
-        failed = !record.Append(std::string(333, 'z') + "\n", error);
-    ASSERT_TRUE(failed);
-    EXPECT_FALSE(error.empty());
-    // Part of the line got out: the next one must start on a line of its own.
-    EXPECT_TRUE(record.EndsTorn());
+    ASSERT_TRUE(record.Open(file, 0, error)) << error;
+    EXPECT_EQ(record.CutTornTail(), 0u);
+    ASSERT_TRUE(record.Append(line, error)) << error;
+    EXPECT_EQ(fs::file_size(file), kept.size() + line.size());
+}
+
+TEST(AppendFile, AnUnfinishedLastLineIsCutOffWhenOpened) {
+    const std::string longTail(5000, 'y');  // longer than one look back from the end
+    struct Case {
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"{\"a\":1}\n{\"collection\":true,\"name\"", "{\"a\":1}\n"},
+        {"{\"collection\":true,\"name\"", ""},
+        {"one\n" + longTail, "one\n"},
+        {"one\ntwo\n", "one\ntwo\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.substr(0, 40));
+        TempDir dir;
+        const fs::path file = dir / "analytics.jsonl";
+        WriteBytes(file, c.before);
+        durable::AppendFile record;
+        std::string error;
+        ASSERT_TRUE(record.Open(file, 0, error)) << error;
+        EXPECT_EQ(record.CutTornTail(), c.before.size() - c.after.size());
+        EXPECT_TRUE(record.TailProblem().empty()) << record.TailProblem();
+        ASSERT_TRUE(record.Append("next\n", error)) << error;
+        EXPECT_EQ(ReadBytes(file), c.after + "next\n");
+    }
 }
 
 TEST(FolderLock, ASecondProcessIsToldTheFolderIsBusy) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 
+#include "platform/device/diagnostics.h"
 #include "platform/prefs/prefs_store.h"
 #include "prefs_test_util.h"
 
@@ -114,7 +115,6 @@ TEST_F(PrefsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         {"values not an object", R"({"format":1,"values":[]})"},
         {"unknown format", R"({"format":0,"values":{}})"},
         {"format as text", R"({"format":"1","values":{}})"},
-        {"bad utf-8", "{\"format\":1,\"values\":{\"Name\":{\"text\":\"\xff\"}}}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,13 +152,16 @@ std::vector<fs::path> FilesTagged(const fs::path& dir, const std::string& tag) {
 TEST_F(PrefsFileTest, OneBadEntryDropsOnlyThatEntry) {
     const struct {
         const char* name;
-        const char* entry;
+        std::string entry;
     } cases[] = {
         {"int as text", R"({"int":"3"})"},
         {"int too large", R"({"int":2147483648})"},
         {"int with fraction", R"({"int":1.5})"},
         {"float as bool", R"({"float":true})"},
         {"float beyond range", R"({"float":1e300})"},
+        {"float beyond a double", R"({"float":1e999})"},
+        {"int beyond a double", R"({"int":-1e999})"},
+        {"int of 400 digits", "{\"int\":" + std::string(400, '9') + "}"},
         {"text as number", R"({"text":5})"},
         {"untyped value", "3"},
         {"unknown type", R"({"long":3})"},
@@ -187,6 +190,78 @@ TEST_F(PrefsFileTest, OneBadEntryDropsOnlyThatEntry) {
         store.Save();
         EXPECT_EQ(PrefsStore(file).Keys(), store.Keys());
         EXPECT_EQ(ErrorLines(), 1u);
+    }
+}
+
+TEST_F(PrefsFileTest, TextThatDoesNotReadIsMendedAndEveryEntryKept) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* name;
+        std::string stored;  // between the quotes of the "Name" text in the file
+        std::string reads;
+    } cases[] = {
+        {"bytes that are not UTF-8", "\xff\xfe", fffd + fffd},
+        {"one Latin-1 letter", "Bj\xf6rn", "Bj" + fffd + "rn"},
+        {"overlong form", "a\xc0\xaf", "a" + fffd + fffd},
+        {"cut-short sequence", "ab\xe2\x82", "ab" + fffd + fffd},
+        {"lone surrogate escape", R"(\ud800x)", fffd + "x"},
+        {"raw control byte", "a\tb", "a\tb"},
+        {"escape of nothing", R"(\q)", fffd + "q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const fs::path file = dir / "prefs.json";
+        const std::string bytes = R"({"format":1,"values":{"Points":{"int":777},"Name":{"text":")" +
+                                  c.stored + R"("},"Company":{"text":"Caf\u00e9 \ud83d\ude9a"}}})";
+        WriteBytes(file, bytes);
+        eng::Log::Get().Clear();
+
+        PrefsStore store(file);
+        EXPECT_EQ(store.GetInt("Points"), 777);
+        EXPECT_EQ(store.GetString("Name"), c.reads);
+        EXPECT_EQ(store.GetString("Company"), "Caf\xC3\xA9 \xF0\x9F\x9A\x9A");
+        ASSERT_EQ(ErrorLines(), 1u);
+        EXPECT_TRUE(eng::Log::Get().Contains("mended"));
+        EXPECT_TRUE(eng::Log::Get().Contains("\"Name\""));
+        EXPECT_FALSE(eng::Log::Get().Contains("empty preferences"));
+        const auto aside = FilesTagged(dir.path(), "bad-entries");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadBytes(aside[0]), bytes);
+        store.Save();
+        EXPECT_EQ(PrefsStore(file).GetString("Name"), c.reads);
+    }
+}
+
+// A diagnostic quoting what a file holds must not pass its bytes on raw: no control byte (a
+// terminal escape), nothing that is not UTF-8, and no megabyte-long line.
+TEST_F(PrefsFileTest, DiagnosticsQuoteFileContentEscapedAndShort) {
+    const std::string longKey = "\x1b[2J" + std::string(10000, 'k') + "\xff";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string quoted;  // must be in the line
+    } cases[] = {
+        {"odd key", R"({"format":1,"values":{"Points":{"int":1},")" + longKey + R"(":{"long":3}}})",
+         "\"\\x1b[2Jkkk"},
+        {"unreadable file",
+         "{\"format\":1,\"values\":{\"Name\":{\"text\":\"\x1b]0;" + std::string(100000, 'n'), "]0;nnn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        WriteBytes(dir / "prefs.json", c.bytes);
+        eng::Diagnostics::Get().Clear();
+        PrefsStore store(dir / "prefs.json");
+        const auto lines = eng::Diagnostics::Get().Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string& line = lines[0];
+        EXPECT_NE(line.find(c.quoted), std::string::npos) << line;
+        EXPECT_LT(line.size(), 1000u);
+        for (size_t i = 0; i < line.size(); ++i) {
+            const auto b = static_cast<unsigned char>(line[i]);
+            ASSERT_TRUE(b >= 0x20 && b < 0x7F) << "byte " << i << " of " << line;
+        }
     }
 }
 
