@@ -89,12 +89,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         if (load > 0) {
             if (json > 0)
                 Line(
-                    "  Scene load, 5000 objects: %.2f ms (parsing and freeing the JSON alone %.2f ms, %.0f%% "
-                    "of it)",
+                    "  Scene load from disk, 5000 objects: %.2f ms (parsing and freeing the JSON alone %.2f "
+                    "ms, %.0f%% of it)",
                     load / 1e6, json / 1e6, 100.0 * json / load);
             else
-                Line("  Scene load, 5000 objects: %.2f ms", load / 1e6);
+                Line("  Scene load from disk, 5000 objects: %.2f ms", load / 1e6);
         }
+        const double reload = Ns("BM_SceneLoad_Reload");
+        if (reload > 0) Line("  Scene reload, file already parsed: %.2f ms", reload / 1e6);
 
         double previous = -1;
         for (const char* n : {"1000", "2000", "4000", "8000"}) {

@@ -114,22 +114,28 @@ bool LoadedWhole(const eng::Scene& scene, const YardFile& file) {
     return true;
 }
 
-// From the file on disk to a built scene that is not yet live (no Awake, nothing updated).
-// Freeing the scene afterwards is not part of the figure.
-void BM_SceneLoad_File(benchmark::State& state) {
-    const YardFile& file = YardFile::Get();
-    eng::SceneLoader loader(file.root());
+bool CheckedOnce(benchmark::State& state, const eng::SceneLoader& loader, const YardFile& file) {
     eng::TypeRegistry::Get().Ensure<bench::Crate>();
     try {
         if (!LoadedWhole(*loader.Load(kSceneFile, "Yard", 0), file)) {
             state.SkipWithError("the loaded yard does not match its file");
-            return;
+            return false;
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        return;
+        return false;
     }
+    return true;
+}
+
+// From the file on disk to a built scene that is not yet live (no Awake, nothing updated): a new
+// loader every time, so the file is read and parsed as on the first load of a session. Freeing the
+// scene afterwards is not part of the figure.
+void BM_SceneLoad_File(benchmark::State& state) {
+    const YardFile& file = YardFile::Get();
+    if (!CheckedOnce(state, eng::SceneLoader(file.root()), file)) return;
     for (auto _ : state) {
+        eng::SceneLoader loader(file.root());
         std::unique_ptr<eng::Scene> scene = loader.Load(kSceneFile, "Yard", 0);
         benchmark::DoNotOptimize(scene.get());
         state.PauseTiming();
@@ -141,6 +147,23 @@ void BM_SceneLoad_File(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.text().size()));
 }
 BENCHMARK(BM_SceneLoad_File)->Unit(benchmark::kMillisecond);
+
+// The same scene loaded again by a loader that has read the file before and keeps the parsed
+// text (a level restarted in the same session): building the objects alone.
+void BM_SceneLoad_Reload(benchmark::State& state) {
+    const YardFile& file = YardFile::Get();
+    eng::SceneLoader loader(file.root());
+    if (!CheckedOnce(state, loader, file)) return;
+    for (auto _ : state) {
+        std::unique_ptr<eng::Scene> scene = loader.Load(kSceneFile, "Yard", 0);
+        benchmark::DoNotOptimize(scene.get());
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kObjects));
+}
+BENCHMARK(BM_SceneLoad_Reload)->Unit(benchmark::kMillisecond);
 
 // Parsing the same text into a JSON tree and freeing it again, as the loader does with every file:
 // the share of the load that belongs to the JSON library rather than to building the scene.

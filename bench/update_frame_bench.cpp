@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_components.h"
 #include "platform/engine/engine.h"
 
@@ -45,6 +46,7 @@ struct NeedleYard {
 // One whole engine frame: time, starts, fixed steps, Update of every needle, routines, late update.
 void BM_UpdateFrame_Engine(benchmark::State& state) {
     NeedleYard yard;
+    const uint64_t allocations = bench::Allocations();
     for (auto _ : state) {
         yard.Frame();
         benchmark::ClobberMemory();
@@ -52,6 +54,9 @@ void BM_UpdateFrame_Engine(benchmark::State& state) {
     if (!yard.AllTicked(1 + static_cast<uint64_t>(state.iterations())))
         state.SkipWithError("the engine did not update every needle once per frame");
     state.SetItemsProcessed(state.iterations() * kNeedles);
+    // Heap allocations per frame; a steady frame should make none.
+    state.counters["allocs"] =
+        static_cast<double>(bench::Allocations() - allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_UpdateFrame_Engine)->Unit(benchmark::kMicrosecond);
 

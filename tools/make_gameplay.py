@@ -47,7 +47,8 @@ def panel(name, oid, title, buttons, extra=None):
 def gameplay_scene(design):
     levels = []
     for n, d in enumerate(design):
-        inst = {"prefab": f"levels/level_{n:02d}.json", "id": f"L{n:02d}", "overrides": []}
+        # Levels start inactive: the set-up activates the one played, and the others are never built.
+        inst = {"prefab": f"levels/level_{n:02d}.json", "id": f"L{n:02d}", "active": False, "overrides": []}
         if "timer" in d:
             # The countdown writes to the HUD's timer label, which lives outside the level file.
             inst["overrides"].append({"fields": {"Timer": {"TimeText": ref("timer_label")}}})

@@ -157,6 +157,18 @@ void DrivingControls::Update(const eng::InputState& input, eng::Engine& engine, 
         Reset();
         canvas_ = canvas;
     }
+    const eng::ads::ScreenState ads = eng::ads::AdNetwork::Get().Screen();
+    if (AdsCoverGame(ads)) {
+        // A full-screen ad takes the keys and the screen: nothing drives, Escape does not pause the
+        // level under it, and what was held drives again only when pressed anew (keys read as
+        // held, at once). Space lets the brake pedal up, as the fingers on it are let go.
+        if (brakeKeyDown_)
+            if (eng::GameObject* pedal = scene->FindPath(kBrakePath))
+                if (auto* trigger = pedal->GetComponent<eng::EventTrigger>()) trigger->PointerUp();
+        Release();
+        eng::VehicleInput::Set(input_);
+        return;
+    }
     if (!canvas->activeInHierarchy()) {
         // The controls are hidden (a cut scene): everything they hold is let go, and what was held
         // drives again only when it is pressed anew once they are back.
@@ -178,7 +190,6 @@ void DrivingControls::Update(const eng::InputState& input, eng::Engine& engine, 
         wheelHeld_ = false;
         wheelDegrees_ = 0;
     }
-    const eng::ads::ScreenState ads = eng::ads::AdNetwork::Get().Screen();
     for (const PointerEvent& e : events) {
         switch (e.phase) {
             case PointerPhase::Down: {

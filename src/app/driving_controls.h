@@ -19,7 +19,8 @@
 // Pedals and the brake pedal work in every scheme. With nothing held the input is all zeros.
 // While Rovo_convas is hidden (a cut scene) everything held is let go and the input is all zeros;
 // a key or pointer held through it drives again only when pressed anew (keys other than Space,
-// which are read as held, drive again at once).
+// which are read as held, drive again at once). A full-screen ad (or the consent form) over the
+// game does the same, and takes Escape too.
 #include <vector>
 
 #include "app/painter.h"

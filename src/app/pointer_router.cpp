@@ -157,8 +157,12 @@ eng::GameObject* PointerHandler(eng::GameObject& hit) {
     return nullptr;
 }
 
+bool AdsCoverGame(const eng::ads::ScreenState& screen) {
+    return screen.fullScreen || screen.consentFormShowing;
+}
+
 bool AdsTakeClick(const eng::ads::ScreenState& screen, Point p, int width, int height) {
-    if (screen.fullScreen || screen.consentFormShowing) return true;
+    if (AdsCoverGame(screen)) return true;
     return std::any_of(screen.banners.begin(), screen.banners.end(), [&](const eng::ads::BannerOnScreen& b) {
         return FromAdPixels(b.area, screen, width, height).Contains(p.x, p.y);
     });
@@ -167,6 +171,15 @@ bool AdsTakeClick(const eng::ads::ScreenState& screen, Point p, int width, int h
 // --- routing -----------------------------------------------------------------------------------
 
 void PointerRouter::Update(const eng::InputState& input, eng::Engine& engine, int width, int height) {
+    const bool covered = AdsCoverGame(eng::ads::AdNetwork::Get().Screen());
+    if (covered) {
+        // The ad came up over what the pointers held: the game lets go of it without a click.
+        for (const Press& p : std::vector<Press>(presses_))
+            if (p.kind == Kind::Widget)
+                if (const PointerTracker::Held* h = FindHeld(p.id))
+                    Up({PointerPhase::Cancel, p.id, h->position}, false, engine, width, height);
+        std::erase_if(presses_, [](const Press& p) { return p.kind == Kind::Widget; });
+    }
     for (const PointerEvent& e : tracker_.Update(input, height)) {
         switch (e.phase) {
             case PointerPhase::Down:
@@ -183,7 +196,14 @@ void PointerRouter::Update(const eng::InputState& input, eng::Engine& engine, in
                 break;
         }
     }
-    Type(input);
+    // Typing under the ad is the ad's: nothing reaches the focused field.
+    if (!covered) Type(input);
+}
+
+const PointerTracker::Held* PointerRouter::FindHeld(int id) const {
+    for (const PointerTracker::Held& h : tracker_.held())
+        if (h.id == id) return &h;
+    return nullptr;
 }
 
 void PointerRouter::CancelAll(eng::Engine& engine, int width, int height) {
@@ -312,7 +332,7 @@ eng::InputField* PointerRouter::focusedField() const {
 }
 
 bool PointerRouter::WantsTextInput() const {
-    return focusedField() != nullptr;
+    return focusedField() != nullptr && !AdsCoverGame(eng::ads::AdNetwork::Get().Screen());
 }
 
 }  // namespace app

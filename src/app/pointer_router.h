@@ -12,6 +12,8 @@
 //   - a drag that starts on the world itself (no widget, no ad under it) turns the driving camera
 //     round its target: across the screen is half a turn, up and down tips it within its limits.
 //   - typed text goes to the focused field; Backspace takes one character off, Enter ends typing.
+//     Under a full-screen ad (or the consent form) nothing is typed, and what the pointers held
+//     when it came up is let go without a click.
 // Every finger is a pointer of its own, so a thumb on the brake does not stop another from pressing.
 #include <vector>
 
@@ -67,6 +69,9 @@ eng::GameObject* HitWidget(const std::vector<LaidOutWidget>& widgets, Point p);
 // The object a hit on `hit` goes to: `hit` or its nearest ancestor (up to its canvas) with an
 // enabled Button, EventTrigger, Slider or InputField; null when there is none.
 eng::GameObject* PointerHandler(eng::GameObject& hit);
+// True while a full-screen ad or the consent form covers the game: every click, key and typed
+// character is theirs.
+bool AdsCoverGame(const eng::ads::ScreenState& screen);
 // True while an ad takes clicks at that point: a full-screen ad or the consent form anywhere, a
 // banner where it is.
 bool AdsTakeClick(const eng::ads::ScreenState& screen, Point p, int screenWidth, int screenHeight);
@@ -101,6 +106,7 @@ class PointerRouter {
     void Up(const PointerEvent& e, bool released, eng::Engine& engine, int width, int height);
     void Type(const eng::InputState& input);
     void SetFocus(eng::InputField* field);
+    const PointerTracker::Held* FindHeld(int id) const;
 
     PointerTracker tracker_;
     std::vector<Press> presses_;

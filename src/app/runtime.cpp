@@ -198,6 +198,10 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     prefs_ = std::make_unique<eng::PrefsStore>(options_.dataDir / "prefs.json");
     eng::PlayerPrefs::Use(prefs_.get());
     loader_ = std::make_unique<eng::SceneLoader>(options_.gameData);
+    // Inactive prefab instances (the levels not played, the trucks not chosen) are built when first
+    // needed. Scripted field overrides reach every object of a scene as it is read, so they build all.
+    loader_->SetDeferInactivePrefabs(!options_.onSceneBuilt);
+    loader_->SetOnPartBuilt([](eng::GameObject& root) { ApplyAdsSession(root); });
     engine_ = std::make_unique<eng::Engine>(clock_);
     engine_->SetBuildScenes(ReadBuildScenes(options_.gameData), [this](const eng::BuildScene& b, int index) {
         auto scene = loader_->Load(b.file, b.name, index);
@@ -279,6 +283,9 @@ void GameRuntime::FrameFor(double seconds) {
         }
     }
     clock_.Advance(seconds);
+    // A full-screen ad covers the game as the phone's own screen would: the app is paused under
+    // it and the level does not run on unseen; the ad itself runs on real time.
+    engine_->time().appPaused = eng::ads::AdNetwork::Get().FullScreenShowing();
     engine_->Step();
     for (const auto& observer : observers_)
         observer();

@@ -167,15 +167,22 @@ std::vector<std::string> AdsSettingsWithoutEffect(bool testMode) {
     return out;
 }
 
-void ApplyAdsSession(eng::Scene& scene) {
-    for (eng::GameObject* root : scene.rootObjects()) {
-        for (AdsController* facade : root->GetComponentsInChildren<AdsController>(true)) {
-            const auto& mode = eng::ads::AdNetwork::Get().settings().appTestMode;
-            if (mode) facade->TestMode = *mode;
-            for (const std::string& note : AdsSettingsWithoutEffect(facade->TestMode))
-                eng::Diagnostics::Get().Error("ads setting: " + note);
-        }
+void ApplyAdsSession(eng::GameObject& go) {
+    // A part of the scene kept unbuilt gets this when it is built (the runtime asks the loader).
+    if (go.contentDeferred()) return;
+    for (AdsController* facade : go.GetComponents<AdsController>()) {
+        const auto& mode = eng::ads::AdNetwork::Get().settings().appTestMode;
+        if (mode) facade->TestMode = *mode;
+        for (const std::string& note : AdsSettingsWithoutEffect(facade->TestMode))
+            eng::Diagnostics::Get().Error("ads setting: " + note);
     }
+    for (eng::Transform* child : go.transform().children())
+        ApplyAdsSession(child->gameObject());
+}
+
+void ApplyAdsSession(eng::Scene& scene) {
+    for (eng::GameObject* root : scene.rootObjects())
+        ApplyAdsSession(*root);
 }
 
 bool ApplyAnalyticsSetting(std::string_view pair, std::string& error) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace eng {
+class GameObject;
 class Scene;
 }
 
@@ -24,6 +25,8 @@ std::vector<std::string> AdsSettingsWithoutEffect(bool testMode);
 // Gives the ads facade of a scene about to go live the session's test mode, and says (as
 // diagnostics lines) which ads settings cannot take effect.
 void ApplyAdsSession(eng::Scene& scene);
+// The same for one object and what is built under it (a part of a scene built after the rest).
+void ApplyAdsSession(eng::GameObject& root);
 // "status=NAME": what the analytics dependency check answers.
 bool ApplyAnalyticsSetting(std::string_view pair, std::string& error);
 // A comma-separated list of the above pairs.

@@ -88,10 +88,11 @@ class WindowSession {
         auto last = start;
         game_.Boot();
         while (!quit_) {
+            auto& input = eng::Platform::Input();
+            gate_.Follow(AdsCoverGame(eng::ads::AdNetwork::Get().Screen()), input);
             PollEvents();
             if (quit_) break;
-            auto& input = eng::Platform::Input();
-            router_.Update(input, game_.engine(), painter_->width(), painter_->height());
+            router_.Update(gate_.Input(input), game_.engine(), painter_->width(), painter_->height());
             controls_.Update(input, game_.engine(), painter_->width(), painter_->height());
             UpdateTextInput();
 
@@ -133,7 +134,7 @@ class WindowSession {
                 SDL_GL_GetDrawableSize(window_, &w, &h);
                 Resize(w, h);
             }
-            feeder_.Consume(e, eng::Platform::Input());
+            feeder_.Consume(e, gate_.Input(eng::Platform::Input()));
         }
     }
 
@@ -184,6 +185,7 @@ class WindowSession {
     std::unique_ptr<Painter> painter_;
     GameScreen screen_;
     eng::SdlInputFeeder feeder_;
+    AdInputGate gate_;
     PointerRouter router_;
     DrivingControls controls_;
     SoundOutput sound_;
@@ -196,6 +198,24 @@ class WindowSession {
 };
 
 }  // namespace
+
+void AdInputGate::Follow(bool covered, eng::InputState& game) {
+    if (covered == covered_) {
+        if (covered_) ad_.BeginFrame();
+        return;
+    }
+    covered_ = covered;
+    if (covered) {
+        game.ReleaseAll();
+        ad_ = eng::InputState{};
+        ad_.SetTouchDrivesPointer(game.TouchDrivesPointer());
+        ad_.WarpMouse(game.MousePosition());
+    } else {
+        // The cursor is where the player left it over the ad: no jump when it next moves.
+        game.WarpMouse(ad_.MousePosition());
+        ad_ = eng::InputState{};
+    }
+}
 
 void ConnectFocus(eng::SdlInputFeeder& feeder, GameRuntime& game, std::function<void()> onLost) {
     feeder.SetFocusCallback([&game, onLost = std::move(onLost)](bool focused) {

@@ -28,6 +28,24 @@ enum class WindowResult {
 // Plays the game in a window (screenshots come from RuntimeOptions). On NoDisplay `error` says why.
 WindowResult PlayInWindow(const RuntimeOptions& options, const WindowOptions& window, std::string& error);
 
+// While a full-screen ad (or the consent form) covers the game, the player's keys, clicks,
+// fingers and typing are the ad's, as on a phone: they go to an input state of the ad's own, which
+// only the click routing reads (for the ad's close control), and the game's input lets go of
+// everything held, as when the window loses the focus. Afterwards the game hears only what is
+// pressed anew.
+class AdInputGate {
+  public:
+    // Once a frame, before its events are polled: whether an ad covers the game now.
+    void Follow(bool covered, eng::InputState& game);
+    // Where this frame's events go, and what the click routing reads.
+    eng::InputState& Input(eng::InputState& game) { return covered_ ? ad_ : game; }
+    bool covered() const { return covered_; }
+
+  private:
+    bool covered_ = false;
+    eng::InputState ad_;
+};
+
 // Window focus lost and gained are the app going to the background and coming back; `onLost`
 // runs first when it is lost (the window lets go of held pointers there).
 void ConnectFocus(eng::SdlInputFeeder& feeder, GameRuntime& game, std::function<void()> onLost = {});

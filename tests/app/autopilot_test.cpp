@@ -121,8 +121,17 @@ TEST_F(Autoplayed, ALevelPlayedAgainPlaysLikeTheFirstTime) {
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("level 0: ", 0) == 0) plays.push_back(line.substr(0, line.find(", points")));
     ASSERT_EQ(plays.size(), 3u) << out.str();
-    EXPECT_EQ(plays[1], plays[0]);
-    EXPECT_EQ(plays[2], plays[0]);
+    // The same outcome and lives, in the same time to a frame: the menu's interstitials pause the
+    // game by different amounts before each play, which moves the fixed steps' phase at the
+    // level's start, and a frame can tip the printed tenth.
+    auto seconds = [](const std::string& play) { return std::stod(play.substr(play.find(" in ") + 4)); };
+    auto withoutTime = [](const std::string& play) {
+        return play.substr(0, play.find(" in ")) + play.substr(play.find(" s, "));
+    };
+    for (size_t i = 1; i < plays.size(); ++i) {
+        EXPECT_EQ(withoutTime(plays[i]), withoutTime(plays[0])) << out.str();
+        EXPECT_NEAR(seconds(plays[i]), seconds(plays[0]), 0.1 + 1e-9) << out.str();
+    }
 }
 
 }  // namespace

@@ -214,7 +214,8 @@ class NoPictures : public testing_support::GameFixture {
 
 TEST_F(NoPictures, ScriptPlaysOnAndSaysSoOnce) {
     std::ostringstream out, err;
-    std::istringstream in("boot\nadvance 3\nscreenshot a.png\nscreenshot b.png\nexpect scene 1\n");
+    // Seven seconds to the menu: the cold start's app-open ad pauses the splash while it shows.
+    std::istringstream in("boot\nadvance 7\nscreenshot a.png\nscreenshot b.png\nexpect scene 1\n");
     testing::internal::CaptureStderr();
     const int status = app::RunScript(in, "nogl.txt", SessionOptions(dir_ / "player"), out, err);
     const std::string said = testing::internal::GetCapturedStderr();
@@ -234,7 +235,7 @@ TEST_F(NoPictures, PeriodicScreenshotsStopAfterOneDiagnostic) {
     {
         app::GameRuntime game(options);
         ASSERT_TRUE(game.Boot());
-        game.Advance(3);
+        game.Advance(7);  // the splash, paused while the cold start's app-open ad shows
         EXPECT_EQ(game.engine().activeScene()->buildIndex(), 1) << "the session played on to the menu";
         game.Quit();
     }

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Sessions reach the menu with "advance 7": the splash's two seconds are game time, and the cold
+// start's app-open ad (four seconds on screen) pauses the game under it.
+
 // Each session is a fresh process as far as the game's class-level state goes.
 class Session : public testing_support::GameFixture {
   protected:
@@ -78,7 +81,7 @@ TEST_F(Session, BadLinesStopWithStatusTwoNamingTheLine) {
     };
     for (const auto& c : cases) {
         SetUp();
-        int status = Run("boot\nadvance 3\n\n# the menu\n" + c.badLine + "\nframes 1\n");
+        int status = Run("boot\nadvance 7\n\n# the menu\n" + c.badLine + "\nframes 1\n");
         EXPECT_EQ(status, 2) << c.badLine;
         EXPECT_NE(err_.str().find("test.txt:5: "), std::string::npos) << c.badLine << ": " << err_.str();
         EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.badLine << ": " << err_.str();
@@ -97,7 +100,7 @@ TEST_F(Session, ExpectMismatchStopsWithStatusOneAndBothValues) {
 }
 
 TEST_F(Session, QueriesPrintOneJsonObjectALine) {
-    ASSERT_EQ(Run("boot\nframes 1\nscene\npref Splash\nadvance 3\nscene # now the menu\n"), 0) << err_.str();
+    ASSERT_EQ(Run("boot\nframes 1\nscene\npref Splash\nadvance 7\nscene # now the menu\n"), 0) << err_.str();
     EXPECT_EQ(out_.str(),
               "{\"line\": 3, \"cmd\": \"scene\", \"value\": {\"index\":0,\"name\":\"Startup\"}}\n"
               "{\"line\": 4, \"cmd\": \"pref Splash\", \"value\": 1}\n"
@@ -116,7 +119,7 @@ TEST_F(Session, SetBeforeBootOverridesTheSceneDataAfterBootTheLiveComponent) {
 }
 
 TEST_F(Session, GetWalksIntoReferencesObjectsAndComponents) {
-    ASSERT_EQ(Run("boot\nadvance 3\nget Main_Menu.MainMenuPanels.0\nget Main_Menu.MainMenuPanels.0.name\n"
+    ASSERT_EQ(Run("boot\nadvance 7\nget Main_Menu.MainMenuPanels.0\nget Main_Menu.MainMenuPanels.0.name\n"
                   "object Canvas/Panels\n"),
               0)
         << err_.str();
@@ -133,7 +136,7 @@ TEST_F(Session, GetWalksIntoReferencesObjectsAndComponents) {
 
 TEST_F(Session, PrefSetIsWhatAnEarlierRunSavedAndTheMenuReadsIt) {
     // A returning player with both modes' first levels unlocked twice over.
-    EXPECT_EQ(Run("pref-set Mode1 int 4\npref-set Points int 900\nboot\nadvance 3\nexpect pref Mode1 4\n"
+    EXPECT_EQ(Run("pref-set Mode1 int 4\npref-set Points int 900\nboot\nadvance 7\nexpect pref Mode1 4\n"
                   "expect pref Points 900\n"),
               0)
         << err_.str();
@@ -164,7 +167,7 @@ TEST_F(Session, ReleaseModeFillsAtTheNetworksRateAndTestModeIsASetting) {
         eng::Diagnostics::Get().Clear();
         std::filesystem::remove_all(dir_.path());
         const int status =
-            Run(std::string(c.settings) + "\nboot\nadvance 3\nexpect scene 1\n" +
+            Run(std::string(c.settings) + "\nboot\nadvance 7\nexpect scene 1\n" +
                 "expect ads-state formats.AppOpen.shows " + std::to_string(c.appOpenShows) + "\nlog\n");
         EXPECT_EQ(status, 0) << err_.str();
         for (const auto& load : eng::ads::AdNetwork::Get().Loads())

@@ -6,6 +6,7 @@
 
 #include "ads/ads_controller.h"
 #include "core/keys.h"
+#include "platform/ads_sdk/ad_network.h"
 #include "platform/device/log.h"
 #include "platform/device/platform.h"
 #include "platform/engine/engine.h"
@@ -85,10 +86,13 @@ TEST_F(Startup, SplashMarksTheColdStartShowsThePanelBannersAndLoadsTheMenuAfterT
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests[requests.size() - 2], "banner show 2");
     EXPECT_EQ(requests.back(), "banner show 3");
-    Seconds(1.95);
+    // The two seconds are game time: the cold start's app-open ad pauses the splash while it shows.
+    GameSeconds(1.95);
     EXPECT_EQ(engine().activeScene()->buildIndex(), 0);
-    Seconds(0.1);
+    GameSeconds(0.1);
     EXPECT_EQ(engine().activeScene()->buildIndex(), 1);
+    EXPECT_EQ(ads::AdNetwork::Get().ShowCount(ads::AdFormat::AppOpen), 1);
+    EXPECT_GT(engine().time().realtimeSinceStartup, 2.05 + 3) << "the ad's seconds did not count";
 }
 
 TEST_F(Startup, SceneLoadHandsOverAtOnceAndPluginManagerKeepsItsObject) {

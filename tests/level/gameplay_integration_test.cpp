@@ -146,8 +146,47 @@ TEST_F(Gameplay, HitchingInLevelTwoGivesTrailerThreeAndAnInterstitial) {
     EXPECT_EQ(interstitials(), 0);
     Seconds(1.6);
     EXPECT_EQ(interstitials(), 1);
-    Seconds(1.5);
+    GameSeconds(1.5);  // the interstitial pauses the level while it shows
     EXPECT_FALSE(Outcome().LoadingADS->activeSelf());
+}
+
+TEST_F(Gameplay, TheLevelStandsStillUnderTheInterstitialAfterHitching) {
+    AddAdsFacade();
+    EnterLevel(2);
+    GameObject& zone = Level(2, "StandingTrailer/ConnectZone");
+    Approach(zone.transform().position(), 6);
+    Until([&] { return !Vehicle().activeSelf(); });
+    Until([&] { return Vehicle().activeSelf(); }, 8);
+    auto& net = eng::ads::AdNetwork::Get();
+    // The player keeps the throttle down all along.
+    auto drive = [&](double seconds) {
+        const double end = game().clock().Now() + seconds;
+        while (game().clock().Now() < end) {
+            eng::VehicleInput::Set({.throttle = 1});
+            Frames(1);
+        }
+    };
+    Until([&] {
+        eng::VehicleInput::Set({.throttle = 1});
+        return net.FullScreenShowing();
+    });
+    Frames(1);
+    const Vector3 at = Vehicle().transform().position();
+    const double gameTime = engine().time().time;
+    const int lives = Lives().currentLives;
+
+    drive(3);
+    ASSERT_TRUE(net.FullScreenShowing()) << "still on screen";
+    EXPECT_EQ(Vehicle().transform().position(), at) << "the truck does not move under the ad";
+    EXPECT_EQ(engine().time().time, gameTime) << "no game time passes under the ad";
+    EXPECT_EQ(Lives().currentLives, lives);
+    EXPECT_EQ(Time::timeScale(), 1) << "the game's own time scale is left alone";
+
+    // The viewer closes it after its watch time, on real time; then the level runs on.
+    Until([&] { return !net.FullScreenShowing(); }, 5);
+    drive(1);
+    EXPECT_GT((Vehicle().transform().position() - at).magnitude(), 0.5f);
+    EXPECT_GT(engine().time().time, gameTime + 0.9);
 }
 
 TEST_F(Gameplay, WoodZoneInLevelOneLoadsTheWood) {

@@ -288,4 +288,21 @@ TEST_F(ShippedScene, TheGarageSellsTheTrucksTheLevelsDrive) {
     }
 }
 
+// A level start costs the level played: the other levels and the trucks not chosen stay unbuilt,
+// through the set-up, the checkpoints and a few seconds of play.
+TEST_F(SceneCheck, BuildsOnlyThePlayedLevelAndTruck) {
+    EnterLevel(7, 2);
+    Seconds(3);
+    Game_Manager* gm = Game_Manager::_Instance.get();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_EQ(gm->Levels.size(), 20u);
+    for (size_t l = 0; l < gm->Levels.size(); ++l) {
+        ASSERT_TRUE(gm->Levels[l]);
+        EXPECT_EQ(gm->Levels[l]->contentDeferred(), l != 7) << "level " << l;
+    }
+    for (size_t v = 0; v < gm->Vehicles.size(); ++v)
+        EXPECT_EQ(gm->Vehicles[v]->contentDeferred(), v != 2) << "vehicle " << v;
+    EXPECT_GT(gm->Levels[7]->transform().childCount(), 5);
+}
+
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(MenuButtons, SelectAndBackAreFollowedByAnInterstitialPlayIsNot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         menu.Main_Menu_Buttons(c.name);
-        Seconds(2.5);
+        GameSeconds(2.5);  // the interstitial pauses the menu while it shows
         EXPECT_FALSE(menu.Ads_Loading_Panel->activeSelf()) << "the panel closes itself";
         EXPECT_EQ(TakeAds(), c.ads);
         TakeEvents();

@@ -119,7 +119,7 @@ TEST_F(MenuRoutines, RoutinesWaitInGameTime) {
     EXPECT_TRUE(menu.LoadingPanel->activeSelf());
     EXPECT_TRUE(TakeAds().empty());
     engine().time().timeScale = 1;
-    Seconds(2.1);
+    GameSeconds(2.1);  // the interstitial pauses the menu while it shows
     EXPECT_FALSE(menu.LoadingPanel->activeSelf());
 }
 

@@ -146,7 +146,7 @@ class FirstSession : public menu_test::MenuSession {
         SCOPED_TRACE(button);
         PressPanel(button);
         EXPECT_EQ(ActivePanel(), panelAfter);
-        Seconds(2.5);  // the step's loading overlay comes and goes
+        GameSeconds(2.5);  // the step's loading overlay comes and goes (an ad pauses it)
     }
     void Type(const std::string& label, const std::string& text) {
         Panel(label).GetComponent<Text>()->text = text;
@@ -205,17 +205,18 @@ TEST_F(FirstSession, ProfileStepsThenThreeLevelsThenATruck) {
     Step("Garage/Select", 10);
     EXPECT_EQ(PlayerPrefs::GetInt(keys::kCarno), 0);
     Step("Modes/Mode1", 11);
+    // Game time throughout: the interstitials on the way pause the game while they show.
     PressPanel("Mode1Levels/Level_1");
-    Seconds(3.1);
+    GameSeconds(3.1);
     FinishLevel("Next");
     // The next-level button leads straight through the menu into the following level.
-    Seconds(3.2);
+    GameSeconds(3.2);
     EXPECT_EQ(PlayerPrefs::GetInt(keys::kLevel), 1);
     FinishLevel("Next");
-    Seconds(3.2);
+    GameSeconds(3.2);
     EXPECT_EQ(PlayerPrefs::GetInt(keys::kLevel), 2);
     FinishLevel("Home");
-    Seconds(1.7);
+    GameSeconds(1.7);
     ASSERT_EQ(SceneManager::ActiveSceneName(), "Menu");
     EXPECT_EQ(ActivePanel(), 8);
     EXPECT_EQ(PlayerPrefs::GetInt(keys::kPoints), 100 + 150 + 200);

@@ -21,7 +21,7 @@ class ProfileSteps : public menu_test::MenuSession {
         Frames(1);
         const bool onNextFrame = loading.activeSelf();
         const std::vector<std::string> adsNextFrame = TakeAds();
-        Seconds(2.5);  // let it finish
+        GameSeconds(2.5);  // let it finish (an interstitial pauses the menu while it shows)
         TakeAds();
         const std::vector<std::string> panelLayout{"banners 2 3"};
         if (onAtOnce && adsAtOnce == panelLayout) return "INTER";

@@ -74,6 +74,19 @@ void GameFixture::AddAdsFacade() {
     go.SetActive(true);
 }
 
+void GameFixture::GameSeconds(double seconds) {
+    const double end = engine().time().time + seconds - 1e-9;
+    // Stopped game time (a time scale of 0) must not hang the test.
+    const double giveUp = game_->clock().Now() + seconds + 120;
+    while (engine().time().time < end) {
+        if (game_->clock().Now() > giveUp) {
+            ADD_FAILURE() << seconds << " s of game time did not pass within two minutes";
+            return;
+        }
+        Frames(1);
+    }
+}
+
 eng::GameObject& GameFixture::Find(const std::string& path) {
     for (eng::Scene* s : engine().loadedScenes()) {
         if (eng::GameObject* go = s->FindPath(path)) return *go;

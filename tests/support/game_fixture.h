@@ -26,8 +26,11 @@ class GameFixture : public ::testing::Test {
     app::GameRuntime& game() { return *game_; }
     eng::Engine& engine() { return game_->engine(); }
     void Frames(int n) { game_->RunFrames(n); }
-    // Frames until `seconds` of game time have passed (time scale 1).
+    // Frames until `seconds` of the session's real time have passed.
     void Seconds(double seconds) { game_->Advance(seconds); }
+    // Frames until `seconds` of game time have passed (time scale 1; a full-screen ad on screen
+    // pauses the game, so its seconds do not count).
+    void GameSeconds(double seconds);
     eng::GameObject& Find(const std::string& pathFromRoot);
     // A session's options on the shipped data, keeping the player's data in `dataDir`.
     static app::RuntimeOptions SessionOptions(const std::filesystem::path& dataDir);

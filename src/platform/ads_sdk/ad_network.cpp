@@ -763,6 +763,11 @@ void AdNetwork::NotifyAppState(AppState state) {
 
 // --- the screen
 
+bool AdNetwork::FullScreenShowing() const {
+    std::lock_guard lock(mutex_);
+    return fullScreen_.has_value();
+}
+
 ScreenState AdNetwork::Screen() const {
     std::lock_guard lock(mutex_);
     ScreenState s;

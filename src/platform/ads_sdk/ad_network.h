@@ -179,6 +179,8 @@ class AdNetwork {
 
     // --- the window front-end
     ScreenState Screen() const;
+    // A full-screen ad is on screen: on a phone the game is paused under it.
+    bool FullScreenShowing() const;
     // The player's close control on the full-screen ad; false when none is on screen.
     bool PressClose();
     // The app went to the background or came back.

@@ -25,6 +25,12 @@ class Log {
     void Info(std::string_view text);
     void Error(std::string_view text);
     void Write(LogLevel level, std::string_view text);
+    // Error line whose text is built by `make` only when the logger is on, so lines that name
+    // objects by path cost nothing while logging is off (as it is for the whole run in the game).
+    template <class Make>
+    void ErrorWith(Make&& make) {
+        if (Enabled()) Error(make());
+    }
 
     // The frame settings turn the default logger off for the rest of the run.
     void SetEnabled(bool on);

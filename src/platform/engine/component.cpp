@@ -38,8 +38,10 @@ void Component::SetEnabled(bool on) {
 RoutineHandle Component::StartCoroutine(Routine routine, std::string name) {
     if (!routine.valid()) return {};
     if (destroyed_ || !gameObject_->activeInHierarchy()) {
-        Log::Get().Error("Routine " + name + " couldn't be started because '" + gameObject_->path() +
-                         "' is inactive");
+        Log::Get().ErrorWith([&] {
+            return "Routine " + name + " couldn't be started because '" + gameObject_->path() +
+                   "' is inactive";
+        });
         return {};
     }
     return Engine::Current().scheduler().Start(*this, std::move(routine), std::move(name));
@@ -52,8 +54,10 @@ RoutineHandle Component::StartCoroutine(std::string_view name) {
         return {};
     }
     if (destroyed_ || !gameObject_->activeInHierarchy()) {
-        Log::Get().Error("Routine " + std::string(name) + " couldn't be started because '" +
-                         gameObject_->path() + "' is inactive");
+        Log::Get().ErrorWith([&] {
+            return "Routine " + std::string(name) + " couldn't be started because '" + gameObject_->path() +
+                   "' is inactive";
+        });
         return {};
     }
     return StartCoroutine(op->start(*this, Arg{}), std::string(name));

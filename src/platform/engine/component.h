@@ -86,6 +86,9 @@ class Component : public Object {
     bool enabledNotified_ = false;  // OnEnable ran and no OnDisable since
     bool destroyQueued_ = false;
     bool destroyed_ = false;
+    // Where this component sits in each of the engine's per-frame hook lists (valid while it is in
+    // the list, i.e. from Awake until it is destroyed).
+    uint32_t hookSlot_[4] = {0, 0, 0, 0};
     std::vector<uint64_t> routines_;
     std::vector<uint64_t> invokes_;
 };

@@ -10,11 +10,22 @@ namespace eng {
 
 namespace {
 Engine* g_current = nullptr;
+}  // namespace
 
-void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+// The children as built: destroying an object never builds content it was still keeping unbuilt.
+void Engine::CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
     out.push_back(&root);
-    for (Transform* c : root.transform().children())
+    for (Transform* c : root.transform().children_)
         CollectSubtree(c->gameObject(), out);
+}
+
+namespace {
+// The object's path is only worked out here, when there is a failure to report.
+void LogHookFailure(const Component& c, const char* hook, const std::exception& e) {
+    Log::Get().ErrorWith([&] {
+        return std::string(hook) + " of " + c.type().name + " on '" + c.gameObject().path() +
+               "' failed: " + e.what();
+    });
 }
 }  // namespace
 
@@ -23,9 +34,41 @@ void Engine::Guard(Component& c, const char* hook, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        Log::Get().Error(std::string(hook) + " of " + c.type().name + " on '" + c.gameObject().path() +
-                         "' failed: " + e.what());
+        LogHookFailure(c, hook, e);
     }
+}
+
+// One try block for the whole list rather than one per component: a hook that throws is logged and
+// the loop goes on with the next component. The size is re-checked on every step, since a scene
+// replaced at once from inside a hook frees its objects and shrinks the lists; components added
+// during the loop wait for the next frame.
+template <class Call>
+void Engine::RunHookList(HookList& list, const char* hook, Call call) {
+    const size_t n = list.items.size();
+    size_t i = 0;
+    Component* current = nullptr;
+    while (i < n) {
+        try {
+            for (; i < n && i < list.items.size(); ++i) {
+                if (!list.ready[i]) continue;
+                current = list.items[i];
+                call(current);
+            }
+            return;
+        } catch (const std::exception& e) {
+            LogHookFailure(*current, hook, e);
+            ++i;
+        }
+    }
+}
+
+void Engine::RefreshReady(Component& c) {
+    const unsigned hooks = c.type_->hooks;
+    const uint8_t ready = c.started_ && c.enabledNotified_ ? 1 : 0;
+    if (hooks & kHookUpdate) hookLists_[kUpdateList].ready[c.hookSlot_[kUpdateList]] = ready;
+    if (hooks & kHookLateUpdate) hookLists_[kLateList].ready[c.hookSlot_[kLateList]] = ready;
+    if (hooks & kHookFixedUpdate) hookLists_[kFixedList].ready[c.hookSlot_[kFixedList]] = ready;
+    if (hooks & kHookGUI) hookLists_[kGuiList].ready[c.hookSlot_[kGuiList]] = ready;
 }
 
 Engine::Engine(Clock& clock) : clock_(clock), scheduler_(time_), mainThread_(std::this_thread::get_id()) {
@@ -76,6 +119,7 @@ void Engine::BeginFrameTime() {
     lastClock_ = now;
     time_.unscaledDeltaTime = static_cast<float>(raw);
     double clamped = std::min(raw, static_cast<double>(time_.maximumDeltaTime));
+    if (time_.appPaused) clamped = 0;
     time_.deltaTime = static_cast<float>(clamped * time_.timeScale);
     time_.time += clamped * time_.timeScale;
     time_.unscaledTime += raw;
@@ -89,39 +133,20 @@ void Engine::Step() {
     DrainPosted();
     RunStarts();
 
-    // The hook loops re-check the list size: a scene replaced at once from inside a hook frees its
-    // objects and shrinks the lists under them.
     const double fixed = time_.fixedDeltaTime;
     while (fixed > 0 && time_.fixedTime + fixed <= time_.time + 1e-9) {
         time_.fixedTime += fixed;
         time_.inFixedStep = true;
-        const size_t n = fixedList_.size();
-        for (size_t i = 0; i < n && i < fixedList_.size(); ++i) {
-            Component* c = fixedList_[i];
-            if (c->started_ && c->enabledNotified_) Guard(*c, "FixedUpdate", [c] { c->FixedUpdate(); });
-        }
+        RunHookList(hookLists_[kFixedList], "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
         RunSystems(Phase::Physics);
         time_.inFixedStep = false;
         RunStarts();
     }
     RunStarts();
 
-    {
-        const size_t n = updateList_.size();
-        for (size_t i = 0; i < n && i < updateList_.size(); ++i) {
-            Component* c = updateList_[i];
-            // OnEnable ran and OnDisable did not: active and enabled, without touching the object.
-            if (c->started_ && c->enabledNotified_) Guard(*c, "Update", [c] { c->Update(); });
-        }
-    }
+    RunHookList(hookLists_[kUpdateList], "Update", [](Component* c) { c->Update(); });
     scheduler_.RunDue();
-    {
-        const size_t n = lateList_.size();
-        for (size_t i = 0; i < n && i < lateList_.size(); ++i) {
-            Component* c = lateList_[i];
-            if (c->started_ && c->enabledNotified_) Guard(*c, "LateUpdate", [c] { c->LateUpdate(); });
-        }
-    }
+    RunHookList(hookLists_[kLateList], "LateUpdate", [](Component* c) { c->LateUpdate(); });
     RunSystems(Phase::Interface);
     RunSystems(Phase::Render);
     EndOfFrame();
@@ -133,11 +158,7 @@ void Engine::RunFrames(int frames) {
 }
 
 void Engine::DispatchGUI(const InterfaceEvent& e) {
-    const size_t n = guiList_.size();
-    for (size_t i = 0; i < n && i < guiList_.size(); ++i) {
-        Component* c = guiList_[i];
-        if (c->started_ && c->enabledNotified_) Guard(*c, "OnGUI", [c, &e] { c->OnGUI(e); });
-    }
+    RunHookList(hookLists_[kGuiList], "OnGUI", [&e](Component* c) { c->OnGUI(e); });
 }
 
 void Engine::RunStarts() {
@@ -150,6 +171,7 @@ void Engine::RunStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
+            RefreshReady(*c);
             Guard(*c, "Start", [c] { c->Start(); });
         }
     }
@@ -194,16 +216,22 @@ void Engine::Wake(Component& c) {
     if (c.awoken_) return;
     c.awoken_ = true;
     unsigned hooks = c.type_->hooks;
-    if (hooks & kHookUpdate) updateList_.push_back(&c);
-    if (hooks & kHookLateUpdate) lateList_.push_back(&c);
-    if (hooks & kHookFixedUpdate) fixedList_.push_back(&c);
-    if (hooks & kHookGUI) guiList_.push_back(&c);
+    auto enter = [&c](HookList& list, HookKind kind) {
+        c.hookSlot_[kind] = static_cast<uint32_t>(list.items.size());
+        list.items.push_back(&c);
+        list.ready.push_back(0);
+    };
+    if (hooks & kHookUpdate) enter(hookLists_[kUpdateList], kUpdateList);
+    if (hooks & kHookLateUpdate) enter(hookLists_[kLateList], kLateList);
+    if (hooks & kHookFixedUpdate) enter(hookLists_[kFixedList], kFixedList);
+    if (hooks & kHookGUI) enter(hookLists_[kGuiList], kGuiList);
     Guard(c, "Awake", [&c] { c.Awake(); });
 }
 
 void Engine::NotifyEnable(Component& c) {
     if (c.enabledNotified_ || c.destroyed_) return;
     c.enabledNotified_ = true;
+    RefreshReady(c);
     Guard(c, "OnEnable", [&c] { c.OnEnable(); });
     if (!c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
@@ -214,6 +242,7 @@ void Engine::NotifyEnable(Component& c) {
 void Engine::NotifyDisable(Component& c, bool stopRoutines) {
     if (c.enabledNotified_) {
         c.enabledNotified_ = false;
+        RefreshReady(c);
         Guard(c, "OnDisable", [&c] { c.OnDisable(); });
     }
     if (stopRoutines) scheduler_.StopAll(c);
@@ -251,6 +280,9 @@ void Engine::ApplyActiveChange(GameObject& root) {
         stack.pop_back();
         bool want = it.parentActive && it.go->activeSelf_ && !it.go->destroyQueued_;
         if (want == it.go->activeInHierarchy_) continue;
+        // Content kept unbuilt is built on first activation, while the object is still inactive, so
+        // building runs no hook; its components wake below like any others.
+        if (want) it.go->EnsureBuilt();
         it.go->activeInHierarchy_ = want;
         changed.push_back(it.go);
         const auto& kids = it.go->transform().children();
@@ -375,17 +407,29 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::CompactLists() {
-    auto dead = [](Component* c) { return c->destroyed_; };
-    std::erase_if(updateList_, dead);
-    std::erase_if(lateList_, dead);
-    std::erase_if(fixedList_, dead);
-    std::erase_if(guiList_, dead);
+    for (int k = 0; k < kHookLists; ++k) {
+        HookList& list = hookLists_[k];
+        size_t out = 0;
+        for (size_t i = 0; i < list.items.size(); ++i) {
+            Component* c = list.items[i];
+            if (c->destroyed_) continue;
+            c->hookSlot_[k] = static_cast<uint32_t>(out);
+            list.items[out] = c;
+            list.ready[out] = list.ready[i];
+            ++out;
+        }
+        list.items.resize(out);
+        list.ready.resize(out);
+    }
     listsDirty_ = false;
 }
 
 void Engine::UnloadScene(std::unique_ptr<Scene> scene) {
     std::vector<std::unique_ptr<GameObject>> grave;
-    std::vector<GameObject*> roots = scene->roots_;
+    // The whole root list goes at once; taking the roots out one by one would cost the square of
+    // their number.
+    std::vector<GameObject*> roots;
+    roots.swap(scene->roots_);
     for (GameObject* r : roots)
         DestroyObjectNow(*r);
     BuryMarked(*scene, grave);
@@ -472,8 +516,8 @@ void Engine::Activate(Scene& scene) {
     }
 }
 
-std::vector<Scene*> Engine::loadedScenes() const {
-    std::vector<Scene*> out;
+Engine::SceneList Engine::loadedScenes() const {
+    SceneList out;
     if (persistent_) out.push_back(persistent_.get());
     if (active_) out.push_back(active_.get());
     return out;

@@ -32,6 +32,11 @@
 // OnDisable on every change away, OnDestroy when it or its object is destroyed or its scene
 // unloaded (only for components that were created). Awake and OnEnable run per component in the
 // order the components sit on the object, objects in hierarchy order (parent first).
+//
+// Scene files can keep an inactive prefab instance unbuilt (scene_file.h): only its root object
+// exists until it is first activated or code looks at its components or children or follows a
+// reference into it. Building runs no hook (the object is inactive then); activation then wakes
+// its components as above, so the hooks and their order are the same as for a scene built whole.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -100,8 +105,22 @@ class Engine {
     Scene& AdoptScene(std::unique_ptr<Scene> scene);
     Scene* activeScene() const { return active_.get(); }
     Scene& persistentScene() { return *persistent_; }
-    // Kept-alive objects first, then the active scene.
-    std::vector<Scene*> loadedScenes() const;
+    // Kept-alive objects first, then the active scene. A small list by value: asking costs no
+    // allocation, so per-frame code can ask every frame.
+    class SceneList {
+      public:
+        Scene* const* begin() const { return items_; }
+        Scene* const* end() const { return items_ + count_; }
+        size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        Scene* operator[](size_t i) const { return items_[i]; }
+        void push_back(Scene* s) { items_[count_++] = s; }
+
+      private:
+        Scene* items_[2] = {nullptr, nullptr};
+        size_t count_ = 0;
+    };
+    SceneList loadedScenes() const;
     int sceneLoadCount() const { return sceneLoads_; }
 
     // --- objects
@@ -139,6 +158,7 @@ class Engine {
     void NotifyEnable(Component& c);
     void NotifyDisable(Component& c, bool stopRoutines);
     void DestroyObjectNow(GameObject& go);
+    static void CollectSubtree(GameObject& root, std::vector<GameObject*>& out);
     void DestroyComponentNow(Component& c, std::vector<std::unique_ptr<Component>>& grave);
     void UnloadScene(std::unique_ptr<Scene> scene);
     void BuryMarked(Scene& scene, std::vector<std::unique_ptr<GameObject>>& grave);
@@ -146,6 +166,19 @@ class Engine {
     void Activate(Scene& scene);
     template <class F>
     void Guard(Component& c, const char* hook, F&& f);
+
+    // The components of one per-frame hook (Update, LateUpdate, FixedUpdate, OnGUI) in order of
+    // creation, and beside them one byte each: ready to be called (started, and OnEnable ran with no
+    // OnDisable since). The frame loop reads the bytes in a row instead of each component's flags.
+    struct HookList {
+        std::vector<Component*> items;
+        std::vector<uint8_t> ready;
+    };
+    enum HookKind { kUpdateList, kLateList, kFixedList, kGuiList, kHookLists };
+    template <class Call>
+    void RunHookList(HookList& list, const char* hook, Call call);
+    // Keeps the component's ready byte in every list it is in equal to started and enabled.
+    void RefreshReady(Component& c);
 
     Clock& clock_;
     TimeState time_;
@@ -163,7 +196,7 @@ class Engine {
     std::string lastLoadError_;
     std::function<void(int, const std::string&)> onLoadFailed_;
 
-    std::vector<Component*> updateList_, lateList_, fixedList_, guiList_;
+    HookList hookLists_[kHookLists];
     bool listsDirty_ = false;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<GameObject>> destroyObjects_;

@@ -1,5 +1,6 @@
 #include "platform/engine/game_object.h"
 
+#include "platform/device/diagnostics.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 
@@ -17,6 +18,7 @@ void GameObject::SetActive(bool active) {
 }
 
 Component& GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo& type) {
+    EnsureBuilt();  // the content's components come first
     c->gameObject_ = this;
     c->type_ = &type;
     Component& ref = *c;
@@ -30,7 +32,35 @@ Component& GameObject::AddComponent(const TypeInfo& type) {
     return Attach(type.create(), type);
 }
 
+void GameObject::DeferContent(std::shared_ptr<DeferredContent> content) {
+    deferred_ = std::move(content);
+    transform_.contentDeferred_ = deferred_ != nullptr;
+}
+
+void GameObject::BuildDeferred() const {
+    // Logically const: the content is there already, it only takes shape now.
+    auto& self = const_cast<GameObject&>(*this);
+    std::shared_ptr<DeferredContent> content = std::move(self.deferred_);
+    self.transform_.contentDeferred_ = false;
+    Scene* scene = scene_;
+    const size_t before = scene ? scene->objects_.size() : 0;
+    try {
+        content->Build(self);
+    } catch (const std::exception& e) {
+        // Nothing half-built stays. The object is inactive, so none of it was ever created (no hook
+        // ran) and it goes without any.
+        self.components_.clear();
+        self.transform_.children_.clear();
+        if (scene) scene->objects_.resize(before);
+        Diagnostics::Get().Error("Scene '" + (scene ? scene->name() : std::string()) + "': '" + path() +
+                                 "' couldn't be built: " + e.what());
+        return;
+    }
+    if (scene) scene->PlaceAfter(self, before);
+}
+
 Component* GameObject::GetComponent(const TypeInfo& type) const {
+    EnsureBuilt();
     for (const auto& c : components_) {
         if (!c->destroyed_ && c->type_ == &type) return c.get();
     }

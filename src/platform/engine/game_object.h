@@ -14,6 +14,17 @@ namespace eng {
 
 class Scene;
 class Engine;
+class GameObject;
+
+// Components and children of an object that are built on first need: a prefab instance that is
+// inactive in its scene file keeps its content unbuilt until it is first activated or anything
+// looks inside it (see scene_file.h).
+class DeferredContent {
+  public:
+    virtual ~DeferredContent() = default;
+    // Builds the root's components and its children under it. Throws on bad data.
+    virtual void Build(GameObject& root) = 0;
+};
 
 class GameObject final : public Object {
   public:
@@ -52,7 +63,19 @@ class GameObject final : public Object {
     template <class T>
     T* GetComponentInParent() const;
     Component* GetComponent(const TypeInfo& type) const;
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const std::vector<std::unique_ptr<Component>>& components() const {
+        EnsureBuilt();
+        return components_;
+    }
+
+    // Content not built yet (see DeferredContent). Reading components or children builds it, and so
+    // does activation, so game code never sees the difference; the object stays inactive meanwhile.
+    bool contentDeferred() const { return deferred_ != nullptr; }
+    void DeferContent(std::shared_ptr<DeferredContent> content);
+    void EnsureBuilt() const {
+        if (deferred_) [[unlikely]]
+            BuildDeferred();
+    }
 
     // Path of names from the root, joined by '/'.
     std::string path() const;
@@ -72,6 +95,7 @@ class GameObject final : public Object {
 
     Component& Attach(std::unique_ptr<Component> c, const TypeInfo& type);
     void RefreshActiveInHierarchy();
+    void BuildDeferred() const;
 
     std::string name_;
     std::string tag_ = "Untagged";
@@ -82,6 +106,7 @@ class GameObject final : public Object {
     Scene* scene_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::shared_ptr<DeferredContent> deferred_;
 };
 
 }  // namespace eng
@@ -99,6 +124,7 @@ T& GameObject::AddComponent() {
 
 template <class T>
 T* GameObject::GetComponent() const {
+    EnsureBuilt();
     for (const auto& c : components_) {
         if (c->destroyed_) continue;
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
@@ -108,6 +134,7 @@ T* GameObject::GetComponent() const {
 
 template <class T>
 std::vector<T*> GameObject::GetComponents() const {
+    EnsureBuilt();
     std::vector<T*> out;
     for (const auto& c : components_) {
         if (c->destroyed_) continue;
@@ -118,6 +145,7 @@ std::vector<T*> GameObject::GetComponents() const {
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    EnsureBuilt();
     if (!includeInactive && !activeInHierarchy_) return nullptr;
     if (T* t = GetComponent<T>()) return t;
     for (Transform* child : transform_.children()) {
@@ -128,6 +156,7 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    EnsureBuilt();
     std::vector<T*> out;
     if (!includeInactive && !activeInHierarchy_) return out;
     for (T* t : GetComponents<T>())

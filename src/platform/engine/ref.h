@@ -36,6 +36,15 @@ class Object {
     uint64_t id_;
 };
 
+// What a reference leads to when its target sits in a part of the scene that is not built yet
+// (a prefab instance kept unbuilt while it is inactive, see scene_file.h). Asking builds that part.
+class PendingTarget {
+  public:
+    virtual ~PendingTarget() = default;
+    // The target, of the reference's own type (T* as void*); nullptr when there is none any more.
+    virtual void* Resolve() const = 0;
+};
+
 template <class T>
 class Ref {
   public:
@@ -45,16 +54,27 @@ class Ref {
         if (p) token_ = p->lifeToken();
     }
     Ref(T& p) : Ref(&p) {}
+    // A reference into a part of the scene that is built on first use.
+    explicit Ref(std::shared_ptr<const PendingTarget> later) : pending_(std::move(later)) {}
     template <class U>
     requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : Ref(o.get()) {}
 
-    T* get() const { return token_.expired() ? nullptr : ptr_; }
+    // A pending reference settles on its first read, so game code never sees the difference.
+    T* get() const {
+        if (!token_.expired()) return ptr_;
+        if (pending_) [[unlikely]]
+            return Settle();
+        return nullptr;
+    }
+    // Still waiting for its part of the scene to be built (reading it would build it).
+    bool pending() const { return pending_ != nullptr; }
     explicit operator bool() const { return get() != nullptr; }
     T* operator->() const { return &deref(); }
     T& operator*() const { return deref(); }
     void reset() {
         ptr_ = nullptr;
         token_.reset();
+        pending_.reset();
     }
 
     // Two refs are equal when they lead to the same live object (all dead refs are equal).
@@ -74,8 +94,17 @@ class Ref {
         if (!p) throw NullRefError("reference to a missing or destroyed object");
         return *p;
     }
-    T* ptr_ = nullptr;
-    std::weak_ptr<LifeToken> token_;
+    T* Settle() const {
+        std::shared_ptr<const PendingTarget> later = std::move(pending_);
+        T* p = static_cast<T*>(later->Resolve());
+        ptr_ = p;
+        if (p) token_ = p->lifeToken();
+        return p;
+    }
+    // Mutable so that a pending reference can settle inside a read.
+    mutable T* ptr_ = nullptr;
+    mutable std::weak_ptr<LifeToken> token_;
+    mutable std::shared_ptr<const PendingTarget> pending_;
 };
 
 // Casts a Ref to a derived type; empty when the target is not a U.

@@ -59,12 +59,29 @@ class DataError : public std::runtime_error {
     std::string where_;
 };
 
+// An object a scene file names that sits in a part of the scene not built yet.
+class PendingObject {
+  public:
+    virtual ~PendingObject() = default;
+    // Builds the part if need be; nullptr when the object is gone (or its part could not be built).
+    virtual Object* Resolve() const = 0;
+};
+
+// What a reference field in a scene file leads to: an object, one that has been destroyed since the
+// file was read (both empty), or one in a part of the scene that is built on first use.
+struct FieldTarget {
+    Object* object = nullptr;
+    std::shared_ptr<const PendingObject> later;
+};
+
 // Finds what ids in a scene file refer to.
 class ReadContext {
   public:
     virtual ~ReadContext() = default;
-    // Throws DataError for an unknown id.
+    // Throws DataError for an unknown id. Builds the part of the scene the object is in if need be.
     virtual Object& Resolve(const std::string& id) const = 0;
+    // For reference fields, which can wait for their target's part of the scene to be built.
+    virtual FieldTarget ResolveField(const std::string& id) const { return {&Resolve(id), nullptr}; }
 };
 
 // Re-points references that lead inside a copied tree.

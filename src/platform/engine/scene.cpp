@@ -9,6 +9,7 @@ namespace eng {
 Scene::~Scene() = default;
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+    if (parent) parent->gameObject().EnsureBuilt();  // a new child comes after the parent's content
     auto go = std::make_unique<GameObject>(std::move(name), this);
     GameObject& ref = *go;
     objects_.push_back(std::move(go));
@@ -23,6 +24,14 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     Scene* s = ref.scene_;
     if (s->engine_) s->engine_->ApplyActiveChange(ref);
     return ref;
+}
+
+void Scene::PlaceAfter(const GameObject& root, size_t from) {
+    if (from >= objects_.size()) return;
+    auto at = std::find_if(objects_.begin(), objects_.begin() + static_cast<std::ptrdiff_t>(from),
+                           [&](const std::unique_ptr<GameObject>& g) { return g.get() == &root; });
+    if (at == objects_.begin() + static_cast<std::ptrdiff_t>(from)) return;
+    std::rotate(at + 1, objects_.begin() + static_cast<std::ptrdiff_t>(from), objects_.end());
 }
 
 void Scene::RemoveRoot(GameObject* go) {

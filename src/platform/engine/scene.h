@@ -27,6 +27,8 @@ class Scene {
     GameObject& CreateObject(std::string name, Transform* parent = nullptr);
     const std::vector<GameObject*>& rootObjects() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
+    // The objects built so far, in file order; a prefab instance kept unbuilt (scene_file.h) is its
+    // root alone until something needs the rest. Such roots are inactive, like all they hold.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     // A root object by name, then down a '/'-joined path of child names.
     GameObject* FindPath(std::string_view path) const;
@@ -38,6 +40,9 @@ class Scene {
     friend class SceneLoader;
 
     void AddRoot(GameObject* go) { roots_.push_back(go); }
+    // Moves the objects from index `from` to the end (a deferred part just built under `root`) to
+    // right after `root`, so objects stay in file order.
+    void PlaceAfter(const GameObject& root, size_t from);
     void RemoveRoot(GameObject* go);
     // Moves an object and its children into another scene, keeping their order.
     void MoveSubtree(GameObject& root, Scene& to);

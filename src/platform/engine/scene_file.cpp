@@ -1,5 +1,7 @@
 #include "platform/engine/scene_file.h"
 
+#include "platform/device/diagnostics.h"
+
 #include <deque>
 #include <fstream>
 #include <map>
@@ -12,42 +14,93 @@ namespace {
 
 constexpr size_t kMaxFileBytes = 64u << 20;
 
+// The ids of one file (or of one prefab instance), and the namespaces of the prefab instances
+// made in it. Kept after the load by the parts of the scene built later, so the objects are held
+// weakly: an object destroyed since reads as empty.
 struct Namespace {
     std::string file;
-    std::unordered_map<std::string, Object*> ids;
-    std::unordered_map<std::string, Namespace*> instances;
+    std::unordered_map<std::string, Ref<Object>> ids;
+    std::unordered_map<std::string, std::shared_ptr<Namespace>> instances;
+    // An instance kept unbuilt: its root, which builds the rest (and fills in this namespace).
+    bool unbuilt = false;
+    Ref<GameObject> unbuiltRoot;
+};
+
+// Walks "instance/instance/id" from `ns`. An unbuilt instance on the way is built first when
+// `wait` is null; otherwise the walk stops there and `wait` gets the instance and the rest of the
+// path. Returns nullptr for an object destroyed since (or stopped). Throws DataError for unknown ids.
+Object* Lookup(std::shared_ptr<Namespace> ns, std::string_view id, const std::string& whole,
+               std::pair<std::shared_ptr<Namespace>, std::string>* wait) {
+    std::string_view rest = id;
+    for (;;) {
+        if (ns->unbuilt) {
+            if (wait) {
+                *wait = {ns, std::string(rest)};
+                return nullptr;
+            }
+            GameObject* root = ns->unbuiltRoot.get();
+            if (!root) return nullptr;  // the instance went before it was ever built
+            root->EnsureBuilt();
+            if (ns->unbuilt) return nullptr;
+        }
+        size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) break;
+        std::string inst(rest.substr(0, slash));
+        auto it = ns->instances.find(inst);
+        if (it == ns->instances.end())
+            throw DataError("unknown prefab instance '" + inst + "' in reference '" + whole + "'");
+        ns = it->second;
+        rest.remove_prefix(slash + 1);
+    }
+    auto it = ns->ids.find(std::string(rest));
+    if (it == ns->ids.end()) throw DataError("unknown id '" + whole + "'");
+    return it->second.get();
+}
+
+// A reference field's target inside an instance not built yet.
+class LaterObject final : public PendingObject {
+  public:
+    LaterObject(std::shared_ptr<Namespace> ns, std::string rest, std::string whole)
+        : ns_(std::move(ns)), rest_(std::move(rest)), whole_(std::move(whole)) {}
+    Object* Resolve() const override {
+        try {
+            return Lookup(ns_, rest_, whole_, nullptr);
+        } catch (const DataError& e) {
+            Diagnostics::Get().Error("Reference '" + whole_ + "' leads nowhere: " + e.what());
+            return nullptr;
+        }
+    }
+
+  private:
+    std::shared_ptr<Namespace> ns_;
+    std::string rest_, whole_;
 };
 
 struct PendingFields {
     Component* component;
     const Json* fields;
-    const Namespace* ns;
+    std::shared_ptr<Namespace> ns;
     std::string file;
 };
 
 class NamespaceContext final : public ReadContext {
   public:
-    explicit NamespaceContext(const Namespace& ns) : ns_(ns) {}
+    explicit NamespaceContext(std::shared_ptr<Namespace> ns) : ns_(std::move(ns)) {}
     Object& Resolve(const std::string& id) const override {
-        const Namespace* ns = &ns_;
-        std::string_view rest = id;
-        for (;;) {
-            size_t slash = rest.find('/');
-            if (slash == std::string_view::npos) break;
-            std::string inst(rest.substr(0, slash));
-            auto it = ns->instances.find(inst);
-            if (it == ns->instances.end())
-                throw DataError("unknown prefab instance '" + inst + "' in reference '" + id + "'");
-            ns = it->second;
-            rest.remove_prefix(slash + 1);
-        }
-        auto it = ns->ids.find(std::string(rest));
-        if (it == ns->ids.end()) throw DataError("unknown id '" + id + "'");
-        return *it->second;
+        Object* o = Lookup(ns_, id, id, nullptr);
+        if (!o) throw DataError("'" + id + "' is no longer in the scene");
+        return *o;
+    }
+    FieldTarget ResolveField(const std::string& id) const override {
+        std::pair<std::shared_ptr<Namespace>, std::string> wait;
+        Object* o = Lookup(ns_, id, id, &wait);
+        if (wait.first)
+            return {nullptr, std::make_shared<LaterObject>(wait.first, std::move(wait.second), id)};
+        return {o, nullptr};
     }
 
   private:
-    const Namespace& ns_;
+    std::shared_ptr<Namespace> ns_;
 };
 
 Json ParseJson(const std::string& text, const std::string& file) {
@@ -107,6 +160,38 @@ class Where {
     std::string text_;
 };
 
+using NsPtr = std::shared_ptr<Namespace>;
+
+// The content of a prefab instance kept unbuilt, with all it needs to be built later: the files
+// (kept parsed), the instance's entry, the namespaces its references resolve in.
+class UnbuiltInstance final : public DeferredContent {
+  public:
+    UnbuiltInstance(SceneLoader loader, std::shared_ptr<const Json> fileDoc,
+                    std::shared_ptr<const Json> prefabDoc, const Json& entry, const Json& rootJson, NsPtr ns,
+                    NsPtr inner, std::string path, std::vector<std::string> prefabStack, int depth)
+        : loader_(std::move(loader)),
+          fileDoc_(std::move(fileDoc)),
+          prefabDoc_(std::move(prefabDoc)),
+          entry_(entry),
+          rootJson_(rootJson),
+          ns_(std::move(ns)),
+          inner_(std::move(inner)),
+          path_(std::move(path)),
+          prefabStack_(std::move(prefabStack)),
+          depth_(depth) {}
+    void Build(GameObject& root) override;
+
+  private:
+    SceneLoader loader_;
+    std::shared_ptr<const Json> fileDoc_, prefabDoc_;  // keep entry_ and rootJson_ alive
+    const Json& entry_;
+    const Json& rootJson_;
+    NsPtr ns_, inner_;
+    std::string path_;
+    std::vector<std::string> prefabStack_;
+    int depth_;
+};
+
 class Builder {
   public:
     Builder(const SceneLoader& loader, Scene& scene) : loader_(loader), scene_(scene) {}
@@ -120,7 +205,7 @@ class Builder {
         if (doc.contains("scene") && !doc["scene"].is_string()) Fail(file, "", "scene", "expected text");
         auto obj = doc.find("objects");
         if (obj == doc.end() || !obj->is_array()) Fail(file, "", "objects", "expected an array of objects");
-        Namespace& ns = NewNamespace(file);
+        NsPtr ns = NewNamespace(file);
         for (size_t i = 0; i < obj->size(); ++i)
             BuildObject((*obj)[i], nullptr, ns, "[" + std::to_string(i) + "]", 0);
         ApplyFields();
@@ -135,10 +220,10 @@ class Builder {
         throw SceneError(msg + ": " + what);
     }
 
-    Namespace& NewNamespace(const std::string& file) {
-        namespaces_.emplace_back();
-        namespaces_.back().file = file;
-        return namespaces_.back();
+    static NsPtr NewNamespace(const std::string& file) {
+        auto ns = std::make_shared<Namespace>();
+        ns->file = file;
+        return ns;
     }
 
     const Json& Doc(const std::string& file, const std::string& from, const Where& at) {
@@ -172,8 +257,7 @@ class Builder {
     }
 
     void ReadPose(GameObject& go, const Json& j, const std::string& file) {
-        static const Namespace kNoIds;
-        static const NamespaceContext none{kNoIds};
+        static const NamespaceContext none{NewNamespace("")};
         const Where at(go);
         try {
             if (auto p = j.find("position"); p != j.end()) {
@@ -212,25 +296,35 @@ class Builder {
         }
     }
 
-    void RegisterId(Namespace& ns, const Json& j, Object& target, const std::string& file, const Where& at) {
+    void RegisterId(const NsPtr& ns, const Json& j, Object& target, const std::string& file,
+                    const Where& at) {
         auto id = j.find("id");
         if (id == j.end()) return;
         if (!id->is_string() || id->get<std::string>().empty())
             Fail(file, at, "id", "expected non-empty text");
         std::string s = id->get<std::string>();
         if (s.find('/') != std::string::npos) Fail(file, at, "id", "ids cannot contain '/'");
-        if (!ns.ids.emplace(s, &target).second) Fail(file, at, "id", "id '" + s + "' is used twice");
+        if (!ns->ids.emplace(s, Ref<Object>(&target)).second)
+            Fail(file, at, "id", "id '" + s + "' is used twice");
     }
 
-    GameObject& BuildObject(const Json& j, Transform* parent, Namespace& ns, const std::string& where,
+    GameObject& BuildObject(const Json& j, Transform* parent, const NsPtr& ns, const std::string& where,
                             int depth) {
-        const std::string& file = ns.file;
+        const std::string& file = ns->file;
         Where at(parent, where);
         if (!j.is_object()) Fail(file, at, "", "expected an object, got " + detail::JsonKind(j));
         if (depth > SceneLoader::kMaxDepth) Fail(file, at, "", "objects nested too deep");
         if (auto n = j.find("name"); n != j.end() && n->is_string())
             at = Where(parent, n->get_ref<const std::string&>());
         if (j.contains("prefab")) return BuildInstance(j, parent, ns, at, depth);
+        GameObject& go = BuildHeader(j, parent, file, at);
+        RegisterId(ns, j, go, file, Where(go));
+        BuildContent(j, go, ns, depth);
+        return go;
+    }
+
+    // The object itself: checked keys, name, tag, active flag and pose.
+    GameObject& BuildHeader(const Json& j, Transform* parent, const std::string& file, const Where& at) {
         static const char* kKeys[] = {"name",     "id",    "tag",        "active",  "position",
                                       "rotation", "scale", "components", "children"};
         CheckKeys(j, kKeys, file, at);
@@ -238,23 +332,24 @@ class Builder {
         if (name == j.end() || !name->is_string()) Fail(file, at, "name", "every object needs a name (text)");
         CountObject(file, at);
         GameObject& go = scene_.CreateObject(name->get<std::string>(), parent);
-        at = Where(go);
-        RegisterId(ns, j, go, file, at);
         ReadPose(go, j, file);
+        return go;
+    }
 
+    // What the object holds: its components and its children.
+    void BuildContent(const Json& j, GameObject& go, const NsPtr& ns, int depth) {
         if (auto comps = j.find("components"); comps != j.end()) {
-            if (!comps->is_array()) Fail(file, at, "components", "expected an array");
+            if (!comps->is_array()) Fail(ns->file, Where(go), "components", "expected an array");
             for (size_t i = 0; i < comps->size(); ++i)
                 BuildComponent((*comps)[i], go, ns, i);
         }
         BuildChildren(j, go, ns, depth);
-        return go;
     }
 
-    void BuildChildren(const Json& j, GameObject& go, Namespace& ns, int depth) {
+    void BuildChildren(const Json& j, GameObject& go, const NsPtr& ns, int depth) {
         auto kids = j.find("children");
         if (kids == j.end()) return;
-        if (!kids->is_array()) Fail(ns.file, go.path(), "children", "expected an array");
+        if (!kids->is_array()) Fail(ns->file, go.path(), "children", "expected an array");
         for (size_t i = 0; i < kids->size(); ++i)
             BuildObject((*kids)[i], &go.transform(), ns, "[" + std::to_string(i) + "]", depth + 1);
     }
@@ -269,8 +364,8 @@ class Builder {
         }
     }
 
-    void BuildComponent(const Json& c, GameObject& go, Namespace& ns, size_t index) {
-        const std::string& file = ns.file;
+    void BuildComponent(const Json& c, GameObject& go, const NsPtr& ns, size_t index) {
+        const std::string& file = ns->file;
         const Where at(go);
         std::string label = "components[" + std::to_string(index) + "]";
         if (!c.is_object()) Fail(file, at, label, "expected an object");
@@ -291,12 +386,12 @@ class Builder {
         }
         if (auto f = c.find("fields"); f != c.end()) {
             if (!f->is_object()) Fail(file, at, label + ".fields", "expected an object of field values");
-            pending_.push_back({&comp, &*f, &ns, file});
+            pending_.push_back({&comp, &*f, ns, file});
         }
     }
 
-    GameObject& BuildInstance(const Json& j, Transform* parent, Namespace& ns, const Where& at, int depth) {
-        const std::string& file = ns.file;
+    GameObject& BuildInstance(const Json& j, Transform* parent, const NsPtr& ns, const Where& at, int depth) {
+        const std::string& file = ns->file;
         static const char* kKeys[] = {"prefab",   "id",       "name",  "tag",       "active",
                                       "position", "rotation", "scale", "overrides", "children"};
         CheckKeys(j, kKeys, file, at);
@@ -311,14 +406,17 @@ class Builder {
         if (!doc.is_object() || !doc.contains("root") || doc.size() != 1)
             Fail(path, "", "root", "a prefab file is a JSON object with one \"root\" object");
 
-        Namespace& inner = NewNamespace(path);
+        if (loader_.defersInactivePrefabs() && Deferrable(j, doc["root"]))
+            return BuildUnbuilt(j, doc["root"], parent, ns, path, at, depth);
+
+        NsPtr inner = NewNamespace(path);
         prefabStack_.push_back(path);
         GameObject& root = BuildObject(doc["root"], parent, inner, "root", depth);
         prefabStack_.pop_back();
 
         if (auto id = j.find("id"); id != j.end()) {
             RegisterId(ns, j, root, file, Where(root));
-            ns.instances[id->get<std::string>()] = &inner;
+            ns->instances[id->get<std::string>()] = inner;
         }
         if (auto n = j.find("name"); n != j.end()) {
             if (!n->is_string()) Fail(file, root.path(), "name", "expected text");
@@ -334,8 +432,76 @@ class Builder {
         return root;
     }
 
-    void ApplyOverride(const Json& o, GameObject& root, Namespace& ns, size_t index) {
-        const std::string& file = ns.file;
+    // An instance that starts inactive, whose root is a plain object and whose overrides leave the
+    // root's name, tag, active flag and pose alone, can wait to be built.
+    static bool Deferrable(const Json& j, const Json& root) {
+        if (!root.is_object() || root.contains("prefab")) return false;
+        bool active = true;
+        if (auto a = root.find("active"); a != root.end() && a->is_boolean()) active = a->get<bool>();
+        if (auto a = j.find("active"); a != j.end() && a->is_boolean()) active = a->get<bool>();
+        if (active) return false;
+        if (auto ov = j.find("overrides"); ov != j.end()) {
+            if (!ov->is_array()) return false;
+            for (const Json& o : *ov) {
+                if (!o.is_object()) return false;
+                auto p = o.find("path");
+                const bool onRoot = p == o.end() || (p->is_string() && p->get<std::string>().empty());
+                if (!onRoot) continue;
+                for (const char* k : {"name", "tag", "active", "position", "rotation", "scale"})
+                    if (o.contains(k)) return false;
+            }
+        }
+        return true;
+    }
+
+    // The root of an instance kept unbuilt: everything about the object itself, as a full build
+    // leaves it, and the content for later.
+    GameObject& BuildUnbuilt(const Json& j, const Json& rootJson, Transform* parent, const NsPtr& ns,
+                             const std::string& path, const Where& at, int depth) {
+        const std::string& file = ns->file;
+        if (depth > SceneLoader::kMaxDepth) Fail(path, at, "", "objects nested too deep");
+        GameObject& root = BuildHeader(rootJson, parent, path, at);
+        NsPtr inner = NewNamespace(path);
+        inner->unbuilt = true;
+        inner->unbuiltRoot = Ref<GameObject>(root);
+        if (auto id = j.find("id"); id != j.end()) {
+            RegisterId(ns, j, root, file, Where(root));
+            ns->instances[id->get<std::string>()] = inner;
+        }
+        if (auto n = j.find("name"); n != j.end()) {
+            if (!n->is_string()) Fail(file, root.path(), "name", "expected text");
+            root.SetName(n->get<std::string>());
+        }
+        ReadPose(root, j, file);
+        root.DeferContent(std::make_shared<UnbuiltInstance>(loader_, docs_.at(file), docs_.at(path), j,
+                                                            rootJson, ns, inner, path, prefabStack_, depth));
+        return root;
+    }
+
+  public:
+    // Builds the content of an instance kept unbuilt (see BuildUnbuilt), into `root`.
+    void FillInstance(const Json& j, const Json& rootJson, GameObject& root, const NsPtr& ns,
+                      const NsPtr& inner, const std::string& path,
+                      const std::vector<std::string>& prefabStack, int depth) {
+        inner->unbuilt = false;
+        inner->unbuiltRoot.reset();
+        prefabStack_ = prefabStack;
+        prefabStack_.push_back(path);
+        RegisterId(inner, rootJson, root, path, Where(root));
+        BuildContent(rootJson, root, inner, depth);
+        prefabStack_.pop_back();
+        if (auto ov = j.find("overrides"); ov != j.end()) {
+            if (!ov->is_array()) Fail(ns->file, root.path(), "overrides", "expected an array");
+            for (size_t i = 0; i < ov->size(); ++i)
+                ApplyOverride((*ov)[i], root, ns, i);
+        }
+        BuildChildren(j, root, ns, depth);
+        ApplyFields();
+    }
+
+  private:
+    void ApplyOverride(const Json& o, GameObject& root, const NsPtr& ns, size_t index) {
+        const std::string& file = ns->file;
         std::string label = "overrides[" + std::to_string(index) + "]";
         if (!o.is_object()) Fail(file, root.path(), label, "expected an object");
         static const char* kKeys[] = {"path",     "name",     "tag",   "active",
@@ -365,7 +531,7 @@ class Builder {
                 if (!comp) Fail(file, target->path(), it.key(), "the object has no component of that type");
                 if (!it.value().is_object())
                     Fail(file, target->path(), it.key(), "expected an object of field values");
-                pending_.push_back({comp, &it.value(), &ns, file});
+                pending_.push_back({comp, &it.value(), ns, file});
             }
         }
     }
@@ -373,7 +539,7 @@ class Builder {
     void ApplyFields() {
         for (const PendingFields& p : pending_) {
             const TypeInfo& info = p.component->type();
-            NamespaceContext ctx(*p.ns);
+            NamespaceContext ctx(p.ns);
             void* self = info.self(p.component);
             for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
                 const FieldInfo* f = info.Field(it.key());
@@ -394,12 +560,20 @@ class Builder {
 
     const SceneLoader& loader_;
     Scene& scene_;
-    std::deque<Namespace> namespaces_;
     std::map<std::string, std::shared_ptr<const Json>> docs_;
     std::vector<PendingFields> pending_;
     std::vector<std::string> prefabStack_;
     size_t objects_ = 0;
 };
+
+void UnbuiltInstance::Build(GameObject& root) {
+    if (!root.scene()) throw SceneError(path_ + ": the instance is in no scene");
+    Builder builder(loader_, *root.scene());
+    builder.Adopt(ns_->file, fileDoc_);
+    builder.Adopt(path_, prefabDoc_);
+    builder.FillInstance(entry_, rootJson_, root, ns_, inner_, path_, prefabStack_, depth_);
+    if (loader_.onPartBuilt()) loader_.onPartBuilt()(root);
+}
 
 }  // namespace
 
@@ -411,11 +585,11 @@ std::shared_ptr<const Json> SceneLoader::ReadFile(const std::string& file) const
     if (ec) throw SceneError(file + ": cannot read the file (" + full.string() + ")");
     if (size > kMaxFileBytes) throw SceneError(file + ": file too large");
     auto mtime = std::filesystem::last_write_time(full, ec);
-    auto it = cache_.find(file);
-    if (it != cache_.end() && !ec && it->second.mtime == mtime && it->second.size == size)
+    auto it = cache_->find(file);
+    if (it != cache_->end() && !ec && it->second.mtime == mtime && it->second.size == size)
         return it->second.doc;
     auto doc = std::make_shared<const Json>(ParseJson(ReadAll(full, file), file));
-    if (!ec) cache_[file] = Cached{mtime, size, doc};
+    if (!ec) (*cache_)[file] = Cached{mtime, size, doc};
     return doc;
 }
 

@@ -22,7 +22,16 @@
 // override fields resolve in the file that makes the instance.
 //
 // Any error stops the load with one message "FILE: OBJECT/PATH: FIELD: what is wrong".
+//
+// Unbuilt instances (SetDeferInactivePrefabs): a prefab instance whose root is inactive in the file,
+// and whose overrides leave the root's name, tag, active flag and pose alone, is loaded as its root
+// object only (name, tag, active flag, pose, ids). Its components and children are built the first
+// time the root is activated or anything looks inside it: its components, its children, a reference
+// into it ("L03/start"). So the gameplay scene costs the level played, not all twenty, and game code
+// cannot tell. The instance's entry is checked when the scene loads; its content when it is built,
+// and bad data there is one error line, leaving the root empty.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -41,7 +50,17 @@ class SceneError : public std::runtime_error {
 class SceneLoader {
   public:
     // Paths in files (prefabs) and given to Load are relative to `dataRoot`.
-    explicit SceneLoader(std::filesystem::path dataRoot) : root_(std::move(dataRoot)) {}
+    explicit SceneLoader(std::filesystem::path dataRoot)
+        : root_(std::move(dataRoot)), cache_(std::make_shared<std::map<std::string, Cached>>()) {}
+
+    // Keep inactive prefab instances unbuilt until first needed (see the top of this file). Off by
+    // default, so a plain load checks every object of the file at once.
+    void SetDeferInactivePrefabs(bool on) { deferInactive_ = on; }
+    bool defersInactivePrefabs() const { return deferInactive_; }
+    // Called with the root of each such instance once its content is built, before any of it goes
+    // live: what is done to a loaded scene before it goes live can be done to the part then.
+    void SetOnPartBuilt(std::function<void(GameObject& root)> handler) { onPartBuilt_ = std::move(handler); }
+    const std::function<void(GameObject& root)>& onPartBuilt() const { return onPartBuilt_; }
 
     // Builds the scene without making it live. Throws SceneError.
     std::unique_ptr<Scene> Load(const std::string& file, std::string sceneName, int buildIndex) const;
@@ -57,7 +76,7 @@ class SceneLoader {
     static constexpr size_t kMaxObjects = 200000;
 
     // Parsed files are kept between loads (a scene is loaded again on every restart); a file that
-    // changed on disk since is read again.
+    // changed on disk since is read again. Copies of a loader share what they have read.
     std::shared_ptr<const Json> ReadFile(const std::string& file) const;
 
   private:
@@ -67,7 +86,9 @@ class SceneLoader {
         std::shared_ptr<const Json> doc;
     };
     std::filesystem::path root_;
-    mutable std::map<std::string, Cached> cache_;
+    bool deferInactive_ = false;
+    std::function<void(GameObject& root)> onPartBuilt_;
+    std::shared_ptr<std::map<std::string, Cached>> cache_;
 };
 
 }  // namespace eng

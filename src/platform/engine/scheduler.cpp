@@ -87,9 +87,12 @@ void Scheduler::Resume(RoutineState& s) {
             try {
                 std::rethrow_exception(err);
             } catch (const std::exception& e) {
-                Log::Get().Error("Routine " + s.name + " of " + Describe(s.owner) + " failed: " + e.what());
+                Log::Get().ErrorWith([&] {
+                    return "Routine " + s.name + " of " + Describe(s.owner) + " failed: " + e.what();
+                });
             } catch (...) {
-                Log::Get().Error("Routine " + s.name + " of " + Describe(s.owner) + " failed");
+                Log::Get().ErrorWith(
+                    [&] { return "Routine " + s.name + " of " + Describe(s.owner) + " failed"; });
             }
         }
         Finish(s.id);
@@ -156,8 +159,10 @@ void Scheduler::StopAll(Component& owner) {
 void Scheduler::Invoke(Component& owner, std::string_view op, double delay, double rate) {
     const OpInfo* info = owner.type().Op(op);
     if (!info || info->routine || info->arg != ArgKind::None) {
-        Log::Get().Error("Scheduled call " + std::string(op) + " of " + Describe(&owner) +
-                         " has no operation without argument of that name");
+        Log::Get().ErrorWith([&] {
+            return "Scheduled call " + std::string(op) + " of " + Describe(&owner) +
+                   " has no operation without argument of that name";
+        });
         return;
     }
     uint64_t id = nextId_++;
@@ -263,7 +268,8 @@ void Scheduler::RunInvoke(uint64_t id) {
     try {
         info->call(*owner, Arg{});
     } catch (const std::exception& e) {
-        Log::Get().Error("Scheduled call " + op + " of " + Describe(owner) + " failed: " + e.what());
+        Log::Get().ErrorWith(
+            [&] { return "Scheduled call " + op + " of " + Describe(owner) + " failed: " + e.what(); });
     }
 }
 

@@ -19,6 +19,9 @@ struct TimeState {
     int64_t frameCount = 0;
     uint64_t timeScaleSets = 0;  // how many times the time scale was set, to tell who set it last
     bool inFixedStep = false;
+    // The app is paused (a full-screen ad covers it, as on a phone): no game time passes while it
+    // is, whatever the time scale says; real time runs on.
+    bool appPaused = false;
 };
 
 // Read-only view of the running engine's time, in the terms game code uses.

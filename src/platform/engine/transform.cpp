@@ -111,6 +111,7 @@ bool Transform::IsChildOf(const Transform& other) const {
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return true;
     if (newParent && newParent->IsChildOf(*this)) return false;
+    if (newParent) newParent->gameObject_.EnsureBuilt();  // the new child comes after its content
 
     Vector3 worldPos = position();
     Quaternion worldRot = rotation();
@@ -192,7 +193,7 @@ Transform* Transform::Find(std::string_view path) const {
         size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
-        for (Transform* c : cur->children_) {
+        for (Transform* c : cur->children()) {
             if (c->name() == part) {
                 next = c;
                 break;
@@ -204,6 +205,10 @@ Transform* Transform::Find(std::string_view path) const {
         path.remove_prefix(slash + 1);
     }
     return const_cast<Transform*>(cur);
+}
+
+void Transform::BuildContent() const {
+    gameObject_.EnsureBuilt();
 }
 
 std::string Transform::ToString() const {

@@ -72,9 +72,13 @@ class Transform {
     // Keeps the world pose by default; otherwise keeps the local pose under the new parent.
     // Refuses (returns false) to make an object its own ancestor.
     bool SetParent(Transform* newParent, bool worldPositionStays = true);
-    int childCount() const { return static_cast<int>(children_.size()); }
+    int childCount() const { return static_cast<int>(children().size()); }
     Transform* GetChild(int index) const;
-    const std::vector<Transform*>& children() const { return children_; }
+    const std::vector<Transform*>& children() const {
+        if (contentDeferred_) [[unlikely]]
+            BuildContent();
+        return children_;
+    }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     // A child by name, or a path of names joined by '/'; inactive children count too.
@@ -92,6 +96,7 @@ class Transform {
     friend class Scene;
     friend class Engine;
     void Touch() { ++version_; }
+    void BuildContent() const;
 
     GameObject& gameObject_;
     Vector3 localPosition_;
@@ -100,6 +105,7 @@ class Transform {
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint64_t version_ = 0;
+    bool contentDeferred_ = false;  // the object's children are not built yet
 };
 
 }  // namespace eng

@@ -1,3 +1,4 @@
+#include "platform/device/diagnostics.h"
 #include "platform/engine/game_object.h"
 
 #include <charconv>
@@ -103,6 +104,11 @@ std::string RefLabel(const Object* o) {
     if (auto* go = dynamic_cast<const GameObject*>(o)) return go->path();
     if (auto* c = dynamic_cast<const Component*>(o)) return c->gameObject().path() + ":" + c->type().name;
     return "?";
+}
+
+void ReportLateMismatch(const std::string& id, const std::string& wanted) {
+    Diagnostics::Get().Error("Reference '" + id + "' is not a " + wanted +
+                             " and has none; it reads as empty");
 }
 
 Object* TransformObject(Transform* t) {

@@ -42,6 +42,8 @@ Transform* AsTransform(Object& o);
 // The first component on the object (or the component itself) that `match` accepts.
 Component* FindComponent(Object& o, bool (*match)(Component*));
 std::string RefLabel(const Object* o);
+// An error line for a reference whose target, built after the file was read, is not of its type.
+void ReportLateMismatch(const std::string& id, const std::string& wanted);
 Object* TransformObject(Transform* t);
 Transform* TransformOfObject(Object* o);
 
@@ -184,7 +186,16 @@ struct ValueTraits<Ref<T>> {
             return;
         }
         std::string id = detail::RefId(j);
-        T* p = detail::RefTarget<T>(ctx.Resolve(id));
+        FieldTarget target = ctx.ResolveField(id);
+        if (target.later) {
+            v = Ref<T>(std::make_shared<Later>(std::move(target.later), std::move(id)));
+            return;
+        }
+        if (!target.object) {
+            v.reset();
+            return;
+        }
+        T* p = detail::RefTarget<T>(*target.object);
         if (!p) throw DataError("'" + id + "' is not a " + detail::RefTypeName<T>() + " and has none");
         v = Ref<T>(p);
     }
@@ -194,6 +205,11 @@ struct ValueTraits<Ref<T>> {
         return detail::RefLabel(asObject(p));
     }
     static void Copy(Ref<T>& d, const Ref<T>& s, const CopyContext& ctx) {
+        // A target not built yet cannot be inside the tree being copied; the copy waits for it too.
+        if (s.pending()) {
+            d = s;
+            return;
+        }
         T* p = s.get();
         if (!p) {
             d.reset();
@@ -218,6 +234,24 @@ struct ValueTraits<Ref<T>> {
         else
             return p;
     }
+    // The target of a reference into a part built later: the object the id names, taken as a T
+    // the same way as when the file is read.
+    class Later final : public PendingTarget {
+      public:
+        Later(std::shared_ptr<const PendingObject> object, std::string id)
+            : object_(std::move(object)), id_(std::move(id)) {}
+        void* Resolve() const override {
+            Object* o = object_->Resolve();
+            if (!o) return nullptr;
+            T* p = detail::RefTarget<T>(*o);
+            if (!p) detail::ReportLateMismatch(id_, detail::RefTypeName<T>());
+            return p;
+        }
+
+      private:
+        std::shared_ptr<const PendingObject> object_;
+        std::string id_;
+    };
 };
 
 template <class T>

@@ -83,8 +83,10 @@ void Animator::LateUpdate() {
 }
 
 void Animator::RunIKPass() {
-    // Copy the list first: a receiver may add or remove components while it runs.
-    std::vector<Ref<Component>> receivers;
+    // Copy the list first: a receiver may add or remove components while it runs. The copy lives
+    // in a vector kept between frames, so a steady frame allocates nothing here.
+    std::vector<Ref<Component>> receivers = std::move(receivers_);
+    receivers.clear();
     for (const auto& c : gameObject().components())
         if (dynamic_cast<AnimatorIKReceiver*>(c.get())) receivers.emplace_back(c.get());
     for (const Ref<Component>& r : receivers) {
@@ -93,10 +95,14 @@ void Animator::RunIKPass() {
         try {
             dynamic_cast<AnimatorIKReceiver&>(*c).OnAnimatorIK(0);
         } catch (const std::exception& e) {
-            Log::Get().Error("OnAnimatorIK of " + c->type().name + " on '" + gameObject().path() +
-                             "' failed: " + e.what());
+            Log::Get().ErrorWith([&] {
+                return "OnAnimatorIK of " + c->type().name + " on '" + gameObject().path() +
+                       "' failed: " + e.what();
+            });
         }
     }
+    receivers.clear();
+    receivers_ = std::move(receivers);
     MoveBone(leftHandBone, GoalOf(AvatarIKGoal::LeftHand));
     MoveBone(rightHandBone, GoalOf(AvatarIKGoal::RightHand));
 }

@@ -87,6 +87,7 @@ class Animator : public Component {
     void MoveBone(const Ref<Transform>& bone, const Goal& goal) const;
 
     std::array<Goal, 4> goals_{};
+    std::vector<Ref<Component>> receivers_;  // scratch list of the IK pass, empty between passes
     double motionTime_ = 0;
     Vector3 motionStart_;
     bool hasStart_ = false;

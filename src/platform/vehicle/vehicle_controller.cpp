@@ -49,7 +49,8 @@ void VehicleController::OnDisable() {
 
 Routine VehicleController::ChangeGear(int gear) {
     if (!ValidGear(gear)) {
-        Log::Get().Error("No gear " + std::to_string(gear) + " on '" + gameObject().path() + "'");
+        Log::Get().ErrorWith(
+            [&] { return "No gear " + std::to_string(gear) + " on '" + gameObject().path() + "'"; });
         co_return;
     }
     changingGear = true;
@@ -98,7 +99,7 @@ std::string VehicleController::gearLabel() const {
     return std::to_string(currentGear + 1);
 }
 
-std::vector<VehicleWheel*> VehicleController::Wheels() {
+const std::vector<VehicleWheel*>& VehicleController::Wheels() {
     if (!wheelsFound_) {
         // Found once per enable: the wheels of this body, not those of a trailer behind it.
         wheels_.clear();
@@ -107,10 +108,11 @@ std::vector<VehicleWheel*> VehicleController::Wheels() {
             if (w->GetComponentInParent<Rigidbody>() == own) wheels_.emplace_back(w);
         wheelsFound_ = true;
     }
-    std::vector<VehicleWheel*> out;
+    // Into a list kept between steps, so a steady step allocates nothing.
+    liveWheels_.clear();
     for (const Ref<VehicleWheel>& w : wheels_)
-        if (VehicleWheel* p = w.get(); p && p->isActiveAndEnabled()) out.push_back(p);
-    return out;
+        if (VehicleWheel* p = w.get(); p && p->isActiveAndEnabled()) liveWheels_.push_back(p);
+    return liveWheels_;
 }
 
 void VehicleController::FixedUpdate() {
@@ -128,7 +130,7 @@ void VehicleController::FixedUpdate() {
     if (engineRunning && fuelTank > 0)
         fuelTank = std::max(0.0f, fuelTank - fuelPerSecond * std::fabs(throttle) * dt);
 
-    std::vector<VehicleWheel*> wheels = Wheels();
+    const std::vector<VehicleWheel*>& wheels = Wheels();
     const Vector3 forward = body->rotation() * Vector3::forward();
     const float along = Vector3::Dot(body->velocity(), forward);
 

@@ -75,12 +75,14 @@ class VehicleController : public Component {
 
   private:
     float Ratio(int gear) const;
-    std::vector<VehicleWheel*> Wheels();
+    // The wheels on this body that are active and enabled now (valid until the next call).
+    const std::vector<VehicleWheel*>& Wheels();
 
     float rpm_ = 0;
     float steer_ = 0;
     std::vector<Ref<VehicleWheel>> wheels_;
     bool wheelsFound_ = false;
+    std::vector<VehicleWheel*> liveWheels_;
 };
 
 void RegisterVehicleTypes();

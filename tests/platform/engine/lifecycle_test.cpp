@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine_test_util.h"
 
@@ -258,6 +261,58 @@ TEST_F(LifecycleTest, DestroyingOneComponentLeavesTheRestOfTheObject) {
     EXPECT_EQ(a.GetComponent<LcOtherProbe>(), a.GetComponents<LcProbe>().at(0));
     Frame();
     EXPECT_EQ(Take(), (Trace{"A#2.Update", "A#2.LateUpdate"}));
+}
+
+// Hooks that throw are reported one by one, naming the component, and the rest of the frame goes on:
+// one failure, two in a row, and a failure at the end of the list.
+TEST_F(LifecycleTest, AThrowingUpdateIsLoggedAndTheNextComponentsStillUpdate) {
+    std::vector<LcProbe*> probes;
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        probes.push_back(&Make(name).AddComponent<LcProbe>());
+    for (size_t i : {1u, 2u, 4u})
+        probes[i]->onUpdate = [] { throw std::runtime_error("flat tyre"); };
+    Frame();
+    Take();
+    Frame();
+    EXPECT_EQ(Take(), (Trace{"A.Update", "B.Update", "C.Update", "D.Update", "E.Update", "A.LateUpdate",
+                             "B.LateUpdate", "C.LateUpdate", "D.LateUpdate", "E.LateUpdate"}));
+    for (const char* name : {"B", "C", "E"})
+        EXPECT_EQ(ErrorsContaining(std::string("Update of LcProbe on '") + name + "' failed: flat tyre"), 2u)
+            << name << ": once in each frame";
+    EXPECT_EQ(ErrorsContaining("on 'A' failed"), 0u);
+    EXPECT_EQ(ErrorsContaining("on 'D' failed"), 0u);
+}
+
+// Whether a component is updated follows its enabled state through changes made inside the loop
+// and after destroyed components have been taken out of the lists.
+TEST_F(LifecycleTest, UpdateFollowsEnabledStateAcrossDestroysAndChangesInTheLoop) {
+    std::vector<LcProbe*> p;
+    for (const char* name : {"A", "B", "C", "D", "E", "F"})
+        p.push_back(&Make(name).AddComponent<LcProbe>());
+    Frame();
+    p[3]->SetEnabled(false);
+    engine.Destroy(p[0]->gameObject());
+    engine.Destroy(*p[2]);
+    Frame();
+    Take();
+    Frame();
+    EXPECT_EQ(Take(),
+              (Trace{"B.Update", "E.Update", "F.Update", "B.LateUpdate", "E.LateUpdate", "F.LateUpdate"}));
+
+    // B turns D on and F off during Update: D, started already, is updated in this very loop, F is not.
+    p[1]->onUpdate = [&] {
+        p[3]->SetEnabled(true);
+        p[5]->SetEnabled(false);
+    };
+    Frame();
+    EXPECT_EQ(Take(), (Trace{"B.Update", "D.OnEnable", "F.OnDisable", "D.Update", "E.Update", "B.LateUpdate",
+                             "D.LateUpdate", "E.LateUpdate"}));
+    p[1]->onUpdate = nullptr;
+    p[5]->SetEnabled(true);
+    Take();
+    Frame();
+    EXPECT_EQ(Take(), (Trace{"B.Update", "D.Update", "E.Update", "F.Update", "B.LateUpdate", "D.LateUpdate",
+                             "E.LateUpdate", "F.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ReparentingChangesActiveInHierarchyToo) {
