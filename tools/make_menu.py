@@ -13,19 +13,13 @@ ADS_ADP_REC trigger.
 
 Run from anywhere: python3 tools/make_menu.py
 """
-from scene_json import call, ref, write
+from scene_json import call, instance, ref, trucks, write
+import world
 
-# The gameplay scene's vehicles: same object names (they form the ownership keys), same prices.
-VEHICLES = [  # name, price, engine torque, top speed
-    ("Rover", 0, 250, 16),
-    ("Bison", 400, 280, 17),
-    ("Titan", 900, 300, 18),
-    ("Atlas", 1500, 320, 19),
-    ("Goliath", 2200, 340, 20),
-]
-# Body colours of the trucks, as the gameplay scene paints them (make_gameplay.py).
-VEHICLE_COLOURS = {"Rover": "#2F7FD8", "Bison": "#D8892F", "Titan": "#3FA34D", "Atlas": "#A33F8F",
-                   "Goliath": "#C8C83A"}
+# The gameplay scene's vehicles, from the same design file: same object names (they form the
+# ownership keys), same prices, same models.
+VEHICLES = [(t["name"], t["price"], t["engine"]["maxEngineTorque"], t["engine"]["maxSpeed"], t["mass"])
+            for t in trucks()]
 FLAGS = ["us", "gb", "de", "fr", "in", "pk", "br", "tr"]
 AVATARS = 6
 LOGOS = 6
@@ -234,12 +228,11 @@ def main_panel():
 
 def garage_panel():
     vehicles, details = [], []
-    for i, (name, price, torque, speed) in enumerate(VEHICLES):
+    for i, (name, price, torque, speed, mass) in enumerate(VEHICLES):
         # The browser shows the chosen truck itself, turning slowly on the garage's turntable where
         # its picture would be; the picture stays in the data but is see-through.
-        model = obj("Model", pos=(0, 1.8, 0), comps=[
-            comp("MeshRenderer", {"mesh": "truck", "size": [2.6, 3, 6], "sharedMaterial": f"truck_{name.lower()}"}),
-            comp("RotateGameObject", {"rotateSpeed": 0.3, "rotateY": True})])
+        model = obj("Model", pos=(0, 0.3, 0), comps=[comp("RotateGameObject", {"rotateSpeed": 0.3, "rotateY": True})],
+                    children=[instance(f"prefabs/trucks/{name.lower()}_display.json")])
         vehicles.append(obj(name, oid=f"veh{i}", active=(i == 0), children=[model],
                             comps=[rect(370, 90, 520, 330),
                                    comp("Image", {"sprite": f"vehicle_{name.lower()}", "color": "#FFFFFF00"}),
@@ -249,6 +242,7 @@ def garage_panel():
                                label("Name", 0, 110, 250, 70, name, size=40),
                                label("Torque", 0, 20, 250, 60, f"Torque {torque}", size=28),
                                label("Speed", 0, -60, 250, 60, f"Top speed {speed}", size=28),
+                               label("Mass", 0, -140, 250, 60, f"Mass {mass} kg", size=28),
                            ]))
     return panel("Garage", "p9", "Choose Your Truck", [
         obj("Vehicles", children=vehicles),
@@ -273,9 +267,9 @@ def garage():
         return obj(name, pos=pos, rot=rot, comps=[comp("MeshRenderer", {"mesh": mesh, "size": size,
                                                                         "sharedMaterial": material})])
     colours = [("garage_concrete", "#8A8D91"), ("garage_wall", "#C9CCD1"), ("turntable_metal", "#6C7A89"),
-               ("garage_stripes", "#E5B80B"), ("tyre", "#1E1E22"), ("barrel", "#C0392B"), ("crate", "#A0783C"),
-               ("cone", "#F28C28")] + [(f"truck_{n.lower()}", c) for n, c in VEHICLE_COLOURS.items()]
-    materials = [comp("MaterialDefinition", {"name": n, "color": c}) for n, c in colours]
+               ("garage_stripes", "#E5B80B")]
+    # The world's materials too: the trucks on the turntable are the levels' models.
+    materials = [comp("MaterialDefinition", {"name": n, "color": c}) for n, c in colours] + world.materials()
     props = [part("Floor", (0, -0.1, 0), "box", [60, 0.2, 60], "garage_concrete"),
              part("BackWall", (0, 4, -14), "box", [60, 8, 0.5], "garage_wall"),
              part("LeftWall", (-16, 4, 0), "box", [0.5, 8, 40], "garage_wall"),

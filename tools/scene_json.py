@@ -1,8 +1,10 @@
-"""Pieces shared by the scene generators: references, bound calls and writing a data file."""
+"""Pieces shared by the scene generators: objects, components, references, bound calls, the design
+files under data/design and writing a data file."""
 import json
 import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+DESIGN = os.path.join(ROOT, "design")
 
 
 def ref(i):
@@ -14,6 +16,84 @@ def call(target, method, **arg):
     c = {"target": ref(target), "method": method}
     c.update(arg)
     return c
+
+
+def comp(t, fields=None, cid=None, enabled=None):
+    c = {"type": t}
+    if cid:
+        c["id"] = cid
+    if enabled is not None:
+        c["enabled"] = enabled
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def r3(v):
+    return [round(float(x), 3) + 0.0 for x in v]
+
+
+def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, oid=None, tag=None, active=None):
+    o = {"name": name}
+    if oid:
+        o["id"] = oid
+    if tag:
+        o["tag"] = tag
+    if active is not None:
+        o["active"] = active
+    if pos is not None:
+        o["position"] = r3(pos)
+    if rot is not None:
+        o["rotation"] = r3(rot)
+    if scale is not None:
+        o["scale"] = scale
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    return o
+
+
+def instance(prefab, name=None, pos=None, rot=None, oid=None, tag=None, active=None, overrides=None,
+             children=None):
+    """A prefab instance: the prefab file under data/, its pose and overrides in this file."""
+    o = {"prefab": prefab}
+    if oid:
+        o["id"] = oid
+    if name:
+        o["name"] = name
+    if tag:
+        o["tag"] = tag
+    if active is not None:
+        o["active"] = active
+    if pos is not None:
+        o["position"] = r3(pos)
+    if rot is not None:
+        o["rotation"] = r3(rot)
+    if overrides:
+        o["overrides"] = overrides
+    if children:
+        o["children"] = children
+    return o
+
+
+def mesh(shape, size, material):
+    return comp("MeshRenderer", {"mesh": shape, "size": r3(size), "sharedMaterial": material})
+
+
+def load_design(name):
+    """A hand-edited design file: JSON in which whole lines starting with // are comments."""
+    with open(os.path.join(DESIGN, name)) as f:
+        # Comment lines stay as empty lines, so a message's line number is the file's.
+        text = "".join("\n" if line.lstrip().startswith("//") else line for line in f)
+    try:
+        return json.loads(text)
+    except json.JSONDecodeError as e:
+        raise SystemExit(f"data/design/{name}: {e}")
+
+
+def trucks():
+    return load_design("trucks.jsonc")["trucks"]
 
 
 def write(rel, doc):

@@ -33,7 +33,8 @@ class CountdownInALevel : public testing_support::GameFixture {
         const Vector3 from = Vehicle().transform().position();
         Vector3 dir = Vector3(target.x - from.x, 0, target.z - from.z).normalized();
         if (dir.sqrMagnitude() == 0) dir = Vector3::forward();
-        Vehicle().transform().SetPosition(Vector3(target.x, from.y, target.z) - dir * 4.0f);
+        // At the target's own height: the levels rise and fall, and the truck settles from there.
+        Vehicle().transform().SetPosition(Vector3(target.x, target.y, target.z) - dir * 4.0f);
         Vehicle().transform().SetRotation(Quaternion::LookRotation(dir));
         Vehicle().GetComponent<Rigidbody>()->SetVelocity(dir * 6.0f);
     }

@@ -51,7 +51,8 @@ class Gameplay : public testing_support::GameFixture {
         Vector3 from = Vehicle().transform().position();
         Vector3 dir = Vector3(target.x - from.x, 0, target.z - from.z).normalized();
         if (dir.sqrMagnitude() == 0) dir = Vector3::forward();
-        Vector3 start = Vector3(target.x, from.y, target.z) - dir * gap;
+        // At the target's own height: the levels rise and fall, and the truck settles from there.
+        Vector3 start = Vector3(target.x, target.y, target.z) - dir * gap;
         Vehicle().transform().SetPosition(start);
         Vehicle().transform().SetRotation(Quaternion::LookRotation(dir));
         Vehicle().GetComponent<Rigidbody>()->SetVelocity(dir * speed);

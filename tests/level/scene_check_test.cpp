@@ -39,8 +39,10 @@ TEST_F(SceneCheck, LoadsForEveryLevelAndVehicle) {
 #include "level/vehicle_collision.h"
 #include "level/vehicle_feedback.h"
 #include "level/vehicle_parts.h"
+#include "menu/main_menu.h"
 #include "platform/engine/scene_file.h"
 #include "platform/media/animator.h"
+#include "platform/media/renderer.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -160,7 +162,16 @@ TEST_F(ShippedScene, EveryLevelIsARouteWithItsPieces) {
         EXPECT_GT(onProp, 0);
         EXPECT_GT(onParent, 0);
         EXPECT_GT(none, 0);
-        EXPECT_FALSE(Tagged(level, "Failed").empty());
+        // Fatal rocks: at least two, each banded in warning stripes so it never reads as a prop.
+        auto fatal = Tagged(level, "Failed");
+        EXPECT_GE(fatal.size(), 2u);
+        for (GameObject* rock : fatal) {
+            EXPECT_NE(rock->GetComponent<Collider>(), nullptr) << rock->path();
+            bool striped = false;
+            for (MeshRenderer* m : rock->GetComponentsInChildren<MeshRenderer>(true))
+                striped |= m->sharedMaterial().name == "stripes";
+            EXPECT_TRUE(striped) << rock->path();
+        }
         auto finish = Tagged(level, "Finish");
         ASSERT_EQ(finish.size(), 1u);
         EXPECT_GE(finish[0]->transform().childCount(), 1);
@@ -207,6 +218,74 @@ TEST_F(ShippedScene, EveryLevelIsARouteWithItsPieces) {
     EXPECT_GT(movers, 0u);
     EXPECT_GT(spinners, 0u);
     EXPECT_GT(scrollers, 0u);
+}
+
+// Sum of the flat distances between the route's points: how far the autopilot drives.
+float RouteLength(const LevelRoute& route) {
+    float length = 0;
+    for (size_t i = 1; i < route.waypoints.size(); ++i) {
+        Vector3 d = route.waypoints[i]->position() - route.waypoints[i - 1]->position();
+        d.y = 0;
+        length += d.magnitude();
+    }
+    return length;
+}
+
+TEST_F(ShippedScene, TheSecondModeIsLongerWithMorePropsAndObstacles) {
+    for (size_t n = 0; n < 10; ++n) {
+        SCOPED_TRACE("levels " + std::to_string(n) + " and " + std::to_string(n + 10));
+        GameObject& easy = *gm->Levels[n];
+        GameObject& hard = *gm->Levels[n + 10];
+        EXPECT_GT(RouteLength(*hard.GetComponent<LevelRoute>()),
+                  1.2f * RouteLength(*easy.GetComponent<LevelRoute>()));
+        EXPECT_GT(Tagged(hard, "Prob").size(), Tagged(easy, "Prob").size());
+        EXPECT_GT(Tagged(hard, "Failed").size(), Tagged(easy, "Failed").size());
+    }
+}
+
+// Every truck is a model of its own: cab, chassis, lights and exhaust as drawn child objects, in
+// its own paint, with its own mass and engine.
+TEST_F(ShippedScene, EveryTruckLooksAndDrivesItsOwnWay) {
+    std::set<std::string> paints;
+    std::set<std::pair<float, float>> tunings;
+    for (auto& v : gm->Vehicles) {
+        SCOPED_TRACE(v->name());
+        Transform* model = v->transform().Find("Model");
+        ASSERT_NE(model, nullptr);
+        for (const char* piece : {"Cab", "Chassis", "BumperFront", "TaillightL", "TaillightR"}) {
+            Transform* t = model->Find(piece);
+            ASSERT_NE(t, nullptr) << piece;
+            EXPECT_NE(t->gameObject().GetComponent<MeshRenderer>(), nullptr) << piece;
+        }
+        bool lights = model->Find("HeadlightL") || model->Find("LightBar");
+        bool exhaust = model->Find("Exhaust") || model->Find("ExhaustL");
+        EXPECT_TRUE(lights);
+        EXPECT_TRUE(exhaust);
+        EXPECT_GE(model->gameObject().GetComponentsInChildren<MeshRenderer>(true).size(), 12u);
+        paints.insert(model->Find("Cab")->gameObject().GetComponent<MeshRenderer>()->sharedMaterial().name);
+        tunings.insert(
+            {v->GetComponent<Rigidbody>()->mass, v->GetComponent<VehicleController>()->maxEngineTorque});
+    }
+    EXPECT_EQ(paints.size(), gm->Vehicles.size());
+    EXPECT_EQ(tunings.size(), gm->Vehicles.size());
+}
+
+// The garage sells the trucks the levels spawn: same names (the ownership keys), same order, same
+// prices.
+TEST_F(ShippedScene, TheGarageSellsTheTrucksTheLevelsDrive) {
+    SceneLoader loader(std::filesystem::path(TRUCK_SOURCE_DIR) / "data");
+    auto menu = loader.Load("scenes/menu.json", "Menu", 1);
+    Main_Menu* mm = nullptr;
+    for (const auto& go : menu->objects())
+        if (auto* m = go->GetComponentInChildren<Main_Menu>(true)) mm = m;
+    ASSERT_NE(mm, nullptr);
+    ASSERT_EQ(mm->Vehicles.size(), gm->Vehicles.size());
+    for (size_t i = 0; i < gm->Vehicles.size(); ++i) {
+        EXPECT_EQ(mm->Vehicles[i]->name(), gm->Vehicles[i]->name()) << i;
+        EXPECT_EQ(mm->Vehicles[i]->GetComponent<VehicleProperty>()->Price,
+                  gm->Vehicles[i]->GetComponent<VehicleProperty>()->Price)
+            << gm->Vehicles[i]->name();
+    }
 }
 
 // A level start costs the level played: the other levels and the trucks not chosen stay unbuilt,

@@ -70,7 +70,7 @@ class WorldRendererTest : public testing_support::GameFixture {
 
 TEST_F(WorldRendererTest, HitPropShowsRed) {
     EnterLevel(2);
-    GameObject& crate = Find("Levels/Level_02/Props/Crate_4_Stack/Crate_4");
+    GameObject& crate = Find("Levels/Level_02/Props/Crate_4_Stack/Crate");
     Transform& stack = *crate.transform().parent();  // the stack carries the mesh
     const Vector3 at = stack.position();
     Park(at.x - 4, at.z - 12);  // the crate ahead and to the right of the truck
@@ -208,27 +208,30 @@ TEST_F(WorldRendererTest, WheelsAreDrawnOnTheRoadSteeringAndSpinning) {
     Seconds(0.1);
     const Vector3 later = render::WorldRenderer::PlacementOf(rear).rotation * Vector3::up();
     EXPECT_LT(Vector3::Dot(spoke, later), 0.99f) << "drawn rolling";
-    const MeshRenderer& body = *truck.Find("Body")->gameObject().GetComponent<MeshRenderer>();
-    EXPECT_TRUE(render::WorldRenderer::PlacementOf(body).ownWheels);
+    // The truck's model carries no wheels of its own: the four wheel objects are all that is drawn.
+    int wheels = 0;
+    for (const MeshRenderer* r : truck.gameObject().GetComponentsInChildren<MeshRenderer>())
+        if (r->mesh == "wheel") ++wheels;
+    EXPECT_EQ(wheels, 4);
 }
 
-// The hitched trailer's object sits at road level; its model stands on it, deck over its wheels.
+// The hitched trailer's object sits at road level; its model's wheels stand on the road under it.
 TEST_F(WorldRendererTest, TheTrailerStandsOnItsWheels) {
     EnterLevel(0);
     Transform& variants = *Truck().transform().Find("Trailer");
     variants.gameObject().SetActive(true);
     GameObject& trailer = variants.GetChild(0)->gameObject();
     trailer.SetActive(true);
-    const render::Placement at = render::WorldRenderer::PlacementOf(*trailer.GetComponent<MeshRenderer>());
     const Vector3 up = trailer.transform().up();
-    const float bottom = Vector3::Dot(at.position - trailer.transform().position(), up) - at.size.y * 0.5f;
-    EXPECT_NEAR(bottom, 0.0f, 0.01f) << "the model's bottom is on the object's origin";
-    EXPECT_TRUE(at.ownWheels);
-    const MeshRenderer& wheel =
-        *trailer.transform().Find("Wheel_L")->gameObject().GetComponent<MeshRenderer>();
-    const render::Placement w = render::WorldRenderer::PlacementOf(wheel);
-    EXPECT_LT(Vector3::Dot(w.position - trailer.transform().position(), up), 1.0f)
-        << "its wheel under the deck";
+    int wheels = 0;
+    for (const MeshRenderer* r : trailer.GetComponentsInChildren<MeshRenderer>()) {
+        if (r->mesh != "wheel") continue;
+        ++wheels;
+        const render::Placement w = render::WorldRenderer::PlacementOf(*r);
+        const float bottom = Vector3::Dot(w.position - trailer.transform().position(), up) - w.size.y * 0.5f;
+        EXPECT_NEAR(bottom, 0.0f, 0.05f) << r->gameObject().name() << " stands on the road";
+    }
+    EXPECT_GE(wheels, 2);
 }
 
 // Ground with a height field beside its "terrain" renderer is drawn in the field's shape: a hill

@@ -1,0 +1,972 @@
+"""The world of the gameplay scene: the twenty level files, the prefabs of every repeated piece, the
+truck and trailer models, and the vehicles' data, all from data/design/levels.jsonc and
+data/design/trucks.jsonc. tools/make_gameplay.py calls it; nothing here knows about the HUD.
+
+Conventions: x is across (right), z is along (forward), y is up; a rotation is [pitch, yaw, roll]
+in degrees, yaw 0 faces +z and positive pitch lowers the nose.
+"""
+import math
+import random
+
+from scene_json import comp, instance, load_design, mesh, obj, ref, trucks, write
+
+
+W = "prefabs/world/"
+LIFT_DECK = 24     # metres of lift deck on the 3D physics: a truck and the longest trailer
+MOUND_RADIUS = 14  # metres over which the ground falls away from where a lift stops
+
+# --- materials ------------------------------------------------------------------------------------
+
+MATERIALS = [
+    ("asphalt", "#3A3A3F"), ("road_line", "#F2F2F2"), ("guide_arrow", "#F2D21B"), ("checkpoint", "#2BD96B"),
+    ("barrel", "#C0392B"), ("crate", "#A0783C"), ("cone", "#F28C28"), ("rock_dark", "#2B2724"),
+    ("stripes", "#F2C230"), ("white", "#FAFAFA"), ("trailer", "#9AA5B1"), ("crane", "#E0B000"),
+    ("wood", "#7B4F2C"), ("lift", "#5D6D7E"), ("hazard", "#8E44AD"), ("tractor", "#27AE60"),
+    ("concrete", "#BDC3C7"), ("water", "#2E86C1"), ("finish", "#ECF0F1"), ("flag", "#E74C3C"),
+    ("confetti", "#F1C40F"), ("ground", "#6B8E4E"), ("effect", "#FFD27F"), ("tyre", "#1E1E1E"),
+    ("glass", "#1B2631"), ("headlight", "#FFF6C8"), ("taillight", "#D0171B"), ("metal", "#7F8C8D"),
+    ("chrome", "#D5D8DC"), ("chassis", "#26272B"), ("pine", "#1E5631"), ("leaves", "#3C8D2F"),
+    ("plaster", "#E8DCC2"), ("roof", "#8E3B2E"), ("barn", "#9E2A22"), ("grass", "#6B8E4E"),
+    ("gravel", "#9B9488"), ("sand", "#D8C08A"), ("snow", "#F4F7FA"), ("dirt", "#7A5C3E"),
+    ("lamp", "#FFE28A"), ("cactus", "#4F7F3A"), ("stone", "#8A847C"), ("container_red", "#B03A2E"),
+    ("container_blue", "#2456A6"), ("container_green", "#1E8449"), ("hay", "#E3C565"),
+    ("ice", "#CFE8F5"),
+] + [(f"trailer_{k}", c) for k, c in enumerate(["#95A5A6", "#D35400", "#BDC3C7", "#16A085", "#7F8C8D",
+                                                "#8B5A2B"])]
+
+
+def materials():
+    out = list(MATERIALS)
+    for t in trucks():
+        look = t["look"]
+        key = t["name"].lower()
+        out += [(f"truck_{key}", look["paint"]), (f"truck_{key}_trim", look["trim"]),
+                (f"truck_{key}_body", look["bodyColour"])]
+    return [comp("MaterialDefinition", {"name": n, "color": c}) for n, c in out]
+
+
+# --- prefabs of the repeated pieces --------------------------------------------------------------
+
+def part(name, shape, size, material, pos=(0, 0, 0), rot=None, comps=None, children=None):
+    """A drawn piece of a model: a child object with one mesh."""
+    return obj(name, pos=pos, rot=rot, comps=[mesh(shape, size, material)] + (comps or []), children=children)
+
+
+def world_prefabs():
+    p = {}
+    # Checkpoint gate: the trigger across the road, the spinning marker above it, two posts.
+    p["gate"] = obj("Checkpoint", comps=[comp("BoxCollider", {"isTrigger": True, "size": [14, 4, 3]}),
+                                         comp("TriggerEvent"), comp("ARROW")],
+                    children=[obj("Marker", pos=(0, 4, 0),
+                                  comps=[mesh("ring", [3, 3, 0.4], "checkpoint"),
+                                         comp("RotateCheckpoint", {"rotateY": True, "rotateSpeed": 2})]),
+                              part("PostL", "box", [0.3, 5, 0.3], "checkpoint", pos=(-7.6, 2.5, 0)),
+                              part("PostR", "box", [0.3, 5, 0.3], "checkpoint", pos=(7.6, 2.5, 0))])
+    p["arrow"] = obj("Arrow", comps=[mesh("arrow", [2, 0.5, 3], "guide_arrow")])
+    # Props that may be hit: three ways of carrying a physics body, each tagged "Prob".
+    p["barrel"] = obj("Barrel", tag="Prob", comps=[comp("Rigidbody", {"mass": 2}), comp("SphereCollider", {"radius": 0.6}),
+                                                   mesh("cylinder", [1.2, 1.2, 1.2], "barrel")],
+                      children=[part("Band", "cylinder", [1.25, 0.15, 1.25], "white", pos=(0, 0.2, 0))])
+    p["crate"] = obj("Crate_Stack", comps=[comp("Rigidbody", {"mass": 4}), mesh("box", [1.6, 1.6, 1.6], "crate")],
+                     children=[obj("Crate", tag="Prob", comps=[comp("BoxCollider", {"size": [1.6, 1.6, 1.6]})])])
+    p["cone"] = obj("Cone", tag="Prob", comps=[comp("BoxCollider", {"size": [0.8, 1, 0.8]}),
+                                               mesh("cone", [0.8, 1, 0.8], "cone")],
+                    children=[part("Stripe", "cylinder", [0.55, 0.15, 0.55], "white", pos=(0, 0.05, 0))])
+    # The fatal rock: big, dark and banded in warning stripes, so it never reads as a prop.
+    p["rock"] = obj("Rock", tag="Failed", comps=[comp("BoxCollider", {"size": [3.4, 2.6, 3.4]}),
+                                                 mesh("sphere", [3.6, 2.6, 3.4], "rock_dark")],
+                    children=[part("WarningStripe", "cylinder", [3.7, 0.4, 3.7], "stripes", pos=(0, -0.2, 0)),
+                              part("WarningPost", "box", [0.25, 3.2, 0.25], "stripes", pos=(0, 1.6, 0)),
+                              part("WarningSign", "cone", [0.9, 0.8, 0.2], "stripes", pos=(0, 3.4, 0))])
+    # The finish pad: the zone's first child is the parking pose.
+    p["finish_pad"] = obj("FinishZone", tag="Finish",
+                          comps=[comp("BoxCollider", {"isTrigger": True, "size": [14, 4, 4]}),
+                                 mesh("box", [14, 0.15, 10], "finish")],
+                          children=[obj("ParkingPose", pos=(0, 0.5, 3)),
+                                    part("ArchL", "box", [0.4, 6, 0.4], "flag", pos=(-7.6, 3, 4)),
+                                    part("ArchR", "box", [0.4, 6, 0.4], "flag", pos=(7.6, 3, 4)),
+                                    part("Banner", "box", [15.6, 1, 0.2], "stripes", pos=(0, 6, 4))])
+    # A trailer standing by the road; the level adds the trailer's model. Driving into the zone hitches it.
+    p["standing_trailer"] = obj("StandingTrailer", children=[
+        obj("ConnectZone", tag="connect", pos=(0, 0, -7),
+            comps=[comp("BoxCollider", {"isTrigger": True, "size": [8, 4, 4]})]),
+        part("LandingLegs", "box", [2.2, 1.2, 0.3], "metal", pos=(0, 0.6, 2))])
+    # The deck is solid and kinematic: what stands on it rides along and up. It holds a truck and
+    # the longest trailer; the zone sits on its far end, so a truck is all aboard when it starts.
+    n = LIFT_DECK
+    lift = [comp("Rigidbody", {"isKinematic": True, "useGravity": False}),
+            comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2], "center": [0, 1, n / 2 - 1.5]}),
+            mesh("box", [9, 0.4, n], "lift"),
+            comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": 2}, enabled=False)]
+    lift_kids = [part("EdgeL", "box", [0.3, 0.5, n], "stripes", pos=(-4.5, 0.3, 0)),
+                 part("EdgeR", "box", [0.3, 0.5, n], "stripes", pos=(4.5, 0.3, 0)),
+                 obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, n], "center": [0, -0.15, 0]})])]
+    p["lift"] = obj("LiftPlatform", tag="UpLift", comps=lift, children=lift_kids)
+    p["lift_tower"] = obj("LiftTower", children=[part("Mast", "box", [0.8, 7, 0.8], "crane", pos=(0, 3.5, 0)),
+                                                 part("Beam", "box", [0.6, 0.6, 14], "crane", pos=(0, 7, 0))])
+    # A swinging hammer that crosses the road; the level sets how far it swings.
+    p["hammer"] = obj("SwingingHazard", comps=[comp("Animator", {"motion": "PingPong", "motionOffset": [12, 0, 0],
+                                                                 "motionPeriod": 4})],
+                      children=[obj("Hammer", tag="Enemy", pos=(-6, 1, 0),
+                                    comps=[comp("BoxCollider", {"isTrigger": True, "size": [2, 2, 2]}),
+                                           mesh("box", [2, 2, 2], "hazard")],
+                                    children=[part("Shaft", "cylinder", [0.3, 4, 0.3], "metal", pos=(0, 3, 0)),
+                                              part("Band", "box", [2.1, 0.4, 2.1], "stripes")])])
+    p["windmill"] = obj("Windmill", children=[
+        part("Tower", "cylinder", [1.2, 10, 1.2], "concrete", pos=(0, 5, 0)),
+        obj("Blades", pos=(0, 10, 0.8), comps=[mesh("sphere", [0.9, 0.9, 0.9], "white"),
+                                               comp("RotateGameObject", {"rotateZ": True, "rotateSpeed": 3})],
+            children=[part(f"Blade_{i}", "box", [0.5, 4, 0.12], "white",
+                           pos=(2.2 * math.sin(math.radians(120 * i)), 2.2 * math.cos(math.radians(120 * i)), 0),
+                           rot=(0, 0, -120 * i)) for i in range(3)])])
+    p["tree_pine"] = obj("PineTree", children=[
+        part("Trunk", "cylinder", [0.5, 2, 0.5], "wood", pos=(0, 1, 0), comps=[comp("BoxCollider", {"size": [0.6, 2, 0.6]})]),
+        part("Crown", "cone", [3.2, 6, 3.2], "pine", pos=(0, 5, 0))])
+    p["tree_round"] = obj("RoundTree", children=[
+        part("Trunk", "cylinder", [0.5, 3, 0.5], "wood", pos=(0, 1.5, 0), comps=[comp("BoxCollider", {"size": [0.6, 3, 0.6]})]),
+        part("Crown", "sphere", [4, 3.6, 4], "leaves", pos=(0, 4.4, 0))])
+    p["house"] = obj("House", children=[
+        part("Walls", "box", [8, 4, 6], "plaster", pos=(0, 2, 0), comps=[comp("BoxCollider", {"size": [8, 4, 6]})]),
+        part("Roof", "wedge", [8.6, 2.4, 6.6], "roof", pos=(0, 5.2, 0)),
+        part("Door", "box", [1.2, 2.2, 0.1], "wood", pos=(0, 1.1, -3.05)),
+        part("WindowL", "box", [1.2, 1, 0.1], "glass", pos=(-2.5, 2.4, -3.05)),
+        part("WindowR", "box", [1.2, 1, 0.1], "glass", pos=(2.5, 2.4, -3.05))])
+    p["fence"] = obj("Fence", children=[
+        part("RailTop", "box", [0.08, 0.12, 8], "wood", pos=(0, 1.0, 0), children=[
+            part("RailLow", "box", [0.08, 0.12, 8], "wood", pos=(0, -0.45, 0)),
+            part("PostA", "box", [0.15, 1.2, 0.15], "wood", pos=(0, -0.4, -3.9)),
+            part("PostB", "box", [0.15, 1.2, 0.15], "wood", pos=(0, -0.4, 3.9))])])
+    # Rails and fences come in 8 m sections: the root carries the rail, so a long row stays light.
+    p["guard_rail"] = obj("GuardRail", children=[
+        part("Rail", "box", [0.12, 0.35, 8.1], "chrome", pos=(0, 0.7, 0), children=[
+            part("PostA", "box", [0.15, 0.8, 0.15], "metal", pos=(0, -0.3, -3.6)),
+            part("PostB", "box", [0.15, 0.8, 0.15], "metal", pos=(0, -0.3, 3.6))])])
+    p["street_light"] = obj("StreetLight", children=[
+        part("Pole", "cylinder", [0.22, 6, 0.22], "metal", pos=(0, 3, 0)),
+        part("Arm", "box", [1.6, 0.15, 0.15], "metal", pos=(-0.8, 6, 0)),
+        part("Lamp", "sphere", [0.6, 0.35, 0.6], "lamp", pos=(-1.5, 5.85, 0))])
+    p["crane"] = obj("Crane", children=[
+        part("Mast", "box", [1, 8, 1], "crane", pos=(0, 4, 0)),
+        part("Jib", "box", [0.6, 0.6, 9], "crane", pos=(0, 8, -2)),
+        part("Cable", "box", [0.06, 3, 0.06], "metal", pos=(0, 6.5, -6)),
+        part("Hook", "box", [0.6, 0.4, 0.6], "stripes", pos=(0, 5, -6))])
+    p["tractor"] = obj("Tractor", children=[
+        part("Body", "box", [1.6, 1.2, 2.6], "tractor", pos=(0, 0.9, 0)),
+        part("Cab", "box", [1.4, 1.2, 1.2], "glass", pos=(0, 2.1, -0.4)),
+        part("Exhaust", "cylinder", [0.12, 1, 0.12], "metal", pos=(0.5, 2, 0.8))] +
+        [part(f"Wheel_{i}", "cylinder", [d, 0.4, d], "tyre", pos=(x, d / 2, z), rot=(0, 0, 90))
+         for i, (x, z, d) in enumerate([(-0.9, -0.8, 1.4), (0.9, -0.8, 1.4), (-0.85, 1.0, 0.8), (0.85, 1.0, 0.8)])])
+    p["log_pile"] = obj("LogPile", children=[
+        part(f"Log_{i}", "cylinder", [0.6, 6, 0.6], "wood", pos=(-1.2 + 0.65 * (i % 4) + 0.3 * (i // 4), 0.3 + 0.55 * (i // 4), 0),
+             rot=(90, 0, 0)) for i in range(7)])
+    p["container"] = obj("Container", children=[
+        part("Box", "box", [2.5, 2.6, 6], "container_red", pos=(0, 1.3, 0)),
+        part("Doors", "box", [2.3, 2.3, 0.05], "metal", pos=(0, 1.3, 3.02))])
+    p["cactus"] = obj("Cactus", children=[
+        part("Stem", "capsule", [0.6, 3.2, 0.6], "cactus", pos=(0, 1.6, 0)),
+        part("Arm", "capsule", [0.4, 1.4, 0.4], "cactus", pos=(0.6, 2, 0), rot=(0, 0, -40))])
+    p["boulder"] = obj("Boulder", comps=[mesh("sphere", [2.2, 1.4, 1.8], "stone")])
+    p["hay_bale"] = obj("HayBale", children=[part("Bale", "cylinder", [1.4, 1.2, 1.4], "hay", pos=(0, 0.7, 0),
+                                                  rot=(0, 0, 90))])
+    # Water beside the road: a sea, a reservoir, a frozen lake (with the "ice" material).
+    p["lake"] = obj("Lake", comps=[mesh("plane", [60, 0.05, 120], "water")])
+    p["dam_wall"] = obj("DamWall", children=[
+        part("Wall", "box", [70, 18, 6], "concrete", pos=(0, 9, 0), comps=[comp("BoxCollider", {"size": [70, 18, 6]})]),
+        part("Crest", "box", [70, 0.6, 7], "metal", pos=(0, 18.3, 0)),
+        part("Spillway", "box", [8, 16, 0.2], "water", pos=(0, 8, -3.1))])
+    p["pillar"] = obj("BridgePillar", children=[part("Pier", "box", [1.2, 8, 1.2], "concrete", pos=(0, -4, 0))])
+    p["end_flag"] = obj("Flag", comps=[comp("RotateGameObject", {"rotateY": True, "rotateSpeed": 4})], children=[
+        part("Pole", "cylinder", [0.2, 5, 0.2], "metal", pos=(0, 2.5, 0)),
+        part("Cloth", "box", [0.05, 1.2, 2], "flag", pos=(0, 4.3, 1))])
+    return {W + k + ".json": {"root": v} for k, v in p.items()}
+
+
+# --- truck and trailer models ---------------------------------------------------------------------
+
+TRAILER_KINDS = [("flatbed", 9), ("container", 10), ("tanker", 9), ("box", 10), ("lowboy", 11), ("logger", 9)]
+
+
+def wheel_look(name, x, y, z, radius, material="tyre"):
+    d = radius * 2
+    # The renderer's wheel: tyre, rim and spokes around the x axle, so a turning wheel shows.
+    return part(name, "wheel", [0.45, d, d], material, pos=(x, y, z))
+
+
+def truck_model(t, wheels=True):
+    """The truck's look as child objects: chassis, cab, body, lights and exhaust (and wheels when the
+    physics does not carry them). The origin is on the road between the wheels, +z forward."""
+    look = t["look"]
+    key = t["name"].lower()
+    paint, trim, body_mat = f"truck_{key}", f"truck_{key}_trim", f"truck_{key}_body"
+    length, width, r = look["length"], look["width"], look["wheelRadius"]
+    front = length / 2
+    frame_y = r + 0.35
+    kids = [part("Chassis", "box", [width * 0.7, 0.35, length - 0.4], "chassis", pos=(0, frame_y, 0)),
+            part("BumperFront", "box", [width, 0.35, 0.25], trim, pos=(0, r + 0.1, front - 0.1)),
+            part("BumperRear", "box", [width * 0.9, 0.25, 0.2], trim, pos=(0, r + 0.1, -front + 0.1))]
+    if look["cab"] == "bonnet":
+        bonnet = 1.5
+        cab_z = front - bonnet - 0.9
+        kids += [part("Bonnet", "box", [width * 0.8, 0.9, bonnet], paint, pos=(0, frame_y + 0.6, front - bonnet / 2 - 0.1)),
+                 part("Grille", "box", [width * 0.6, 0.6, 0.06], "chrome", pos=(0, frame_y + 0.6, front - 0.07)),
+                 part("Cab", "box", [width, 1.7, 1.8], paint, pos=(0, frame_y + 1.0, cab_z)),
+                 part("Windscreen", "box", [width * 0.85, 0.7, 0.06], "glass", pos=(0, frame_y + 1.4, cab_z + 0.92))]
+        cab_back = cab_z - 0.9
+    else:
+        cab_z = front - 1.0
+        kids += [part("Cab", "box", [width, 2.2, 2.0], paint, pos=(0, frame_y + 1.25, cab_z)),
+                 part("Windscreen", "box", [width * 0.9, 0.9, 0.06], "glass", pos=(0, frame_y + 1.75, front + 0.01)),
+                 part("Grille", "box", [width * 0.7, 0.4, 0.06], trim, pos=(0, frame_y + 0.5, front + 0.01)),
+                 part("Roof", "box", [width * 0.9, 0.35, 1.2], trim, pos=(0, frame_y + 2.5, cab_z - 0.2))]
+        cab_back = cab_z - 1.0
+    body_len = cab_back + front - 0.2
+    body_z = -front + body_len / 2 + 0.1
+    kind = look["body"]
+    if kind == "box":
+        kids.append(part("CargoBox", "box", [width, 2.3, body_len], body_mat, pos=(0, frame_y + 1.35, body_z),
+                         children=[part("Stripe", "box", [width + 0.02, 0.25, body_len * 0.9], paint, pos=(0, -0.6, 0))]))
+    elif kind == "tank":
+        kids += [part("Tank", "capsule", [width * 0.9, body_len, width * 0.9], body_mat,
+                      pos=(0, frame_y + 1.15, body_z), rot=(90, 0, 0)),
+                 part("Walkway", "box", [0.5, 0.08, body_len * 0.8], trim, pos=(0, frame_y + 2.3, body_z))]
+    elif kind == "tipper":
+        kids += [part("Tipper", "box", [width, 1.3, body_len], body_mat, pos=(0, frame_y + 0.85, body_z)),
+                 part("Load", "wedge", [width * 0.8, 0.6, body_len * 0.8], "gravel", pos=(0, frame_y + 1.8, body_z))]
+    elif kind == "flatbed":
+        kids += [part("Bed", "box", [width, 0.2, body_len], body_mat, pos=(0, frame_y + 0.3, body_z)),
+                 part("CrateA", "box", [1.6, 1.4, 1.6], "crate", pos=(0, frame_y + 1.1, body_z + body_len / 4)),
+                 part("CrateB", "box", [1.6, 1.0, 1.6], "crate", pos=(0, frame_y + 0.9, body_z - body_len / 4))]
+    elif kind == "logs":
+        kids += [part("Bolsters", "box", [width, 1.4, 0.2], trim, pos=(0, frame_y + 0.8, body_z))] + \
+                [part(f"Log_{i}", "cylinder", [0.55, body_len, 0.55], body_mat,
+                      pos=(-0.6 + 0.6 * (i % 3), frame_y + 0.5 + 0.5 * (i // 3), body_z), rot=(90, 0, 0))
+                 for i in range(5)]
+    else:
+        raise SystemExit(f"trucks.jsonc: {t['name']}: unknown body '{kind}'")
+    light_y = frame_y + (0.55 if look["cab"] == "bonnet" else 0.1)
+    light_z = front + 0.02
+    if look["lights"] == "round":
+        kids += [part(f"Headlight{s}", "cylinder", [0.35, 0.1, 0.35], "headlight", pos=(x * width * 0.35, light_y, light_z),
+                      rot=(90, 0, 0)) for s, x in (("L", -1), ("R", 1))]
+    else:
+        kids.append(part("LightBar", "box", [width * 0.8, 0.18, 0.08], "headlight", pos=(0, frame_y + 2.7 if look["cab"] == "cabover"
+                                                                                          else light_y, light_z - (0.5 if look["cab"] == "cabover" else 0))))
+    kids += [part(f"Taillight{s}", "box", [0.3, 0.2, 0.06], "taillight", pos=(x * width * 0.4, r + 0.3, -front - 0.02))
+             for s, x in (("L", -1), ("R", 1))]
+    stacks = [1] if look["exhaust"] == "single" else [-1, 1]
+    kids += [part(f"Exhaust{'LR'[i] if len(stacks) > 1 else ''}", "cylinder", [0.18, 2.4, 0.18], "chrome",
+                  pos=(s * (width / 2 - 0.1), frame_y + 1.6, cab_back - 0.1)) for i, s in enumerate(stacks)]
+    if wheels:
+        kids += [wheel_look(f"Wheel{n}", x, r, z, r) for n, x, z in wheel_places(t)]
+    return obj("Model", children=kids)
+
+
+def wheel_places(t):
+    look = t["look"]
+    half_b, half_t = look["wheelbase"] / 2, look["track"] / 2
+    return [("FL", -half_t, half_b), ("FR", half_t, half_b), ("RL", -half_t, -half_b), ("RR", half_t, -half_b)]
+
+
+def trailer_model(kind, length):
+    """A trailer's look, centred on the trailer, its front at +z."""
+    colour = f"trailer_{[k for k, _ in TRAILER_KINDS].index(kind)}"
+    kids = [part("Frame", "box", [1.4, 0.3, length], "chassis", pos=(0, 1.0, 0)),
+            part("KingPin", "box", [0.8, 0.2, 0.8], "metal", pos=(0, 1.0, length / 2 - 0.6))]
+    if kind == "flatbed":
+        kids += [part("Deck", "box", [2.6, 0.2, length], colour, pos=(0, 1.3, 0)),
+                 part("Load", "box", [2.2, 1.2, length * 0.5], "crate", pos=(0, 2.0, 0))]
+    elif kind == "container":
+        kids += [part("Deck", "box", [2.6, 0.2, length], "chassis", pos=(0, 1.3, 0)),
+                 part("Container", "box", [2.5, 2.6, length - 0.4], colour, pos=(0, 2.7, 0))]
+    elif kind == "tanker":
+        kids += [part("Tank", "capsule", [2.3, length - 0.4, 2.3], colour, pos=(0, 2.4, 0), rot=(90, 0, 0))]
+    elif kind == "box":
+        kids += [part("Box", "box", [2.6, 2.8, length], colour, pos=(0, 2.6, 0)),
+                 part("Stripe", "box", [2.62, 0.3, length * 0.9], "stripes", pos=(0, 1.6, 0))]
+    elif kind == "lowboy":
+        kids += [part("Deck", "box", [2.6, 0.2, length * 0.6], colour, pos=(0, 0.8, -length * 0.1)),
+                 part("Gooseneck", "wedge", [2.4, 0.8, 2.2], colour, pos=(0, 1.4, length / 2 - 1.1)),
+                 part("Digger", "box", [2.0, 1.8, 3.2], "crane", pos=(0, 1.8, -length * 0.1))]
+    else:  # logger
+        kids += [part("Stakes", "box", [2.6, 1.6, 0.2], "metal", pos=(0, 2.0, length / 4)),
+                 part("StakesRear", "box", [2.6, 1.6, 0.2], "metal", pos=(0, 2.0, -length / 4))] + \
+                [part(f"Log_{i}", "cylinder", [0.6, length - 0.6, 0.6], "wood",
+                      pos=(-0.7 + 0.7 * (i % 3), 1.6 + 0.55 * (i // 3), 0), rot=(90, 0, 0)) for i in range(6)]
+    kids += [wheel_look(f"Wheel{s}{a}", x * 1.1, 0.5, -length / 2 + 1.4 + a * 1.1, 0.5)
+             for s, x in (("L", -1), ("R", 1)) for a in range(2)]
+    return obj("Look", children=kids)
+
+
+def model_prefabs():
+    out = {}
+    for t in trucks():
+        out[f"prefabs/trucks/{t['name'].lower()}.json"] = {"root": truck_model(t, wheels=False)}
+        # The cut scenes show the truck without physics, wheels and all.
+        out[f"prefabs/trucks/{t['name'].lower()}_display.json"] = {"root": truck_model(t, wheels=True)}
+    for kind, length in TRAILER_KINDS:
+        out[f"prefabs/trailers/{kind}.json"] = {"root": trailer_model(kind, length)}
+    return out
+
+
+# --- the truck ------------------------------------------------------------------------------------
+
+# Raycast wheels (3D physics): springs that settle the body by WHEEL_SAG, brakes that stop it at
+# BRAKE_DECELERATION, whatever the truck weighs.
+GRAVITY = 9.81
+WHEEL_TRAVEL = 0.35
+WHEEL_SAG = 0.12
+BRAKE_DECELERATION = 6  # m/s² at full brake
+TRAILER_MASS = 900
+BODY_Y = 1.7  # the body's centre above the road
+
+
+def suspension(mass, wheels=4, share=1.0):
+    """Spring and damper rates that settle a body of `mass` by WHEEL_SAG, damped well short of bouncing."""
+    load = mass * share * GRAVITY / wheels
+    spring = round(load / WHEEL_SAG)
+    damper = round(0.5 * 2 * math.sqrt(spring * mass * share / wheels))
+    return spring, damper
+
+
+def wheel_y(radius):
+    # The wheel object sits at the top of its travel; settled, the tyre touches the road at y 0.
+    return radius + WHEEL_TRAVEL - WHEEL_SAG + 0.02
+
+
+def physics_wheel(name, x, z, radius, steers, driven, spring, damper, look=True):
+    return obj(name, pos=(x, wheel_y(radius), z),
+               comps=[comp("VehicleWheel", {"radius": radius, "suspensionTravel": WHEEL_TRAVEL,
+                                            "springRate": spring, "damperRate": damper, "steers": steers,
+                                            "driven": driven, "handbrake": driven})]
+               + ([mesh("wheel", [0.45, 2 * radius, 2 * radius], "tyre")] if look else []))
+
+
+def truck_prefab():
+    """The parts every truck shares: body, controller, level-play components, trailers, driver."""
+    variants = []
+    spring, damper = suspension(TRAILER_MASS, wheels=2, share=0.65)  # the hitch carries the rest
+    for k, (kind, length) in enumerate(TRAILER_KINDS):
+        variants.append(obj(f"Trailer_{k}", active=False, pos=(0, 0, -length / 2 - 4.2), comps=[
+            comp("Rigidbody", {"mass": TRAILER_MASS, "drag": 0.05, "angularDrag": 0.1,
+                               "automaticCenterOfMass": False, "centerOfMass": [0, 1.2, 0]}),
+            comp("BoxCollider", {"size": [2.6, 2.2, length], "center": [0, 1.8, 0]}),
+            comp("HitchJoint", {"connectedBody": ref("self"), "kind": "Ball",
+                                "anchor": [0, 1.0, length / 2 + 0.6], "connectedAnchor": [0, 1.0, -3.6]})],
+            children=[instance(f"prefabs/trailers/{kind}.json"),
+                      physics_wheel("Wheel_L", -1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False),
+                      physics_wheel("Wheel_R", 1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False)]))
+    up = 0.6  # the truck's origin is on the road between its wheels
+    driver = obj("Driver", pos=(-0.5, 1.6 + up, 1.4),
+                 comps=[comp("Animator", {"leftHandBone": ref("lhand"), "rightHandBone": ref("rhand")}),
+                        comp("MovePlayerHands", {"shouldMoveHands": True,
+                                                 "Hands": {"leftHand": ref("wheel_l"), "rightHand": ref("wheel_r")}})],
+                 children=[obj("LeftHand", oid="lhand", pos=(-0.3, 0, 0.3)),
+                           obj("RightHand", oid="rhand", pos=(0.3, 0, 0.3))])
+    wheel = obj("SteeringWheel", pos=(-0.5, 1.4 + up, 1.9),
+                children=[obj("GripLeft", oid="wheel_l", pos=(-0.2, 0, 0)),
+                          obj("GripRight", oid="wheel_r", pos=(0.2, 0, 0))])
+    body = [comp("Rigidbody", {"mass": 1800, "drag": 0.05, "angularDrag": 0.1, "automaticCenterOfMass": False,
+                               "centerOfMass": [0, 1, 0.2]}),
+            comp("BoxCollider", {"size": [2.8, 2.4, 6.4], "center": [0, BODY_Y, 0]}),
+            comp("VehicleController", {"semiAutomaticGear": True})]
+    kids = [obj("Body", pos=(0, BODY_Y, 0), comps=[comp("BoxCollider", {"size": [2.6, 2.4, 6]})])]
+    spring, damper = suspension(1800)
+    wheels = [physics_wheel(f"Wheel_{n}", x, z, 0.5, n[0] == "F", n[0] == "R", spring, damper)
+              for n, x, z in [("FL", -1.2, 2.1), ("FR", 1.2, 2.1), ("RL", -1.2, -2.1), ("RR", 1.2, -2.1)]]
+    return {"root": obj("Truck", active=False, comps=body + [
+        comp("Vehicle_collision", {"Trailer": ref("trailer"), "woods_lvl2": ref("woods"), "maxLives": 5,
+                                   "collisionSound": "crash", "CompleteSound": "complete", "FailSound": "fail",
+                                   "audioSource": ref("self")}),
+        comp("camera_angle", {"camera_distance": 14, "camera_height": 7}),
+        comp("CollisionEffects", enabled=False),
+        comp("VehicleProperty", {"Price": 0}),
+        comp("TrafficData"),
+        comp("AudioSource", {"volume": 1}),
+    ], oid="self", children=kids + [
+        obj("Trailer", oid="trailer", children=variants),
+        obj("Woods", oid="woods", active=False, pos=(0, 2.2 + up * 2, -1.5), children=[
+            part(f"Log_{i}", "cylinder", [0.5, 4, 0.5], "wood", pos=(-0.55 + 0.55 * (i % 3), 0.25 * (i // 3) * 2, 0),
+                 rot=(90, 0, 0)) for i in range(5)]),
+        driver, wheel] + wheels)}
+
+
+def vehicle_instances():
+    """The garage's trucks in the gameplay scene: the shared truck with each one's own numbers and model."""
+    out = []
+    for i, t in enumerate(trucks()):
+        look = t["look"]
+        key = t["name"].lower()
+        mass = t["mass"]
+        controller = dict(t["engine"])
+        r = look["wheelRadius"]
+        body = {"mass": mass, "centerOfMass": [0, t["centreOfMassHeight"], 0.2]}
+        controller["brakeTorque"] = round(mass * BRAKE_DECELERATION * r / 4)
+        spring, damper = suspension(mass)
+        overrides = []
+        for n, x, z in wheel_places(t):
+            overrides.append({"path": f"Wheel_{n}", "position": [x, round(wheel_y(r), 3), z], "fields": {
+                "VehicleWheel": {"radius": r, "springRate": spring, "damperRate": damper},
+                "MeshRenderer": {"size": [0.45, 2 * r, 2 * r]}}})
+        overrides.append({"fields": {"BoxCollider": {"size": [look["width"] + 0.3, 2.4, look["length"] + 0.4]}}})
+        overrides.append({"path": "Body", "fields": {"BoxCollider": {"size": [look["width"] + 0.1, 2.4, look["length"]]}}})
+        overrides.insert(0, {"fields": {"VehicleProperty": {"Price": t["price"]}, "VehicleController": controller,
+                                        "Rigidbody": body}})
+        out.append(instance("prefabs/truck.json", oid=f"V{i}", name=t["name"], overrides=overrides,
+                            children=[instance(f"prefabs/trucks/{key}.json")]))
+    return out
+
+
+def ground_object():
+    """The scene's ground under every level: the levels bring their terrain, so this is a floor far
+    below that catches what leaves the world."""
+    return obj("Ground", pos=(0, -30, 80), comps=[mesh("plane", [1200, 0.1, 1200], "ground"),
+                                                  comp("BoxCollider", {"size": [1200, 1, 1200], "center": [0, -0.5, 0]})])
+
+
+# --- levels ---------------------------------------------------------------------------------------
+
+def heading(a, b):
+    return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+
+
+def right_of(yaw_deg):
+    y = math.radians(yaw_deg)
+    return math.cos(y), -math.sin(y)
+
+
+def forward_of(yaw_deg):
+    y = math.radians(yaw_deg)
+    return math.sin(y), math.cos(y)
+
+
+class Route:
+    """The road: the design's corner points with their heights, corners rounded into curves,
+    sampled every few metres. Positions along it are metres from the start (s)."""
+
+    def __init__(self, points, radius, step=4.0):
+        self.ctrl = [(float(p[0]), float(p[1]), float(p[2])) for p in points]
+        pts = [(p[0], p[1]) for p in self.ctrl]
+        # Each inner corner becomes a curve from A (before it) to B (after it), bent toward the corner.
+        pieces = [pts[0]]
+        self.corner_mid = []
+        for i in range(1, len(pts) - 1):
+            a, p, b = pts[i - 1], pts[i], pts[i + 1]
+            l0, l1 = math.dist(a, p), math.dist(p, b)
+            d0 = ((p[0] - a[0]) / l0, (p[1] - a[1]) / l0)
+            d1 = ((b[0] - p[0]) / l1, (b[1] - p[1]) / l1)
+            turn = math.acos(max(-1, min(1, d0[0] * d1[0] + d0[1] * d1[1])))
+            t = min(radius * math.tan(turn / 2), 0.45 * l0, 0.45 * l1)
+            A = (p[0] - d0[0] * t, p[1] - d0[1] * t)
+            B = (p[0] + d1[0] * t, p[1] + d1[1] * t)
+            n = max(2, int(math.ceil(math.degrees(turn) / 15)))
+            curve = []
+            for k in range(n + 1):
+                u = k / n
+                curve.append(((1 - u) ** 2 * A[0] + 2 * u * (1 - u) * p[0] + u * u * B[0],
+                              (1 - u) ** 2 * A[1] + 2 * u * (1 - u) * p[1] + u * u * B[1]))
+            pieces.append(("curve", curve))
+        pieces.append(pts[-1])
+        # Densify into samples with distances; remember where each corner's middle falls.
+        self.xz, self.s = [], []
+        self.ctrl_s = [0.0]
+        self.nodes = []  # indices of samples that are curve points or corner ends: the road's pieces
+        self._add(pieces[0])
+        for piece in pieces[1:]:
+            if isinstance(piece, tuple) and piece and piece[0] == "curve":
+                curve = piece[1]
+                self._line_to(curve[0], step)
+                for k, q in enumerate(curve[1:], 1):
+                    self._add(q)
+                mid = self._nearest_index(None, curve[len(curve) // 2])
+                self.ctrl_s.append(self.s[mid])
+            else:
+                self._line_to(piece, step)
+        self.ctrl_s.append(self.s[-1])
+        self.length = self.s[-1]
+
+    def _add(self, q):
+        if self.xz:
+            d = math.dist(self.xz[-1], q)
+            if d < 1e-6:
+                return
+            self.s.append(self.s[-1] + d)
+        else:
+            self.s.append(0.0)
+        self.xz.append(q)
+        self.nodes.append(len(self.xz) - 1)
+
+    def _line_to(self, q, step):
+        a = self.xz[-1]
+        d = math.dist(a, q)
+        n = max(1, int(math.ceil(d / step)))
+        for k in range(1, n + 1):
+            u = k / n
+            self.xz.append((a[0] + (q[0] - a[0]) * u, a[1] + (q[1] - a[1]) * u))
+            self.s.append(self.s[-1] + d / n)
+
+    def _nearest_index(self, _, q):
+        best = min(range(len(self.xz)), key=lambda i: (self.xz[i][0] - q[0]) ** 2 + (self.xz[i][1] - q[1]) ** 2)
+        return best
+
+    def height(self, s):
+        cs, hs = self.ctrl_s, [c[2] for c in self.ctrl]
+        if s <= cs[0]:
+            return hs[0]
+        for i in range(len(cs) - 1):
+            if s <= cs[i + 1]:
+                u = (s - cs[i]) / max(cs[i + 1] - cs[i], 1e-6)
+                return hs[i] + (hs[i + 1] - hs[i]) * u
+        return hs[-1]
+
+    def at(self, s):
+        """(x, y, z) and heading at distance s."""
+        s = max(0.0, min(self.length, s))
+        i = max(1, next((k for k in range(len(self.s)) if self.s[k] >= s), len(self.s) - 1))
+        a, b = self.xz[i - 1], self.xz[i]
+        u = (s - self.s[i - 1]) / max(self.s[i] - self.s[i - 1], 1e-6)
+        x, z = a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u
+        return (x, self.height(s), z), heading(a, b)
+
+    def s_of(self, seg, frac):
+        """Distance along the road of a place given as a fraction of a design segment."""
+        a, b = self.ctrl[seg], self.ctrl[seg + 1]
+        q = (a[0] + (b[0] - a[0]) * frac, a[1] + (b[1] - a[1]) * frac)
+        return self.s[self._nearest_index(None, q)]
+
+    def beside(self, s, offset):
+        """Ground place `offset` metres right of the road centre (left when negative), and the heading."""
+        (x, y, z), yaw = self.at(s)
+        rx, rz = right_of(yaw)
+        return (x + rx * offset, y, z + rz * offset), yaw
+
+    def slope(self, s):
+        return (self.height(s + 2) - self.height(s - 2)) / 4
+
+
+def lift_mound(top, size=32, res=33):
+    """A height field centred 8 m beyond a lift's far edge: `top` along the edge, falling off over
+    MOUND_RADIUS metres ahead and to the sides, flat ground behind the edge (under the deck)."""
+    heights = []
+    for j in range(res):
+        z = -size / 2 + size * j / (res - 1) + 8  # from the deck's far edge
+        for i in range(res):
+            x = -size / 2 + size * i / (res - 1)
+            if z < 0:
+                heights.append(0.0)
+                continue
+            d = math.hypot(max(abs(x) - 4.5, 0.0), z)
+            heights.append(round(top * max(0.0, 1 - d / MOUND_RADIUS), 3))
+    return {"size": [size, 0, size], "resolution": res, "heights": heights}
+
+
+def level_design():
+    return load_design("levels.jsonc")
+
+
+class LevelBuilder:
+    def __init__(self, n, d, defaults):
+        self.n = n
+        self.d = d
+        self.width = d.get("roadWidth", defaults["roadWidth"])
+        self.half = self.width / 2
+        self.route = Route(d["route"], d.get("curveRadius", defaults["curveRadius"]))
+        self.rng = random.Random(d.get("seed", n))
+        self.bridges = []
+        # A bridge spans the middle half of its segment, clear of the curves at either end.
+        for seg in d.get("bridges", []):
+            s0, s1 = self.route.ctrl_s[seg], self.route.ctrl_s[seg + 1]
+            self.bridges.append((s0 + (s1 - s0) / 4, s1 - (s1 - s0) / 4))
+
+    # where things go
+    def place(self, at, offset=0.0):
+        s = self.route.s_of(at[0], at[1])
+        return self.route.beside(s, offset) + (s,)
+
+    def ground(self, x, z):
+        """Ground height at (x, z): the terrain's, which is the road's near the road."""
+        return self.terrain_height(x, z)
+
+    def check_level(self, s, what, behind=8, ahead=8):
+        """The ground under a trailer, a zone or a lift must be level, from `behind` to `ahead` metres."""
+        r = self.route
+        lo, hi = max(0.0, s - behind), min(r.length, s + ahead)
+        heights = [r.height(lo + (hi - lo) * k / 10) for k in range(11)]
+        if max(heights) - min(heights) > 0.15:
+            raise SystemExit(f"levels.jsonc: level {self.n}: the road under the {what} rises "
+                             f"{max(heights) - min(heights):.1f} m between {lo:.0f} and {hi:.0f} m along it: "
+                             f"give the road there one height")
+
+    # terrain (3D physics only)
+    def build_terrain(self):
+        xs = [p[0] for p in self.route.xz]
+        zs = [p[1] for p in self.route.xz]
+        margin = 90
+        self.tx0, self.tx1 = min(xs) - margin, max(xs) + margin
+        self.tz0, self.tz1 = min(zs) - margin, max(zs) + margin
+        spacing = 4.0
+        self.res = int(min(161, max(self.tx1 - self.tx0, self.tz1 - self.tz0) / spacing + 1))
+        sx, sz = self.tx1 - self.tx0, self.tz1 - self.tz0
+        t = self.d.get("terrain", {})
+        amp = t.get("hills", 6)
+        rng = random.Random(self.d.get("seed", self.n) * 7 + 1)
+        waves = [(rng.uniform(0.008, 0.025), rng.uniform(0.008, 0.025), rng.uniform(0, 6.3), rng.uniform(0.5, 1))
+                 for _ in range(4)]
+        samples = list(zip(self.route.xz, self.route.s))
+        grid = []
+        for iz in range(self.res):
+            z = self.tz0 + sz * iz / (self.res - 1)
+            for ix in range(self.res):
+                x = self.tx0 + sx * ix / (self.res - 1)
+                hill = sum(w * math.sin(x * fx + z * fz + ph) for fx, fz, ph, w in waves) / 2.5 * amp + amp * 0.6
+                (q, s), dist = min(((p, (p[0][0] - x) ** 2 + (p[0][1] - z) ** 2) for p in samples), key=lambda e: e[1])
+                dist = math.sqrt(dist)
+                road = self.route.height(s) - 0.3
+                for a, b in self.bridges:
+                    # The ground falls away under the bridge over 8 m at each end.
+                    fall = min(s - a, b - s) / 8
+                    if fall > 0:
+                        road -= t.get("bridgeDrop", 5) * min(1.0, fall)
+                near = self.half + 4.5  # the shoulder, where the props stand, is level
+                far = near + t.get("blend", 28)
+                u = 0 if dist <= near else 1 if dist >= far else (dist - near) / (far - near)
+                u = u * u * (3 - 2 * u)
+                grid.append(round(road + (hill - road) * u, 2))
+        self.grid = grid
+        self.tsize = (sx, sz)
+
+    def terrain_height(self, x, z):
+        sx, sz = self.tsize
+        fx = (x - self.tx0) / sx * (self.res - 1)
+        fz = (z - self.tz0) / sz * (self.res - 1)
+        ix, iz = max(0, min(self.res - 2, int(fx))), max(0, min(self.res - 2, int(fz)))
+        u, v = max(0, min(1, fx - ix)), max(0, min(1, fz - iz))
+        g = self.grid
+        r = self.res
+        h0 = g[iz * r + ix] * (1 - u) + g[iz * r + ix + 1] * u
+        h1 = g[(iz + 1) * r + ix] * (1 - u) + g[(iz + 1) * r + ix + 1] * u
+        return h0 * (1 - v) + h1 * v
+
+    def terrain(self):
+        cx, cz = (self.tx0 + self.tx1) / 2, (self.tz0 + self.tz1) / 2
+        return obj("Terrain", pos=(cx, 0, cz), comps=[
+            comp("TerrainCollider", {"size": [self.tsize[0], 0, self.tsize[1]], "resolution": self.res,
+                                     "heights": self.grid}),
+            comp("MeshRenderer", {"mesh": "terrain", "sharedMaterial": self.d.get("ground", "grass")})])
+
+    # the road
+    def road(self):
+        pieces = []
+        r = self.route
+        # Break points: the samples where the heading or the slope changes, so straight runs of one
+        # slope are one piece.
+        idx = [0]
+        for i in range(1, len(r.xz) - 1):
+            h0 = heading(r.xz[i - 1], r.xz[i])
+            h1 = heading(r.xz[i], r.xz[i + 1])
+            g0 = (r.height(r.s[i]) - r.height(r.s[i - 1])) / max(r.s[i] - r.s[i - 1], 1e-6)
+            g1 = (r.height(r.s[i + 1]) - r.height(r.s[i])) / max(r.s[i + 1] - r.s[i], 1e-6)
+            if abs(h0 - h1) > 0.5 or abs(g0 - g1) > 0.002 or i - idx[-1] >= 12:
+                idx.append(i)
+        idx.append(len(r.xz) - 1)
+        for k in range(len(idx) - 1):
+            i, j = idx[k], idx[k + 1]
+            a, b = r.xz[i], r.xz[j]
+            ya, yb = r.height(r.s[i]), r.height(r.s[j])
+            flat = math.dist(a, b)
+            length = math.hypot(flat, yb - ya)
+            turn = 0
+            if k + 1 < len(idx) - 1:
+                turn = abs(heading(a, b) - heading(b, r.xz[idx[k + 2]]))
+            overlap = self.half * math.tan(math.radians(min(turn, 60) / 2)) + 0.4 + (4 if k == 0 or k == len(idx) - 2 else 0)
+            mid = ((a[0] + b[0]) / 2, (ya + yb) / 2, (a[1] + b[1]) / 2)
+            pitch = -math.degrees(math.atan2(yb - ya, flat))
+            thick = 0.6
+            # The surface is the road's height; the slab reaches down into the ground.
+            centre = (mid[0], mid[1] - thick / 2, mid[2])
+            comps = [mesh("box", [self.width, thick, length + overlap], self.d.get("roadMaterial", "asphalt"))]
+            comps.append(comp("BoxCollider", {"size": [self.width, thick, length + overlap]}))
+            pieces.append(obj(f"Road_{k}", pos=centre, rot=(pitch, heading(a, b), 0), comps=comps,
+                              children=[part("CentreLine", "box", [0.2, 0.02, length * 0.9], "road_line",
+                                             pos=(0, thick / 2 + 0.01, 0))]))
+        return obj("Road", children=pieces)
+
+    def build(self):
+        d, r = self.d, self.route
+        self.build_terrain()
+        children = [self.terrain()]
+        children.append(self.road())
+        (x0, y0, z0), yaw0 = r.at(0)
+        children.append(obj("StartPoint", oid="start", pos=(x0, y0 + 0.5, z0), rot=(0, yaw0, 0)))
+
+        # Checkpoints at the design's inner corners, the guide arrows half-way to each, above the roof
+        # of the tallest truck so a truck under one never hides it.
+        arrows, gates = [], []
+        ck = list(range(1, len(r.ctrl) - 1))
+        for k, i in enumerate(ck):
+            s = r.ctrl_s[i]
+            prev = r.ctrl_s[i - 1]
+            (ax, ay, az), ayaw = r.at((prev + s) / 2)
+            arrows.append(instance(W + "arrow.json", name=f"Arrow_{k}", oid=f"arrow{k}", active=(k == 0),
+                                   pos=(ax, ay + 4.5, az), rot=(0, ayaw, 0)))
+            (gx, gy, gz), gyaw = r.at(s)
+            fields = {"CurrentArrow": ref(f"arrow{k}")}
+            if k + 1 < len(ck):
+                fields["NextArrow"] = ref(f"arrow{k + 1}")
+            post = self.half + 0.6
+            gates.append(instance(W + "gate.json", name=f"Checkpoint_{k}", pos=(gx, gy, gz), rot=(0, gyaw, 0),
+                                  overrides=[{"fields": {"ARROW": fields,
+                                                         "BoxCollider": {"size": [self.width, 4, 3]}}},
+                                             {"path": "PostL", "position": [-post, 2.5, 0]},
+                                             {"path": "PostR", "position": [post, 2.5, 0]}]))
+        children.append(obj("GuideArrows", children=arrows))
+        children.append(obj("Checkpoints", oid="checkpoints", children=gates))
+
+        # Props beside the road, as the design lists them: [kind, segment, fraction, side].
+        props = []
+        for k, (kind, seg, frac, side) in enumerate(d["props"]):
+            (x, _, z), yaw, _s = self.place((seg, frac), side * self.half)
+            y = self.ground(x, z)
+            if kind == "barrel":
+                props.append(instance(W + "barrel.json", name=f"Barrel_{k}", pos=(x, y + 0.6, z)))
+            elif kind == "crate":
+                props.append(instance(W + "crate.json", name=f"Crate_{k}_Stack", pos=(x, y + 0.8, z), rot=(0, yaw, 0)))
+            elif kind == "cone":
+                props.append(instance(W + "cone.json", name=f"Cone_{k}", pos=(x, y + 0.5, z)))
+            else:
+                raise SystemExit(f"levels.jsonc: level {self.n}: unknown prop '{kind}'")
+        # Props stand apart: one hit is one prop.
+        spots = [(p["position"][0], p["position"][2], p["name"]) for p in props]
+        for i, (x, z, name) in enumerate(spots):
+            for x2, z2, name2 in spots[i + 1:]:
+                if math.hypot(x - x2, z - z2) < 8:
+                    raise SystemExit(f"levels.jsonc: level {self.n}: {name} and {name2} stand "
+                                     f"{math.hypot(x - x2, z - z2):.1f} m apart; keep props 8 m apart")
+        children.append(obj("Props", children=props))
+
+        rocks = []
+        for k, (seg, frac, side) in enumerate(d["rocks"]):
+            (x, _, z), yaw, _s = self.place((seg, frac), side * self.half)
+            rocks.append(instance(W + "rock.json", name=f"Rock_{k}", pos=(x, self.ground(x, z) + 1.1, z),
+                                  rot=(0, yaw + 25 * k, 0)))
+        children.append(obj("Obstacles", children=rocks))
+
+        children += self.features()
+        children.append(self.scenery())
+
+        comps = []
+        if "timer" in d:
+            comps.append(comp("Timer", {"totalTimeSec": d["timer"]}))
+
+        # Finish pad at the end of the road, and the end sequence (a level may have none).
+        (fx, fy, fz), fyaw = r.at(r.length)
+        children.append(instance(W + "finish_pad.json", pos=(fx, fy, fz), rot=(0, fyaw, 0), overrides=[
+            {"fields": {"BoxCollider": {"size": [self.width, 4, 4]},
+                        "MeshRenderer": {"size": [self.width, 0.15, 10]}}},
+            {"path": "ArchL", "position": [-self.half - 0.6, 3, 4]},
+            {"path": "ArchR", "position": [self.half + 0.6, 3, 4]},
+            {"path": "Banner", "fields": {"MeshRenderer": {"size": [self.width + 1.6, 1, 0.2]}}}]))
+        if d.get("endSequence", True):
+            children.append(obj("EndSequence", oid="end", active=False, pos=(fx, fy, fz), rot=(0, fyaw, 0), children=[
+                instance(W + "end_flag.json", name=f"Flag_{i}", pos=(-6 + 12 * i, 0, 6)) for i in range(2)] + [
+                obj("Confetti", pos=(0, 6, 6), comps=[mesh("box", [6, 0.2, 6], "confetti"),
+                                                      comp("Animator", {"motion": "PingPong", "motionOffset": [0, 2, 0],
+                                                                        "motionPeriod": 2})])]))
+
+        # The autopilot's route: the road's curve points, about a reach apart, the finish last.
+        way, last = [], -1e9
+        for i, q in enumerate(r.xz):
+            s = r.s[i]
+            if s - last >= 7 or i == len(r.xz) - 1:
+                if i == len(r.xz) - 1 and way and r.length - last < 3:
+                    way.pop()
+                way.append((q[0], r.height(s), q[1]))
+                last = s
+        children.append(obj("Route", children=[obj(f"R_{i}", oid=f"r{i}", pos=p) for i, p in enumerate(way)]))
+        comps.append(comp("LevelRoute", {"waypoints": [ref(f"r{i}") for i in range(len(way))],
+                                         "timeLimit": d["timeLimit"]}))
+        name = f"Level_{self.n:02d}"
+        return {"root": obj(name, comps=comps, children=children)}
+
+    def features(self):
+        d, r = self.d, self.route
+        out = []
+        if "hitch" in d:
+            (hx, hy, hz), yaw, s = self.place(d["hitch"])
+            self.check_level(s, "standing trailer")
+            kind, length = TRAILER_KINDS[[0, 1, 3, 4, 5, 2][self.n]]
+            out.append(instance(W + "standing_trailer.json", oid="trailer", pos=(hx, hy, hz), rot=(0, yaw, 0),
+                                children=[instance(f"prefabs/trailers/{kind}.json", pos=(0, 0, 0))]))
+            models = [instance(f"prefabs/trucks/{t['name'].lower()}_display.json", name=f"Model_{t['name']}",
+                               active=False) for t in trucks()]
+            out.append(obj("HitchCutScene", oid="cutscene", active=False, pos=(hx, hy, hz), rot=(0, yaw, 0),
+                           children=[
+                                     obj("Crane", pos=(4, 0, 0),
+                                         comps=[comp("Animator", {"motion": "PingPong", "motionOffset": [0, 0, -6],
+                                                                  "motionPeriod": 6.1})],
+                                         children=[instance(W + "crane.json", name="Rig")]),
+                                     obj("VehicleModels", pos=(0, 0, -10), children=models)]))
+        if "woods" in d:
+            (wx, wy, wz), yaw, s = self.place(d["woods"])
+            self.check_level(s, "wood loading zone")
+            out.append(obj("WoodYard", pos=(wx, wy, wz), rot=(0, yaw, 0), children=[
+                obj("WoodZone", tag="woods", comps=[comp("BoxCollider", {"isTrigger": True, "size": [10, 4, 4]})],
+                    # Where the truck stands while it is loaded: about where it is when its nose
+                    # meets the zone, so a hitched trailer is not left metres behind.
+                    children=[obj("LoadPose", pos=(0, 0.05, -4))]),
+                instance(W + "log_pile.json", pos=(self.half + 5, 0, 3))]))
+            out.append(obj("WoodCutScene", oid="woodscut", active=False, pos=(wx, wy, wz), rot=(0, yaw, 0),
+                           children=[obj("Loader", pos=(6, 0, 3),
+                                         comps=[comp("Animator", {"motion": "PingPong", "motionOffset": [-4, 0, 0],
+                                                                  "motionPeriod": 5})],
+                                         children=[instance(W + "crane.json", name="Rig", rot=(0, -90, 0))])]))
+        if "lift" in d:
+            (lx, ly, lz), yaw, s = self.place(d["lift"])
+            self.check_level(s, "lift", behind=LIFT_DECK / 2, ahead=12 + LIFT_DECK / 2 + 8 + MOUND_RADIUS)
+            # The platform carries the truck 12 m along the road and 1.5 m up over 2 s; the motion
+            # moves the local position in the level's frame, so the offset follows the road's heading.
+            fx, fz = forward_of(yaw)
+            out.append(instance(W + "lift.json", pos=(lx, ly + 0.2, lz), rot=(0, yaw, 0), overrides=[
+                {"fields": {"Animator": {"motionOffset": [round(fx * 12, 3), 1.5, round(fz * 12, 3)]}}}]))
+            rx, rz = right_of(yaw)
+            for side in (-1, 1):
+                out.append(instance(W + "lift_tower.json", name=f"LiftTower_{'LR'[side > 0]}",
+                                    pos=(lx + rx * side * (self.half + 1.5) + fx * 6, ly, lz + rz * side * (self.half + 1.5) + fz * 6),
+                                    rot=(0, yaw, 0)))
+            # Where the deck stops, a mound of ground falls away from its far edge on every side,
+            # so a truck can leave the raised deck in any direction the road takes.
+            top = 0.2 + 1.5 - 0.1
+            ahead = 12 + LIFT_DECK / 2 + 8
+            out.append(obj("LiftMound", pos=(lx + fx * ahead, ly, lz + fz * ahead), rot=(0, yaw, 0),
+                           comps=[comp("TerrainCollider", lift_mound(top)), mesh("terrain", [32, 0, 32], "ground")],
+                           children=[part("Surface", "box", [9, 0.1, MOUND_RADIUS], "concrete",
+                                          pos=(0, top / 2, -8 + MOUND_RADIUS / 2))]))
+        for k, at in enumerate(d.get("hazards", [])):
+            (ex, ey, ez), yaw, s = self.place(at)
+            rx, rz = right_of(yaw)
+            swing = self.width - 2
+            out.append(instance(W + "hammer.json", name="SwingingHazard" if k == 0 else f"SwingingHazard_{k}",
+                                pos=(ex, ey, ez), rot=(0, yaw, 0), overrides=[
+                {"fields": {"Animator": {"motionOffset": [round(rx * swing, 3), 0, round(rz * swing, 3)],
+                                         "motionPeriod": 4 + k}}},
+                {"path": "Hammer", "position": [-swing / 2, 1, 0]}]))
+        motion = d.get("motion", [])
+        if "tractor" in motion:
+            (cx, cy, cz), yaw, s = self.place((0, 0.5), -(self.half + 22))
+            pts = [(8 * math.cos(i * math.pi / 2), 0, 8 * math.sin(i * math.pi / 2)) for i in range(4)]
+            out.append(obj("TractorPath", oid="tractorpath", pos=(cx, self.ground(cx, cz), cz),
+                           comps=[comp("EditorPath", {"path_objs": [ref(f"tp{i}") for i in range(4)]})],
+                           children=[obj(f"WP_{i}", oid=f"tp{i}", pos=p) for i, p in enumerate(pts)]))
+            out.append(obj("Tractor", pos=(cx + 8, self.ground(cx + 8, cz), cz),
+                           comps=[comp("MovePathScript", {"PathFollow": ref("tractorpath"), "speed": 4})],
+                           children=[instance(W + "tractor.json", name="Look")]))
+        if "windmills" in motion:
+            for k, at in enumerate(d.get("windmillsAt", [[0, 0.5, 3.5], [1, 0.5, -3.5]])):
+                (x, _, z), yaw, s = self.place(at[:2], at[2] * self.half)
+                out.append(instance(W + "windmill.json", name=f"Windmill_{k}", pos=(x, self.ground(x, z), z),
+                                    rot=(0, yaw + 90, 0)))
+        if "river" in motion:
+            seg = d.get("riverAt", [len(r.ctrl) - 2, 0.3])
+            (x, y, z), yaw, s = self.place(seg[:2], (seg[2] if len(seg) > 2 else 3.2) * self.half)
+            water_y = self.ground(x, z) + 0.05 if not any(a < s < b for a, b in self.bridges) else \
+                r.height(s) - self.d.get("terrain", {}).get("bridgeDrop", 5) + 0.1
+            out.append(obj("River", pos=(x, water_y, z), rot=(0, yaw + d.get("riverTurn", 0), 0),
+                           comps=[mesh("box", [8, 0.05, 40], "water"), comp("Offset_Change", {"scrollSpeed": 0.3})]))
+        return out
+
+    def scenery(self):
+        """Landmarks to steer by: rows along the road, single pieces and scatter, from the design."""
+        d, r = self.d, self.route
+        items = []
+        count = {}
+
+        def put(kind, x, z, yaw, overrides=None, y=None):
+            count[kind] = count.get(kind, 0) + 1
+            items.append(instance(W + kind + ".json", name=f"{kind}_{count[kind]}",
+                                  pos=(x, self.ground(x, z) if y is None else y, z), rot=(0, yaw, 0),
+                                  overrides=overrides))
+
+        # Which drawn part a scenery entry's "material" paints.
+        painted = {"house": "Walls", "container": "Box", "lake": None}
+        for e in d.get("scenery", []):
+            kind = e["kind"]
+            over = None
+            if e.get("material"):
+                if kind not in painted:
+                    raise SystemExit(f"levels.jsonc: level {self.n}: a {kind} takes no material")
+                over = [{"fields": {"MeshRenderer": {"sharedMaterial": e["material"]}}}]
+                if painted[kind]:
+                    over[0]["path"] = painted[kind]
+            if "row" in e:  # [seg0, frac0, seg1, frac1]: pieces every `every` metres at `side` m
+                s0 = r.s_of(e["row"][0], e["row"][1])
+                s1 = r.s_of(e["row"][2], e["row"][3])
+                step = e.get("every", 8)
+                sides = [e["side"]] if e.get("both") is None else [e["side"], -e["side"]]
+                s = s0
+                while s <= s1 + 1e-6:
+                    for side in sides:
+                        off = math.copysign(self.half + abs(side), side)
+                        (x, y, z), yaw = r.beside(s, off)
+                        on_road = kind in ("guard_rail", "street_light")
+                        put(kind, x, z, yaw + (180 if side < 0 and kind == "street_light" else 0), over,
+                            y=y if on_road else None)
+                    s += step
+            elif "at" in e:
+                (x, y, z), yaw, _s = self.place(e["at"][:2], math.copysign(self.half + abs(e["at"][2]), e["at"][2]))
+                put(kind, x, z, yaw + e.get("turn", 0), over)
+            elif "scatter" in e:
+                rng = random.Random(self.n * 101 + len(items))
+                near, far = e.get("near", 14), e.get("far", 70)
+                placed = 0
+                tries = 0
+                while placed < e["scatter"] and tries < e["scatter"] * 20:
+                    tries += 1
+                    s = rng.uniform(0, r.length)
+                    off = rng.choice((-1, 1)) * (self.half + rng.uniform(near, far))
+                    (x, y, z), yaw = r.beside(s, off)
+                    if self.dist_to_road(x, z) < self.half + near - 1:
+                        continue
+                    put(kind, x, z, rng.uniform(0, 360), over)
+                    placed += 1
+        for a, b in self.bridges:
+            # Guard rails along the bridge and piers under it.
+            s = a
+            while s <= b:
+                for side in (-1, 1):
+                    (x, y, z), yaw = r.beside(s, side * (self.half + 0.3))
+                    put("guard_rail", x, z, yaw, y=y)
+                s += 8
+            s = a + 4
+            while s < b - 2:
+                for side in (-1, 1):
+                    (x, y, z), yaw = r.beside(s, side * (self.half - 1))
+                    put("pillar", x, z, yaw, y=y - 0.6)
+                s += 12
+        return obj("Scenery", children=items)
+
+    def dist_to_road(self, x, z):
+        return min(math.hypot(q[0] - x, q[1] - z) for q in self.route.xz)
+
+
+def levels():
+    design = level_design()
+    defaults = design["defaults"]
+    out = []
+    for n, d in enumerate(design["levels"]):
+        if d["level"] != n:
+            raise SystemExit(f"levels.jsonc: entry {n} says level {d['level']}: keep them in order")
+        out.append(d)
+    if len(out) != 20:
+        raise SystemExit(f"levels.jsonc: {len(out)} levels; the menu offers 20")
+    return out, defaults
+
+
+def write_world():
+    for rel, doc in world_prefabs().items():
+        write(rel, doc)
+    for rel, doc in model_prefabs().items():
+        write(rel, doc)
+    write("prefabs/truck.json", truck_prefab())
+    lv, defaults = levels()
+    for n, d in enumerate(lv):
+        write(f"levels/level_{n:02d}.json", LevelBuilder(n, d, defaults).build())
+    return lv
