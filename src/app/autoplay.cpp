@@ -187,6 +187,7 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle, bool digital) {
     if (!pilot_) pilot_ = std::make_unique<Autopilot>(engine, digital);
     pilot_->SetDigital(digital);
     pilot_->SetEnabled(true);
+    r.driven = true;
     double t0 = engine.time().time;
     double realEnd = game_.clock().Now() + 3.0 * limit + 60;  // ads and pauses hold game time
     auto shown = [](const eng::Ref<eng::GameObject>& p) { return p && p->activeInHierarchy(); };
@@ -272,8 +273,12 @@ int Autoplay::Run(const AutoplayOptions& options) {
         if ((cut = Stopped())) break;
         LevelReport r = PlayLevel(level, options.vehicle, options.digital);
         char line[200];
-        std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d", r.level,
-                      r.outcome.c_str(), r.gameSeconds, r.livesLeft, r.pointsEarned, r.balance);
+        if (r.driven)
+            std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d",
+                          r.level, r.outcome.c_str(), r.gameSeconds, r.livesLeft, r.pointsEarned, r.balance);
+        else  // nothing was driven: no time or lives to tell
+            std::snprintf(line, sizeof line, "level %d: %s before it was driven, balance %d", r.level,
+                          r.outcome.c_str(), r.balance);
         out_ << line;
         // Where a level that was not finished was left, for whoever looks into it.
         if (r.outcome == "timeout" || r.outcome == "failed")

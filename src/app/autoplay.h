@@ -33,6 +33,7 @@ struct LevelReport {
     int balance = 0;
     eng::Vector3 truckAt;  // where the truck was when the level ended
     int routePoint = 0;    // the route point the autopilot was driving to
+    bool driven = false;   // the level was loaded and driven (a stop can come before that)
 };
 
 class Autoplay {

@@ -212,6 +212,8 @@ TEST_F(Executable, PlayWithoutADisplayStopsAtQuitAfter) {
     EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("level 0: complete"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("level 1: stopped"), std::string::npos) << r.out;
+    // Stopped while the level loaded: no time or lives are told for a level nobody drove.
+    EXPECT_EQ(r.out.find("lives 0"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("level 2:"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("autoplay: stopped after 60.0 s of the session; 1 of 20 levels completed"),
               std::string::npos)
