@@ -13,7 +13,7 @@ ADS_ADP_REC trigger.
 
 Run from anywhere: python3 tools/make_menu.py
 """
-from scene_json import call, instance, ref, trucks, write
+from scene_json import call, comp, instance, ref, trucks, write
 import world
 
 # The gameplay scene's vehicles, from the same design file: same object names (they form the
@@ -37,15 +37,6 @@ P_GARAGE, P_MODES, P_MODE1, P_MODE2 = 9, 10, 11, 12
 RIGHT_X, RIGHT_W = 510, 840  # the right column: x from 90 to 930, y from -390 to 390
 STRIP_Y = -290               # the button strip: y from -390 to -150, the whole width
 
-
-
-def comp(t, fields=None, cid=None):
-    c = {"type": t}
-    if cid:
-        c["id"] = cid
-    if fields:
-        c["fields"] = fields
-    return c
 
 
 def obj(name, comps=None, children=None, oid=None, active=None, pos=None, rot=None, tag=None):
