@@ -1,6 +1,6 @@
 // The window's sound, mixed without a device: one-shots from the audio log, looping sources while
 // they play, volumes as the sources hold them, and the menu's music and effects settings heard.
-#include "app/sound.h"
+#include "frontend/sound.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 // Every finger is a pointer of its own, so a thumb on the brake does not stop another from pressing.
 #include <vector>
 
-#include "app/painter.h"
-#include "app/ui_layout.h"
+#include "frontend/painter.h"
+#include "frontend/ui_layout.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/device/input_state.h"
 #include "platform/engine/engine.h"

@@ -8,7 +8,7 @@
 // sibling order) and, read backwards, the order clicks look for a target in.
 #include <vector>
 
-#include "app/painter.h"
+#include "frontend/painter.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/widgets.h"
 

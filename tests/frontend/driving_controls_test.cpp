@@ -3,7 +3,7 @@
 // shipped gameplay scene driven through the input state: keys reach the gear, brake and pause
 // buttons, fingers and the mouse drive from the Steering and Pedals areas, and letting go (or
 // losing the window's focus) leaves nothing pressed.
-#include "app/driving_controls.h"
+#include "frontend/driving_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ui_layout.h"
+#include "frontend/ui_layout.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "platform/device/platform.h"

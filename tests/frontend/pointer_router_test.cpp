@@ -2,16 +2,16 @@
 // window fills: buttons run their bindings only when they can be pressed and only when let go over
 // them, whatever is drawn on top (a loading overlay, an ad, a banner) takes the click instead, the
 // brake pedal holds while a finger does, sliders follow the drag and the name box takes the typing.
-#include "app/pointer_router.h"
+#include "frontend/pointer_router.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "app/ad_overlay.h"
-#include "app/ui_layout.h"
 #include "core/keys.h"
+#include "frontend/ad_overlay.h"
+#include "frontend/ui_layout.h"
 #include "level/game_manager.h"
 #include "menu/main_menu.h"
 #include "menu/player_profile_selection.h"

@@ -1,4 +1,4 @@
-#include "app/ui_layout.h"
+#include "frontend/ui_layout.h"
 
 #include <algorithm>
 

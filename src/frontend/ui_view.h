@@ -4,8 +4,8 @@
 // name; every colour stays light enough for the dark grey labels the scenes use.
 #include <string_view>
 
-#include "app/painter.h"
-#include "app/ui_layout.h"
+#include "frontend/painter.h"
+#include "frontend/ui_layout.h"
 #include "platform/engine/engine.h"
 #include "platform/ui/widgets.h"
 

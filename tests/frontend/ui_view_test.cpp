@@ -1,6 +1,6 @@
 // The interface as the player sees it: panels cover their rectangle, buttons that cannot be pressed
 // look it, and the fuel gauge shows how much is left. Drawn offscreen over the shipped game scene.
-#include "app/ui_view.h"
+#include "frontend/ui_view.h"
 
 #include <gtest/gtest.h>
 

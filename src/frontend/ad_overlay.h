@@ -3,7 +3,7 @@
 // is there for the player. Shared by the drawing and the click routing so both agree.
 #include <algorithm>
 
-#include "app/painter.h"
+#include "frontend/painter.h"
 #include "platform/ads_sdk/ad_network.h"
 
 namespace app {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ad_overlay.h"
-#include "app/painter.h"
+#include "frontend/ad_overlay.h"
+#include "frontend/painter.h"
 #include "platform/ads_sdk/ad_network.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/ads_view.h"
+#include "frontend/ads_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/autopilot.h"
+#include "harness/autopilot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "app/ads_view.h"
-#include "app/driving_controls.h"
-#include "app/painter.h"
-#include "app/ui_view.h"
+#include "frontend/ads_view.h"
+#include "frontend/driving_controls.h"
+#include "frontend/painter.h"
+#include "frontend/ui_view.h"
 #include "render/world_renderer.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/game_screen.h"
+#include "frontend/game_screen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "app/autoplay.h"
+#include "harness/autoplay.h"
 
 #include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string_view>
 
-#include "app/autopilot.h"
 #include "core/keys.h"
+#include "harness/autopilot.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "level/level_extras.h"

@@ -1,8 +1,8 @@
-#include "app/pointer_router.h"
+#include "frontend/pointer_router.h"
 
 #include <algorithm>
 
-#include "app/ad_overlay.h"
+#include "frontend/ad_overlay.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
 #include "platform/vehicle/orbit_camera.h"

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "ads/admob_manager.h"
-#include "app/autoplay.h"
 #include "app/register_types.h"
-#include "app/script_runner.h"
 #include "app/session_options.h"
+#include "harness/autoplay.h"
+#include "harness/script_runner.h"
 #include "menu/reward_button_lvls.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/device/diagnostics.h"
@@ -372,7 +372,7 @@ TEST(ScriptCommands, TheReadmeListIsTheCommandTable) {
     const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string begin =
         "<!-- script commands: made from the command table; "
-        "tests/app/script_runner_test.cpp checks it -->\n";
+        "tests/harness/script_runner_test.cpp checks it -->\n";
     const std::string end = "<!-- end of script commands -->";
     const size_t from = readme.find(begin), to = readme.find(end);
     ASSERT_NE(from, std::string::npos);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/autopilot.h"
 #include "app/runtime.h"
+#include "harness/autopilot.h"
 #include "platform/math/vector3.h"
 
 namespace app {

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/autopilot.h"
-#include "app/autoplay.h"
+#include "harness/autopilot.h"
+#include "harness/autoplay.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "level/level_extras.h"

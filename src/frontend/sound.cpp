@@ -1,4 +1,4 @@
-#include "app/sound.h"
+#include "frontend/sound.h"
 
 #include <SDL.h>
 

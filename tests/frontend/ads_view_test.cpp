@@ -1,7 +1,7 @@
 // What the ads stand-in puts over the game: banners exactly where the network placed them,
 // full-screen ads that hide the game with a close control only after the delay, and the consent
 // form. Drawn offscreen at half the ad screen's size.
-#include "app/ads_view.h"
+#include "frontend/ads_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ui_view.h"
+#include "frontend/ui_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/script_runner.h"
+#include "harness/script_runner.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,9 +10,9 @@
 
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
-#include "app/autopilot.h"
-#include "app/game_screen.h"
 #include "app/session_options.h"
+#include "frontend/game_screen.h"
+#include "harness/autopilot.h"
 #include "level/game_manager.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"

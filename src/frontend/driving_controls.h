@@ -23,8 +23,8 @@
 // game does the same, and takes Escape too.
 #include <vector>
 
-#include "app/painter.h"
-#include "app/pointer_router.h"
+#include "frontend/painter.h"
+#include "frontend/pointer_router.h"
 #include "platform/device/input_state.h"
 #include "platform/engine/engine.h"
 #include "platform/vehicle/vehicle_input.h"

@@ -9,7 +9,7 @@
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
 #include "app/session_options.h"
-#include "app/ui_layout.h"
+#include "frontend/ui_layout.h"
 #include "menu/alert_message.h"
 #include "menu/main_menu.h"
 #include "platform/ads_sdk/ad_network.h"

@@ -1,10 +1,10 @@
-#include "app/driving_controls.h"
+#include "frontend/driving_controls.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "app/ui_layout.h"
+#include "frontend/ui_layout.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
