@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/handling_rig.h"
+#include "harness/handling_rig.h"
 #include "platform/device/log.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/handling_rig.h"
+#include "harness/handling_rig.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/handling_rig.h"
+#include "harness/handling_rig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "app/command_line.h"
-#include "app/driving_controls.h"
 #include "app/runtime.h"
 #include "core/keys.h"
+#include "frontend/driving_controls.h"
 #include "level/game_manager.h"
 #include "level/vehicle_collision.h"
 #include "platform/device/platform.h"
