@@ -15,11 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/admob_manager.h"
-#include "app/autoplay.h"
-#include "app/game_screen.h"
-#include "app/script_runner.h"
 #include "app/window.h"
 #include "core/keys.h"
+#include "frontend/game_screen.h"
+#include "harness/autoplay.h"
+#include "harness/script_runner.h"
 #include "menu/main_menu.h"
 #include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
