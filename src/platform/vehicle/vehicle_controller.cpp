@@ -86,6 +86,17 @@ float VehicleController::TorqueAt(float rpm) const {
     return maxEngineTorque * share;
 }
 
+float VehicleController::LockShare(float speed) {
+    // Past walking pace it narrows as the speed grows, so the sideways pull of full lock grows
+    // with the speed rather than with its square.
+    const float v = std::fabs(speed);
+    return v <= kFullLockSpeed ? 1.0f : kFullLockSpeed / v;
+}
+
+float VehicleController::LockAt(float speed) const {
+    return std::max(maxSteerAngle * LockShare(speed), std::min(steerAngleAtTopSpeed, maxSteerAngle));
+}
+
 float VehicleController::speedKmh() const {
     const Rigidbody* body = GetComponent<Rigidbody>();
     if (!body) return 0;
@@ -106,6 +117,10 @@ const std::vector<VehicleWheel*>& VehicleController::Wheels() {
         Rigidbody* own = GetComponent<Rigidbody>();
         for (VehicleWheel* w : gameObject().GetComponentsInChildren<VehicleWheel>(true))
             if (w->GetComponentInParent<Rigidbody>() == own) wheels_.emplace_back(w);
+        // Trailers that may be hitched to it hang under it too.
+        hitches_.clear();
+        for (HitchJoint* h : gameObject().GetComponentsInChildren<HitchJoint>(true))
+            hitches_.emplace_back(h);
         wheelsFound_ = true;
     }
     // Into a list kept between steps, so a steady step allocates nothing.
@@ -135,9 +150,7 @@ void VehicleController::FixedUpdate() {
     const float along = Vector3::Dot(body->velocity(), forward);
 
     // Steering: the lock narrows with speed; the wheels turn toward it at the steering rate.
-    float speedShare = Clamp(std::fabs(along) / std::max(maxSpeed, 1.0f), 0, 1);
-    float lock = maxSteerAngle + (steerAngleAtTopSpeed - maxSteerAngle) * speedShare;
-    steer_ = MoveTowards(steer_, steer * lock, std::max(steerRate, 0.0f) * dt);
+    steer_ = MoveTowards(steer_, steer * LockAt(along), std::max(steerRate, 0.0f) * dt);
 
     // Pedals: in a forward gear, pulling back brakes while rolling forward and backs up once stopped.
     float drive = 0, brakeShare = brake;
@@ -202,6 +215,39 @@ void VehicleController::FixedUpdate() {
         float b = brakeShare * brakeTorque;
         if (input.handbrake && w->handbrake) b = std::max(b, brakeTorque * 2);
         w->brakeTorque = b;
+    }
+    BrakeTrailers(input.handbrake ? 1.0f : brakeShare);
+}
+
+void VehicleController::BrakeTrailers(float share) {
+    if (hitches_.empty()) return;
+    const Rigidbody* own = GetComponent<Rigidbody>();
+    // What the truck's brakes give: torque over radius over the mass each wheel carries.
+    float ownRadius = 0.5f;
+    int ownWheels = 0;
+    for (const VehicleWheel* w : liveWheels_) {
+        ownRadius = w->radius;
+        ++ownWheels;
+    }
+    if (!own || ownWheels == 0) return;
+    const float deceleration = std::max(brakeTorque, 0.0f) * static_cast<float>(ownWheels) /
+                               std::max(ownRadius, 0.01f) / std::max(own->mass, 1.0f);
+    for (const Ref<HitchJoint>& h : hitches_) {
+        HitchJoint* hitch = h.get();
+        if (!hitch || !hitch->isActiveAndEnabled() || !hitch->connected() ||
+            hitch->connectedBody.get() != own)
+            continue;
+        Rigidbody* trailer = hitch->attachedBody();
+        if (!trailer || trailer == own) continue;
+        int count = 0;
+        for (VehicleWheel* w : trailer->gameObject().GetComponentsInChildren<VehicleWheel>())
+            if (w->GetComponentInParent<Rigidbody>() == trailer) ++count;
+        if (count == 0) continue;
+        const float perWheel =
+            share * deceleration * std::max(trailer->mass, 1.0f) / static_cast<float>(count);
+        for (VehicleWheel* w : trailer->gameObject().GetComponentsInChildren<VehicleWheel>())
+            if (w->GetComponentInParent<Rigidbody>() == trailer)
+                w->brakeTorque = perWheel * std::max(w->radius, 0.01f);
     }
 }
 

@@ -7,12 +7,16 @@
 // With semiAutomaticGear set, the box picks the forward gear itself from the engine speed (the
 // driver only chooses drive or reverse); otherwise the gear stays where it was asked to be.
 // Off the pedal in gear, the engine brakes; the tyres roll against a small resistance.
-// Steering turns the wheels toward the asked angle at steerRate; the lock narrows with speed, so a
-// tap of a key at speed is a small correction, not full lock.
+// Steering turns the wheels toward the asked angle at steerRate; the lock narrows with speed on
+// one curve for every truck (LockShare), so a tap of a key at speed is a small correction, not
+// full lock, and every truck parks on its full lock.
+// A trailer hitched behind brakes with the truck (an overrun brake): its wheels slow it as hard
+// as the truck's brakes slow the truck, so it does not push the truck round in a braked turn.
 #include <string>
 #include <vector>
 
 #include "platform/engine/registry.h"
+#include "platform/physics/hitch_joint.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_input.h"
 #include "platform/vehicle/vehicle_wheel.h"
@@ -40,8 +44,8 @@ class VehicleController : public Component {
     float maxSpeed = 20;             // m/s, forward (the governor cuts the drive above it)
     float reverseSpeed = 6;          // m/s, backward
     float brakeTorque = 1500;        // newton-metres per wheel at full brake
-    float maxSteerAngle = 35;        // degrees of wheel lock when slow
-    float steerAngleAtTopSpeed = 8;  // degrees of lock at maxSpeed
+    float maxSteerAngle = 35;        // degrees of wheel lock at walking pace
+    float steerAngleAtTopSpeed = 8;  // degrees: the lock never narrows below this
     float steerRate = 90;            // degrees per second the wheels turn
     int currentGear = 0;             // -1 reverse, 0.. forward gears
     bool neutralGear = false;
@@ -64,6 +68,12 @@ class VehicleController : public Component {
     std::string gearLabel() const;  // "R", "N" or the forward gear from "1"
     // Engine torque at `rpm` with the pedal down (0 past maxRpm).
     float TorqueAt(float rpm) const;
+    // Share of the full lock the wheels may turn at `speed` metres per second: all of it up to
+    // kFullLockSpeed, then narrowing as the speed grows (the same for every truck).
+    static float LockShare(float speed);
+    static constexpr float kFullLockSpeed = 10 / 3.6f;
+    // Degrees of lock at `speed` for this truck.
+    float LockAt(float speed) const;
 
     // The vehicle the driving input goes to: the player vehicle enabled last, or nullptr.
     static VehicleController* Player();
@@ -77,12 +87,16 @@ class VehicleController : public Component {
     float Ratio(int gear) const;
     // The wheels on this body that are active and enabled now (valid until the next call).
     const std::vector<VehicleWheel*>& Wheels();
+    // The overrun brake of every trailer hitched to this body: `share` of the deceleration the
+    // truck's own brakes give it at full pedal.
+    void BrakeTrailers(float share);
 
     float rpm_ = 0;
     float steer_ = 0;
     std::vector<Ref<VehicleWheel>> wheels_;
     bool wheelsFound_ = false;
     std::vector<VehicleWheel*> liveWheels_;
+    std::vector<Ref<HitchJoint>> hitches_;  // those under this object, found with the wheels
 };
 
 void RegisterVehicleTypes();
