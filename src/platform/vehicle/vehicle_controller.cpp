@@ -44,6 +44,7 @@ void VehicleController::OnDisable() {
     // Switching the vehicle off stops a gear change routine half-way; the gear stays as it was
     // rather than the box being stuck between gears for good.
     changingGear = false;
+    pendingGear_ = kNoGear;
     if (Player() == this) SetPlayer(nullptr);
 }
 
@@ -53,15 +54,33 @@ Routine VehicleController::ChangeGear(int gear) {
             [&] { return "No gear " + std::to_string(gear) + " on '" + gameObject().path() + "'"; });
         co_return;
     }
+    BeginGearChange(gear);
+    while (changingGear && pendingGear_ == gear)
+        co_await NextFrame{};
+}
+
+void VehicleController::BeginGearChange(int gear) {
     changingGear = true;
-    if (gearChangeTime > 0) co_await WaitForSeconds{gearChangeTime};
-    currentGear = gear;
+    pendingGear_ = gear;
+    const float step = Time::fixedDeltaTime();
+    gearStepsLeft_ = gearChangeTime > 0 && step > 0
+                         ? static_cast<int>(std::ceil(static_cast<double>(gearChangeTime) / step - 1e-4))
+                         : 0;
+    if (gearStepsLeft_ <= 0) CountGearChange();
+}
+
+void VehicleController::CountGearChange() {
+    if (!changingGear || pendingGear_ == kNoGear) return;
+    if (--gearStepsLeft_ > 0) return;
+    currentGear = pendingGear_;
+    pendingGear_ = kNoGear;
     changingGear = false;
 }
 
 void VehicleController::RequestGear(int gear) {
     StopCoroutine("ChangeGear");
     changingGear = false;
+    pendingGear_ = kNoGear;
     StartCoroutine(ChangeGear(gear), "ChangeGear");
 }
 
@@ -116,10 +135,12 @@ const std::vector<VehicleWheel*>& VehicleController::Wheels() {
 }
 
 void VehicleController::FixedUpdate() {
-    Rigidbody* body = GetComponent<Rigidbody>();
-    if (!body || !body->enabled() || body->isKinematic) return;
     const float dt = Time::deltaTime();
     if (!(dt > 0)) return;
+    // A change asked for in an earlier step counts down here, so it ends on a step.
+    CountGearChange();
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (!body || !body->enabled() || body->isKinematic) return;
 
     const DrivingInput input = Player() == this ? VehicleInput::Get() : DrivingInput{};
     const float throttle = Clamp(std::isfinite(input.throttle) ? input.throttle : 0, -1, 1);
