@@ -14,6 +14,9 @@ from scene_json import comp, instance, load_design, mesh, obj, ref, trucks, writ
 W = "prefabs/world/"
 LIFT_DECK = 24     # metres of lift deck on the 3D physics: a truck and the longest trailer
 MOUND_RADIUS = 14  # metres over which the ground falls away from where a lift stops
+# Seconds a lift takes for its 12 m, easing in and out: the tyres hold a braked truck on the deck
+# (about 4.5 m/s2 at most; in 2 s it would be 18 m/s2, more than any tyre grips).
+LIFT_SECONDS = 4
 
 # --- materials ------------------------------------------------------------------------------------
 
@@ -97,7 +100,7 @@ def world_prefabs():
     lift = [comp("Rigidbody", {"isKinematic": True, "useGravity": False}),
             comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2], "center": [0, 1, n / 2 - 1.5]}),
             mesh("box", [9, 0.4, n], "lift"),
-            comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": 2}, enabled=False)]
+            comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": LIFT_SECONDS}, enabled=False)]
     lift_kids = [part("EdgeL", "box", [0.3, 0.5, n], "stripes", pos=(-4.5, 0.3, 0)),
                  part("EdgeR", "box", [0.3, 0.5, n], "stripes", pos=(4.5, 0.3, 0)),
                  obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, n], "center": [0, -0.15, 0]})])]
@@ -822,7 +825,7 @@ class LevelBuilder:
         if "lift" in d:
             (lx, ly, lz), yaw, s = self.place(d["lift"])
             self.check_level(s, "lift", behind=LIFT_DECK / 2, ahead=12 + LIFT_DECK / 2 + 8 + MOUND_RADIUS)
-            # The platform carries the truck 12 m along the road and 1.5 m up over 2 s; the motion
+            # The platform carries the truck 12 m along the road and 1.5 m up over LIFT_SECONDS; the motion
             # moves the local position in the level's frame, so the offset follows the road's heading.
             fx, fz = forward_of(yaw)
             out.append(instance(W + "lift.json", pos=(lx, ly + 0.2, lz), rot=(0, yaw, 0), overrides=[
