@@ -508,3 +508,23 @@ TEST_F(Gameplay, AShakeEndsAndImpactEffectsGoWhenAFailureStopsTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every level starts with the truck at rest on a level stretch of road: set down, it stands
+// square and stays where it was put with nothing pressed.
+TEST_F(Gameplay, EveryLevelStartsWithTheTruckAtRestOnTheLevel) {
+    for (int level = 0; level < 20; ++level) {
+        SCOPED_TRACE(level);
+        EnterLevel(level, level % 5);
+        GameSeconds(1);
+        const Vector3 settled = Vehicle().transform().position();
+        GameSeconds(4);
+        EXPECT_LT(std::fabs(Vehicle().transform().forward().y), 0.01f)
+            << "nose " << Vehicle().transform().forward().ToString() << ": not on the level";
+        EXPECT_LT(Vector3::Distance(Vehicle().transform().position(), settled), 0.05f)
+            << "rolled from " << settled.ToString() << " to " << Vehicle().transform().position().ToString();
+    }
+}
+
+}  // namespace

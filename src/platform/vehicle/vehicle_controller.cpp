@@ -8,6 +8,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/time.h"
 #include "platform/math/angles.h"
+#include "platform/physics/hitch_joint.h"
 #include "platform/physics/physics_world.h"
 #include "platform/vehicle/orbit_camera.h"
 
@@ -25,6 +26,8 @@ constexpr float kRadPerSecToRpm = 9.5492966f;
 // Below this the box shifts down, above this up (with the pedal down).
 constexpr float kDownshiftShare = 0.42f;
 constexpr float kUpshiftShare = 0.85f;
+// Slower than this over the ground with nothing pressed, the hill hold keeps the truck still.
+constexpr float kHillHoldSpeed = 0.5f;
 
 }  // namespace
 
@@ -217,6 +220,8 @@ void VehicleController::FixedUpdate() {
         }
     }
 
+    HoldOnAGrade(*body, wheels, throttle != 0 || brake > 0 || input.handbrake, dt);
+
     for (VehicleWheel* w : wheels) {
         w->steerAngle = w->steers ? steer_ : 0.0f;
         w->driveTorque = w->driven && driven ? wheelTorque / static_cast<float>(driven) : 0.0f;
@@ -224,6 +229,35 @@ void VehicleController::FixedUpdate() {
         if (input.handbrake && w->handbrake) b = std::max(b, brakeTorque * 2);
         w->brakeTorque = b;
     }
+}
+
+void VehicleController::HoldOnAGrade(Rigidbody& body, const std::vector<VehicleWheel*>& wheels, bool pedals,
+                                     float dt) {
+    // Stopped (against what the tyres stand on) with nothing pressed: the brakes hold the truck
+    // against the grade the way an automatic's hill hold does, through the tyres' grip.
+    float rolling = 0, load = 0, brakes = 0;
+    int grounded = 0;
+    for (const VehicleWheel* w : wheels)
+        if (w->grounded()) {
+            rolling += w->forwardSpeed();
+            load += w->load() * std::max(w->grip, 0.0f);
+            brakes += std::max(brakeTorque, 0.0f) / std::max(w->radius, 0.01f);
+            ++grounded;
+        }
+    if (pedals || grounded < 2) return;
+    rolling /= static_cast<float>(grounded);
+    if (std::fabs(rolling) >= kHillHoldSpeed) return;
+    const PhysicsWorld* world = PhysicsWorld::Current();
+    const Vector3 forward = body.rotation() * Vector3::forward();
+    const float downhill = world ? Vector3::Dot(world->gravity(), forward) : 0.0f;
+    float mass = std::max(body.mass, 1.0f);
+    float towed = 0;  // a hitched trailer pulls downhill on the hitch
+    for (const HitchJoint* h : gameObject().GetComponentsInChildren<HitchJoint>())
+        if (h->connected() && h->connectedBody.get() == &body)
+            if (const Rigidbody* t = h->attachedBody()) towed += std::max(t->mass, 0.0f);
+    const float cap = std::min(load, brakes);
+    const float hold = Clamp(-mass * rolling / dt - (mass + towed) * downhill, -cap, cap);
+    body.AddForce(forward * hold);
 }
 
 void VehicleController::Describe(TypeBuilder<VehicleController>& t) {

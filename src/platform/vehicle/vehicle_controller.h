@@ -8,6 +8,8 @@
 // With semiAutomaticGear set, the box picks the forward gear itself from the engine speed (the
 // driver only chooses drive or reverse); otherwise the gear stays where it was asked to be.
 // Off the pedal in gear, the engine brakes; the tyres roll against a small resistance.
+// Stopped with no pedal, no brake and no handbrake, the truck holds where it stands, on a grade
+// too (hill hold), as far as the brakes and the tyres' grip allow.
 // Steering turns the wheels toward the asked angle at steerRate; the lock narrows with speed, so a
 // tap of a key at speed is a small correction, not full lock.
 #include <string>
@@ -82,6 +84,7 @@ class VehicleController : public Component {
 
     // The gear being changed to and the physics steps left until it is in.
     void BeginGearChange(int gear);
+    void HoldOnAGrade(Rigidbody& body, const std::vector<VehicleWheel*>& wheels, bool pedals, float dt);
     void CountGearChange();
     static constexpr int kNoGear = -100;
     int pendingGear_ = kNoGear;
