@@ -16,6 +16,9 @@ src = os.path.join(root, "src")
 
 
 def folder_of(path):
+    # The entry point of the executable sits on top of everything, its runtime library included.
+    if path == "app/main.cpp":
+        return "app/main"
     parts = path.split("/")
     if parts[0] == "platform" and len(parts) > 2:
         return "platform/" + parts[1]
@@ -28,10 +31,10 @@ def include_graph():
         rel = os.path.relpath(dirpath, src)
         if rel == ".":
             continue
-        here = folder_of(rel.replace(os.sep, "/") + "/x")
         for name in files:
             if not name.endswith((".h", ".cpp")):
                 continue
+            here = folder_of(rel.replace(os.sep, "/") + "/" + name)
             with open(os.path.join(dirpath, name), encoding="utf-8") as f:
                 for line in f:
                     m = re.match(r'\s*#\s*include\s+"([^"]+)"', line)

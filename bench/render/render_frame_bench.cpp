@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
-#include "app/driving_controls.h"
-#include "app/game_screen.h"
 #include "app/runtime.h"
 #include "core/keys.h"
+#include "frontend/driving_controls.h"
+#include "frontend/game_screen.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/prefs/prefs_store.h"
 #include "render/gl_context.h"

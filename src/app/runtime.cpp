@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/game_screen.h"
 #include "app/register_types.h"
 #include "app/session_options.h"
+#include "frontend/game_screen.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/diagnostics.h"

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "app/driving_controls.h"
-#include "app/game_screen.h"
-#include "app/painter.h"
-#include "app/pointer_router.h"
-#include "app/sound.h"
+#include "frontend/driving_controls.h"
+#include "frontend/game_screen.h"
+#include "frontend/painter.h"
+#include "frontend/pointer_router.h"
+#include "frontend/sound.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/device/platform.h"
 #include "platform/device/sdl_input.h"

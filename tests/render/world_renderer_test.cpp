@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/painter.h"
+#include "frontend/painter.h"
 #include "level/game_manager.h"
 #include "level/vehicle_collision.h"
 #include "platform/engine/engine.h"
