@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "app/draw_list_extraction.h"
 #include "app/driving_controls.h"
 #include "app/game_screen.h"
 #include "app/runtime.h"
@@ -91,8 +92,13 @@ void BM_RenderFrame_Whole(benchmark::State& state) {
 }
 
 void BM_RenderFrame_World(benchmark::State& state) {
+    app::DrawListExtraction extraction;
+    render::DrawList list;
     render::WorldRenderer world;
-    RunDraw(state, [&](app::Painter& p, const eng::Engine& e) { world.Draw(p, e); });
+    RunDraw(state, [&](app::Painter& p, const eng::Engine& e) {
+        extraction.Fill(e, list);
+        world.Draw(p, list);
+    });
 }
 
 void BM_RenderFrame_Interface(benchmark::State& state) {

@@ -11,7 +11,8 @@ namespace app {
 
 void GameScreen::Draw(Painter& painter, const eng::Engine& engine,
                       const std::function<void(Painter&)>& controls) {
-    world_.Draw(painter, engine);
+    extraction_.Fill(engine, list_);
+    world_.Draw(painter, list_);
     ui_.Draw(painter, engine);
     if (controls) controls(painter);
     ads_.Draw(painter, eng::ads::AdNetwork::Get().Screen());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/ads_view.h"
+#include "app/draw_list_extraction.h"
 #include "app/driving_controls.h"
 #include "app/painter.h"
 #include "app/ui_view.h"
@@ -21,6 +22,8 @@ class GameScreen {
     void Draw(Painter& painter, const eng::Engine& engine,
               const std::function<void(Painter&)>& controls = nullptr);
     const render::WorldRenderer& world() const { return world_; }
+    // What the world was drawn from last.
+    const render::DrawList& drawList() const { return list_; }
     // One line the player must see ("Progress cannot be saved: ..."), drawn over everything;
     // empty draws nothing.
     void SetNotice(std::string notice) { notice_ = std::move(notice); }
@@ -28,6 +31,8 @@ class GameScreen {
   private:
     void DrawNotice(Painter& painter) const;
     std::string notice_;
+    DrawListExtraction extraction_;
+    render::DrawList list_;
     render::WorldRenderer world_;
     UiView ui_;
     AdsView ads_;
