@@ -162,6 +162,7 @@ void Main_Menu::Start() {
         PlayerPrefs::Save();
     }
     InitialiseVehicleOwnership();
+    OpenOnConfirmedVehicle();
 
     if (PlayerPrefs::GetInt(keys::kNextLevel) == 1) {
         const int L = PlayerPrefs::GetInt(keys::kLevel);
@@ -415,11 +416,30 @@ void Main_Menu::Vehicle_Selection(int value) {
         index = 0;
     else if (index < 0)
         index = last;
-    Selected_Car_No_Int = static_cast<int>(index);
+    Show(static_cast<int>(index));
+    // Browsing chooses nothing: the level spawns what Select confirmed, so a truck looked at and
+    // left unbought is never played.
+}
+
+void Main_Menu::Show(int index) {
+    Selected_Car_No_Int = index;
     SetActive(Vehicles[static_cast<size_t>(index)], true);
     if (static_cast<size_t>(index) < Vehicle_Spec.size())
         SetActive(Vehicle_Spec[static_cast<size_t>(index)], true);
-    PlayerPrefs::SetInt(keys::kVehicleNo, Selected_Car_No_Int);
+}
+
+void Main_Menu::OpenOnConfirmedVehicle() {
+    // The garage opens on the truck the next level spawns, so what it shows is what is played.
+    const int confirmed = PlayerPrefs::GetInt(keys::kVehicleNo);
+    if (confirmed == Selected_Car_No_Int || confirmed < 0 ||
+        static_cast<size_t>(confirmed) >= Vehicles.size() || !Vehicles[static_cast<size_t>(confirmed)] ||
+        PlayerPrefs::GetInt(OwnershipKey(confirmed)) == 0)
+        return;
+    for (size_t i = 0; i < Vehicles.size(); ++i) {
+        SetActive(Vehicles[i], false);
+        if (i < Vehicle_Spec.size()) SetActive(Vehicle_Spec[i], false);
+    }
+    Show(confirmed);
 }
 
 bool Main_Menu::ShownVehicleOwned() const {
@@ -449,6 +469,8 @@ void Main_Menu::BuyFun() {
 void Main_Menu::SelectFun() {
     if (!ShownIndexValid()) return;
     if (PlayerPrefs::GetInt(OwnershipKey(Selected_Car_No_Int)) != 1) return;
+    // The confirmed truck is the one the level spawns.
+    PlayerPrefs::SetInt(keys::kVehicleNo, Selected_Car_No_Int);
     PlayerPrefs::SetInt(keys::kCarno, Selected_Car_No_Int);
     PlayerPrefs::Save();
 }

@@ -167,6 +167,20 @@ TEST_F(SavedData, ADataFolderThatIsAFileIsSaidAtOnce) {
     EXPECT_TRUE(eng::Diagnostics::Get().Contains("data folder: "));
 }
 
+TEST_F(SavedData, ADataFolderThatIsALinkToNothingPlaysUnsavedWithTheNotice) {
+    testing_support::ExpectErrorLine("is a link to");
+    testing_support::ExpectErrorLine("Analytics: can't open");
+    testing_support::ExpectErrorLine("prefs: cannot save");
+    fs::create_symlink(dir_ / "unmounted", dir_ / "truckgame");
+    app::GameRuntime game(SessionOptions(dir_ / "truckgame"));
+    ASSERT_TRUE(game.Boot());
+    game.prefs().SetInt(keys::kPoints, 10);
+    game.prefs().Save();
+    EXPECT_NE(game.Notice().find("Progress cannot be saved: "), std::string::npos) << game.Notice();
+    EXPECT_NE(game.Notice().find("truckgame is a link to"), std::string::npos) << game.Notice();
+    EXPECT_FALSE(fs::exists(dir_ / "unmounted"));
+}
+
 TEST_F(SavedData, ASecondGameOnTheSameFolderIsRefused) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
