@@ -60,7 +60,8 @@ render::ModelDraw DrawListExtraction::ModelOf(const eng::MeshRenderer& renderer)
     // A wheel is drawn where its suspension hangs it, not at the top of its travel.
     const auto* wheel = renderer.GetComponent<eng::VehicleWheel>();
     const eng::Vector3 position = wheel ? wheel->DrawPosition() : t.position();
-    draw.world = render::Mat4::TRS(position, t.rotation(), eng::Vector3::Scale(renderer.size, t.lossyScale()));
+    draw.world =
+        render::Mat4::TRS(position, t.rotation(), eng::Vector3::Scale(renderer.size, t.lossyScale()));
     draw.look = LookOf(renderer.displayedMaterial());
     return draw;
 }
@@ -85,7 +86,8 @@ void DrawListExtraction::Fill(const eng::Engine& engine, render::DrawList& out) 
     out.hours = sky ? sky->timeOfDay : 12.0f;
     out.lightLevel = sky ? sky->LightLevel() : 1.0f;
     out.seconds = static_cast<float>(engine.time().time);
-    if (std::shared_ptr<eng::Material> ground = eng::MaterialLibrary::Find("ground")) out.ground = ground->color;
+    if (std::shared_ptr<eng::Material> ground = eng::MaterialLibrary::Find("ground"))
+        out.ground = ground->color;
 
     for (const eng::MeshRenderer* renderer : eng::MeshRenderer::Shown())
         if (renderer->isActiveAndEnabled()) AddRenderer(*renderer, out);

@@ -83,9 +83,9 @@ struct View {
 
 struct DrawList {
     View view;
-    float hours = 12;      // the sky's clock
-    float lightLevel = 1;  // 0 at night .. 1 by day
-    float seconds = 0;     // game time, for surfaces that move (water)
+    float hours = 12;                             // the sky's clock
+    float lightLevel = 1;                         // 0 at night .. 1 by day
+    float seconds = 0;                            // game time, for surfaces that move (water)
     eng::Color ground{0.42f, 0.557f, 0.306f, 1};  // what shows with no view
     std::vector<ModelDraw> models;
     std::vector<TerrainDraw> terrains;

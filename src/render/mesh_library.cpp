@@ -1,11 +1,11 @@
 #include "render/mesh_library.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
-#include <numbers>
 
 namespace render {
 
@@ -266,7 +266,8 @@ int ModelIndex(std::string_view meshName) {
 
 const Model& ModelAt(int index) {
     const auto& models = Models();
-    return models[index >= 0 && static_cast<size_t>(index) < models.size() ? static_cast<size_t>(index) : 0].second;
+    return models[index >= 0 && static_cast<size_t>(index) < models.size() ? static_cast<size_t>(index) : 0]
+        .second;
 }
 
 std::vector<std::string> ModelNames() {

@@ -53,7 +53,19 @@ MeshData BuildTerrain(const eng::Vector3& size, int samples, const std::vector<f
 
 // How a surface is shaded over its colour. Materials name theirs ("asphalt"); Glow is lit by
 // itself and a little see-through (effects).
-enum class Surface : uint8_t { Plain, Asphalt, Grass, Gravel, Water, Wood, Metal, Stripes, Checker, Glass, Glow };
+enum class Surface : uint8_t {
+    Plain,
+    Asphalt,
+    Grass,
+    Gravel,
+    Water,
+    Wood,
+    Metal,
+    Stripes,
+    Checker,
+    Glass,
+    Glow
+};
 constexpr int kSurfaceCount = 11;
 // False for a name no surface has.
 bool SurfaceNamed(std::string_view name, Surface& out);

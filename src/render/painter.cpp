@@ -357,7 +357,10 @@ float FallbackTextWidth(std::string_view utf8, int pixelSize) {
     size_t points = 0;
     for (size_t at = 0; at < utf8.size(); ++points) {
         const auto lead = static_cast<unsigned char>(utf8[at]);
-        size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+        size_t n = lead >= 0xF0 && lead <= 0xF4   ? 4
+                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                   : lead >= 0xC2 && lead < 0xE0  ? 2
+                                                  : 1;
         if (at + n > utf8.size()) n = 1;
         for (size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(utf8[at + k]) & 0xC0) != 0x80) n = 1;

@@ -124,7 +124,8 @@ void SetLamps(unsigned program, const DrawList& list, const Vector3& eye, float 
         chosen[static_cast<size_t>(at)] = &lamp;
         distance[static_cast<size_t>(at)] = d;
     }
-    float pos[3 * kMaxLamps] = {}, dir[3 * kMaxLamps] = {}, colour[3 * kMaxLamps] = {}, cone[2 * kMaxLamps] = {};
+    float pos[3 * kMaxLamps] = {}, dir[3 * kMaxLamps] = {}, colour[3 * kMaxLamps] = {},
+                  cone[2 * kMaxLamps] = {};
     for (int i = 0; i < count; ++i) {
         const Lamp& l = *chosen[static_cast<size_t>(i)];
         const Vector3 d = l.direction.normalized();
@@ -229,8 +230,8 @@ bool WorldRenderer::MakeGl() {
 void WorldRenderer::AddModel(const ModelDraw& draw) {
     const Model& model = ModelAt(draw.model);
     const Vector3 ref = model.referenceSize;
-    const Mat4 placed =
-        draw.world * Mat4::Scale({ref.x != 0 ? 1 / ref.x : 0, ref.y != 0 ? 1 / ref.y : 0, ref.z != 0 ? 1 / ref.z : 0});
+    const Mat4 placed = draw.world * Mat4::Scale({ref.x != 0 ? 1 / ref.x : 0, ref.y != 0 ? 1 / ref.y : 0,
+                                                  ref.z != 0 ? 1 / ref.z : 0});
     const bool glow = draw.look.surface == Surface::Glow;
     for (const Part& part : model.parts) {
         const Mat4 m = placed * Mat4::TRS(part.centre, Quaternion::Euler(part.euler), part.size);

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/draw_list_extraction.h"
 #include "app/painter.h"
 #include "level/game_manager.h"
 #include "level/vehicle_collision.h"
@@ -22,7 +23,6 @@
 #include "platform/vehicle/orbit_camera.h"
 #include "platform/vehicle/vehicle_input.h"
 #include "platform/vehicle/vehicle_wheel.h"
-#include "app/draw_list_extraction.h"
 #include "render/world_renderer.h"
 #include "support/game_fixture.h"
 
@@ -60,8 +60,10 @@ class WorldRendererTest : public testing_support::GameFixture {
     static Placed PlacementOf(const MeshRenderer& r) {
         const render::Mat4 m = app::DrawListExtraction::ModelOf(r).world;
         auto column = [&m](int c) { return Vector3(m.at(0, c), m.at(1, c), m.at(2, c)); };
-        return {column(3), {column(0).magnitude(), column(1).magnitude(), column(2).magnitude()},
-                column(0).normalized(), column(1).normalized()};
+        return {column(3),
+                {column(0).magnitude(), column(1).magnitude(), column(2).magnitude()},
+                column(0).normalized(),
+                column(1).normalized()};
     }
     Color PixelAt(const Vector3& world) {
         const app::Point p = view_.WorldToScreen(world);

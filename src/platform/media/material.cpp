@@ -5,8 +5,8 @@
 namespace eng {
 
 const std::vector<std::string>& SurfaceNames() {
-    static const std::vector<std::string> names = {"plain",  "asphalt", "grass",   "gravel",  "water", "wood",
-                                                   "metal",  "stripes", "checker", "glass",   "glow"};
+    static const std::vector<std::string> names = {"plain", "asphalt", "grass",   "gravel", "water", "wood",
+                                                   "metal", "stripes", "checker", "glass",  "glow"};
     return names;
 }
 

@@ -23,7 +23,7 @@ struct Material {
     std::string name;
     Color color = Color::white();
     Texture mainTexture;
-    Vector2 mainTextureOffset;  // scrolls the texture (a moving road, a conveyor)
+    Vector2 mainTextureOffset;      // scrolls the texture (a moving road, a conveyor)
     std::string surface = "plain";  // one of SurfaceNames()
 };
 

@@ -30,8 +30,9 @@ Material& Renderer::material() {
 }
 
 const std::vector<std::string>& MeshNames() {
-    static const std::vector<std::string> names = {"box",   "cylinder", "cone",    "sphere", "wedge",  "arrow",
-                                                   "ring",  "plane",    "capsule", "quad",   "terrain", "wheel"};
+    static const std::vector<std::string> names = {"box",     "cylinder", "cone",    "sphere",
+                                                   "wedge",   "arrow",    "ring",    "plane",
+                                                   "capsule", "quad",     "terrain", "wheel"};
     return names;
 }
 
