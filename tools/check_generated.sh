@@ -5,6 +5,7 @@
 #   tools/check_generated.sh --write   regenerate only (after editing a design file)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+python3 tools/make_fixed.py
 python3 tools/make_gameplay.py
 python3 tools/make_menu.py
 [[ "${1:-}" == "--write" ]] && exit 0

@@ -107,4 +107,9 @@ void DrawListExtraction::Fill(const eng::Engine& engine, render::DrawList& out) 
     }
 }
 
+WorldSource MakeWorldSource() {
+    auto extraction = std::make_shared<DrawListExtraction>();
+    return [extraction](const eng::Engine& engine, render::DrawList& out) { extraction->Fill(engine, out); };
+}
+
 }  // namespace app

@@ -4,6 +4,7 @@
 // its model, material colour and surface at its object's pose (a wheel where its VehicleWheel hangs
 // it), height fields as ground keyed by their version, and the lamps of the Light objects. The
 // renderer sees only the list; this is the one place that knows both sides.
+#include "frontend/game_screen.h"
 #include "render/draw_list.h"
 
 namespace eng {
@@ -25,5 +26,8 @@ class DrawListExtraction {
     render::View lastView_;
     int viewSceneLoads_ = -1;
 };
+
+// A world source for a screen of its own: an extraction that remembers that screen's last view.
+WorldSource MakeWorldSource();
 
 }  // namespace app

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/draw_list_extraction.h"
-#include "app/painter.h"
+#include "frontend/painter.h"
 #include "level/game_manager.h"
 #include "level/vehicle_collision.h"
 #include "platform/engine/engine.h"
