@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/keys.h"
+#include "core/stored_counts.h"
 #include "harness/autopilot.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
@@ -212,7 +213,7 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle, bool digital) {
         r.routePoint = static_cast<int>(pilot_->target());
     }
     r.balance = prefs.GetInt(keys::kPoints);
-    r.pointsEarned = r.balance - pointsBefore;
+    r.pointsEarned = stored_counts::SaturatingAdd(r.balance, -static_cast<long long>(pointsBefore));
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include "ads/ads_adp_rec.h"
 #include "ads/ads_controller.h"
 #include "core/keys.h"
+#include "core/stored_counts.h"
 #include "level/vehicle_parts.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
@@ -359,8 +360,9 @@ void Main_Menu::Levels_Lock() {
             if (const auto& b = levelbuttons[static_cast<size_t>(at)]) b->interactable = true;
         }
         const long long newest = static_cast<long long>(first) + count - 1;
+        if (count < 1) return;
         const int sprite = count - 1;
-        if (count < 1 || newest >= static_cast<long long>(levelbuttons.size()) ||
+        if (newest >= static_cast<long long>(levelbuttons.size()) ||
             static_cast<size_t>(sprite) >= lvls_sprite.size())
             return;
         const auto& b = levelbuttons[static_cast<size_t>(newest)];
@@ -459,7 +461,7 @@ void Main_Menu::BuyFun() {
         } else {
             PlayerPrefs::SetInt(OwnershipKey(Selected_Car_No_Int), 1);
             PlayerPrefs::Save();
-            PlayerPrefs::SetInt(keys::kPoints, PlayerPrefs::GetInt(keys::kPoints) - price);
+            stored_counts::AddTo(keys::kPoints, -static_cast<long long>(price));
             PlayerPrefs::Save();
         }
     }

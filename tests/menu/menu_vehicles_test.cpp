@@ -1,5 +1,6 @@
 // The vehicle browser: ownership at menu entry, browsing, the per-frame display, buying with
 // points, selecting, and the rewarded unlock.
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -217,6 +218,32 @@ TEST_F(MenuVehicles, BuyingNeedsEnoughPoints) {
         Frames(1);
         EXPECT_EQ(menu.select_btn->gameObject().activeSelf(), c.buys)
             << "the display follows on the next frame";
+    }
+}
+
+TEST_F(MenuVehicles, APurchaseNeverWrapsTheBalance) {
+    PlayerPrefs::SetInt(keys::kPoints, INT_MAX - 50);
+    Main_Menu& menu = EnterMenu();
+    BrowseTo(1);
+    menu.Vehicles[1]->GetComponent<VehicleProperty>()->Price = -100;  // scene data that pays the buyer
+    menu.BuyFun();
+    EXPECT_EQ(PlayerPrefs::GetInt("BisonIsUnlock"), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt(keys::kPoints), INT_MAX);
+}
+
+// Unlock counts from any save open the level buttons without wrapping.
+TEST_F(MenuVehicles, AnyStoredUnlockCountOpensTheLevelButtonsSafely) {
+    for (int count : {INT_MIN, -1, 0, INT_MAX}) {
+        SCOPED_TRACE(count);
+        Reset();
+        Main_Menu& menu = EnterMenu();
+        PlayerPrefs::SetInt(keys::kMode1, count);
+        PlayerPrefs::SetInt(keys::kMode2, count);
+        for (const auto& b : menu.levelbuttons)
+            b->interactable = false;
+        menu.Levels_Lock();
+        EXPECT_EQ(menu.levelbuttons[9]->interactable, count > 9);
+        EXPECT_EQ(menu.levelbuttons[19]->interactable, count > 9);
     }
 }
 
