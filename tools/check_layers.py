@@ -83,7 +83,22 @@ def find_cycle(graph):
     return None
 
 
+# Folders held to a fixed list of what they may use: the renderer is fed a draw list and knows no
+# engine, physics, vehicle or game type, only the math types.
+ONLY = {
+    "render": {"include": {"platform/math"}, "library": {"truck_math"}},
+}
+LIBRARY_OF = {"render": "truck_render"}
+
 failed = False
+for what, graph in (("include", include_graph()), ("library", library_graph())):
+    for folder, allowed in ONLY.items():
+        node = folder if what == "include" else LIBRARY_OF[folder]
+        for used, why in sorted(graph.get(node, {}).items()):
+            if used not in allowed[what]:
+                failed = True
+                print(f"{folder} may use only {', '.join(sorted(allowed[what]))}: {why}")
+
 for what, graph in (("include", include_graph()), ("library", library_graph())):
     cycle = find_cycle(graph)
     if cycle:
