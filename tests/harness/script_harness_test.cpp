@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "ads/admob_manager.h"
 #include "app/session_options.h"
@@ -47,24 +48,45 @@ TEST_F(ScriptHarness, HeldControlsAndKeysDriveTheTruck) {
     struct Case {
         const char* name;
         std::string hands;
-        std::string expect;
+        float forward, right;  // at least this far ahead and to the right of the start (m); NAN: at most 1 m
     };
-    const std::string z = std::string("expect get ") + kTruckAt + ".2 ";
-    const std::string x = std::string("expect get ") + kTruckAt + ".0 ";
     const Case cases[] = {
-        {"nothing held", "", z + "< 1"},
-        {"throttle held", "hold throttle 1\n", z + "> 3"},
-        {"W held", "key down w\n", z + "> 3"},
-        {"Up held", "key down up\n", z + "> 3"},
-        {"throttle held and let go", "hold throttle 1\nrelease throttle\n", z + "< 1"},
-        {"a key held and let go", "key down w\nkey up w\n", z + "< 1"},
-        {"steering left while driving", "hold throttle 1\nhold steer -1\n", x + "< -0.5"},
-        {"steering right by keys", "key down w\nkey down d\n", x + "> 0.5"},
+        {"nothing held", "", NAN, NAN},
+        {"throttle held", "hold throttle 1\n", 3, NAN},
+        {"W held", "key down w\n", 3, NAN},
+        {"Up held", "key down up\n", 3, NAN},
+        {"throttle held and let go", "hold throttle 1\nrelease throttle\n", NAN, NAN},
+        {"a key held and let go", "key down w\nkey up w\n", NAN, NAN},
+        {"steering left while driving", "hold throttle 1\nhold steer -1\n", 1, -0.5f},
+        {"steering right by keys", "key down w\nkey down d\n", 1, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        EXPECT_EQ(Run(IntoLevel(0) + c.hands + "advance 1.5\n" + c.expect + "\n"), 0) << err_.str();
+        ASSERT_EQ(Run(IntoLevel(0) + "get " + kTruckAt + "\nget Game_Manager.Vehicle_Selected.rotation\n" +
+                      c.hands + "advance 1.5\nget " + kTruckAt + "\n"),
+                  0)
+            << err_.str();
+        const std::vector<eng::Json> v = Values();
+        ASSERT_EQ(v.size(), 3u);
+        // Ahead and to the right in the truck's own heading at the start.
+        const float yaw = v[1][1].get<float>() * eng::kDeg2Rad;
+        const float dx = v[2][0].get<float>() - v[0][0].get<float>(),
+                    dz = v[2][2].get<float>() - v[0][2].get<float>();
+        const float ahead = dx * std::sin(yaw) + dz * std::cos(yaw),
+                    right = dx * std::cos(yaw) - dz * std::sin(yaw);
+        if (std::isnan(c.forward)) {
+            EXPECT_LT(std::fabs(ahead), 1.0f);
+        } else {
+            EXPECT_GT(ahead, c.forward);
+        }
+        if (std::isnan(c.right)) {
+            EXPECT_LT(std::fabs(right), 1.0f);
+        } else if (c.right < 0) {
+            EXPECT_LT(right, c.right);
+        } else {
+            EXPECT_GT(right, c.right);
+        }
     }
 }
 
