@@ -33,7 +33,7 @@ def folder_of(path):
 
 
 def read_table():
-    """{folder: {allowed folder: linked}} in the order of the file; `linked` is False for a `*` entry."""
+    """{folder: set of allowed folders}, checking that each line names only folders of earlier lines."""
     rows, order = {}, []
     last = None
     with open(table_file, encoding="utf-8") as f:
@@ -54,14 +54,13 @@ def read_table():
                 last = folder.strip()
                 if last in rows:
                     problems.append(f"tools/layers.txt:{number}: {last} has a second line")
-                rows[last] = {}
+                rows[last] = set()
                 order.append(last)
                 names = rest.split()
-            for name in names:
-                dep = name.rstrip("*")
+            for dep in names:
                 if dep not in order[:-1]:
                     problems.append(f"tools/layers.txt:{number}: {last} names {dep}, which is not on an earlier line")
-                rows[last][dep] = not name.endswith("*")
+                rows[last].add(dep)
     return rows
 
 
@@ -146,7 +145,7 @@ for folder in sorted(set(inc) | set(lib)):
     for there, why in sorted(used.items()):
         if there not in allowed:
             problems.append(f"{why}: {folder} may not include {there} (tools/layers.txt)")
-        elif there not in linked and allowed[there]:
+        elif there not in linked:
             problems.append(f"{folder} includes {there} ({why}) but does not link it")
     for there, why in sorted(linked.items()):
         if there not in allowed:

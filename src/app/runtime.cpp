@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/draw_list_extraction.h"
 #include "app/register_types.h"
 #include "app/session_options.h"
 #include "frontend/game_screen.h"
@@ -232,7 +233,7 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     engine_->AddSystem(eng::Phase::EndOfFrame,
                        [this] { prefs_->Tick(engine_->time().realtimeSinceStartup); });
     if (!options_.screenshots.empty()) {
-        shooter_ = std::make_unique<Screenshotter>();
+        shooter_ = std::make_unique<Screenshotter>(MakeWorldSource());
         screenshots_ = std::make_unique<PeriodicScreenshots>(
             options_.screenshots, options_.screenshotEvery,
             [this](const std::filesystem::path& file, std::string& error) {

@@ -10,6 +10,7 @@
 
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
+#include "app/draw_list_extraction.h"
 #include "app/session_options.h"
 #include "frontend/game_screen.h"
 #include "harness/autopilot.h"
@@ -350,7 +351,7 @@ class Session {
     std::unique_ptr<Autopilot> pilot_;
     std::unique_ptr<GameRuntime> game_;
     std::filesystem::path shotsFolder_;
-    Screenshotter shooter_;
+    Screenshotter shooter_{app::MakeWorldSource()};
     bool noPicturesTold_ = false;
     std::vector<Override> overrides_;
     bool booted_ = false;
