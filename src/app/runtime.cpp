@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/catalogues.h"
+#include "app/draw_list_extraction.h"
 #include "app/register_types.h"
 #include "app/session_options.h"
 #include "frontend/game_screen.h"
@@ -190,6 +192,7 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     OpenDataFolder();
     InstallStopSignals();
     RegisterAllTypes();
+    LoadCatalogues(options_.gameData);
     eng::Random::InitState(options_.seed);
     eng::AnalyticsService::Get().Configure(options_.dataDir);
     // The ad network answers from the same seed; its consent status lives with the player's data.
@@ -232,7 +235,7 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     engine_->AddSystem(eng::Phase::EndOfFrame,
                        [this] { prefs_->Tick(engine_->time().realtimeSinceStartup); });
     if (!options_.screenshots.empty()) {
-        shooter_ = std::make_unique<Screenshotter>();
+        shooter_ = std::make_unique<Screenshotter>(MakeWorldSource());
         screenshots_ = std::make_unique<PeriodicScreenshots>(
             options_.screenshots, options_.screenshotEvery,
             [this](const std::filesystem::path& file, std::string& error) {
@@ -297,7 +300,8 @@ void GameRuntime::FrameFor(double seconds) {
     clock_.Advance(seconds);
     // A full-screen ad covers the game as the phone's own screen would: the app is paused under
     // it and the level does not run on unseen; the ad itself runs on real time.
-    engine_->time().appPaused = eng::ads::AdNetwork::Get().FullScreenShowing();
+    // Off the screen, a phone's app is suspended: no game time passes and physics does not step.
+    engine_->time().appPaused = eng::ads::AdNetwork::Get().FullScreenShowing() || background_;
     engine_->Step();
     for (const auto& observer : observers_)
         observer();
@@ -315,10 +319,12 @@ void GameRuntime::Advance(double seconds) {
 }
 
 void GameRuntime::Background() {
+    background_ = true;
     prefs_->OnBackground();
     eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Background);
 }
 void GameRuntime::Foreground() {
+    background_ = false;
     eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Foreground);
 }
 

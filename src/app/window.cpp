@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/draw_list_extraction.h"
 #include "frontend/driving_controls.h"
 #include "frontend/game_screen.h"
 #include "frontend/painter.h"
@@ -60,7 +61,7 @@ class WindowSession {
   public:
     WindowSession(GameRuntime& game, SDL_Window* window, const WindowOptions& options,
                   std::filesystem::path shots, double shotEvery)
-        : game_(game), window_(window), options_(options) {
+        : game_(game), window_(window), options_(options), screen_(MakeWorldSource()) {
         // The window's own pixels, as the player sees them.
         if (!shots.empty())
             shots_ = std::make_unique<PeriodicScreenshots>(

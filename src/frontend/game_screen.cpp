@@ -11,7 +11,11 @@ namespace app {
 
 void GameScreen::Draw(Painter& painter, const eng::Engine& engine,
                       const std::function<void(Painter&)>& controls) {
-    world_.Draw(painter, engine);
+    if (source_)
+        source_(engine, list_);
+    else
+        list_.Clear();
+    world_.Draw(painter, list_);
     ui_.Draw(painter, engine);
     if (controls) controls(painter);
     ads_.Draw(painter, eng::ads::AdNetwork::Get().Screen());
@@ -28,7 +32,8 @@ void GameScreen::DrawNotice(Painter& painter) const {
     painter.DrawText(notice_, strip, size, eng::Color(1, 1, 1, 1), HAlign::Center, VAlign::Middle);
 }
 
-Screenshotter::Screenshotter(int width) : width_(std::max(16, width)) {}
+Screenshotter::Screenshotter(WorldSource world, int width)
+    : width_(std::max(16, width)), screen_(std::move(world)) {}
 
 bool Screenshotter::Ready(std::string& error) {
     const auto& screen = eng::ads::AdNetwork::Get().settings().screen;

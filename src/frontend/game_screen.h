@@ -11,16 +11,23 @@
 #include "frontend/driving_controls.h"
 #include "frontend/painter.h"
 #include "frontend/ui_view.h"
+#include "render/draw_list.h"
 #include "render/world_renderer.h"
 
 namespace app {
 
+// Fills the world's draw list for a frame of the game (the app's extraction does).
+using WorldSource = std::function<void(const eng::Engine&, render::DrawList&)>;
+
 class GameScreen {
   public:
+    explicit GameScreen(WorldSource world) : source_(std::move(world)) {}
     // `controls` draws the on-screen driving controls over the interface, under the ads.
     void Draw(Painter& painter, const eng::Engine& engine,
               const std::function<void(Painter&)>& controls = nullptr);
     const render::WorldRenderer& world() const { return world_; }
+    // What the world was drawn from last.
+    const render::DrawList& drawList() const { return list_; }
     // One line the player must see ("Progress cannot be saved: ..."), drawn over everything;
     // empty draws nothing.
     void SetNotice(std::string notice) { notice_ = std::move(notice); }
@@ -28,6 +35,8 @@ class GameScreen {
   private:
     void DrawNotice(Painter& painter) const;
     std::string notice_;
+    WorldSource source_;
+    render::DrawList list_;
     render::WorldRenderer world_;
     UiView ui_;
     AdsView ads_;
@@ -38,7 +47,7 @@ class Screenshotter {
   public:
     // Width in pixels; the height follows the shape of the ads stand-in's screen, so banners and
     // full-screen ads keep their proportions.
-    explicit Screenshotter(int width = 1280);
+    explicit Screenshotter(WorldSource world, int width = 1280);
 
     // Draws the game now and writes it to `file`. False with `error` set.
     bool Save(const eng::Engine& engine, const std::filesystem::path& file, std::string& error);

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/admob_manager.h"
+#include "app/draw_list_extraction.h"
 #include "app/window.h"
 #include "core/keys.h"
 #include "frontend/game_screen.h"
@@ -349,7 +350,7 @@ TEST(WindowNotice, IsDrawnOverEverythingAtTheTop) {
     eng::ManualClock clock;
     eng::Engine engine(clock);
     engine.CreateScene("Empty");
-    app::GameScreen screen;
+    app::GameScreen screen(app::MakeWorldSource());
     screen.Draw(*painter, engine);
     const eng::Color before = painter->ReadPixel(320, 3);
     screen.SetNotice("Progress cannot be saved: disk full");

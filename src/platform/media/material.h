@@ -13,12 +13,18 @@
 
 namespace eng {
 
+// The surfaces a material can be drawn with; scene data names one per material ("asphalt"), and
+// "plain" (the default) is the colour alone.
+const std::vector<std::string>& SurfaceNames();
+bool IsSurfaceName(const std::string& name);
+
 struct Material {
     ENG_RECORD(Material)
     std::string name;
     Color color = Color::white();
     Texture mainTexture;
-    Vector2 mainTextureOffset;  // scrolls the texture (a moving road, a conveyor)
+    Vector2 mainTextureOffset;      // scrolls the texture (a moving road, a conveyor)
+    std::string surface = "plain";  // one of SurfaceNames()
 };
 
 // The process's shared materials by name. A name asked for the first time gets a white material
@@ -30,8 +36,14 @@ class MaterialLibrary {
     // Null when nothing has asked for or defined that name yet.
     static std::shared_ptr<Material> Find(const std::string& name);
     static std::vector<std::string> Names();
-    // Forgets every material; renderers that hold one keep theirs. For tests and fresh sessions.
+    // Forgets every material and the catalogue; renderers that hold one keep theirs. For tests and
+    // fresh sessions.
     static void Clear();
+    // The game's materials, defined now: from then on scene data naming any other material is a
+    // load error (without a catalogue a new name gets a white material).
+    static void Catalogue(const std::vector<Material>& materials);
+    // False for a name scene data may not use.
+    static bool Allows(const std::string& name);
 
     static constexpr const char* kDefaultName = "Default-Material";
 
@@ -39,6 +51,7 @@ class MaterialLibrary {
     static MaterialLibrary& Instance();
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Material>> materials_;
+    bool catalogued_ = false;
 };
 
 // Scene data's way to give a shared material its look: on waking it sets the colour and texture of
@@ -50,6 +63,7 @@ class MaterialDefinition : public Component {
     std::string name;
     Color color = Color::white();
     Texture texture;
+    std::string surface = "plain";
 
     void Awake() override;
     // Writes this definition into the library now.
