@@ -26,6 +26,8 @@ constexpr float kRadPerSecToRpm = 9.5492966f;
 // Below this the box shifts down, above this up (with the pedal down).
 constexpr float kDownshiftShare = 0.42f;
 constexpr float kUpshiftShare = 0.85f;
+// Share of a trailer wheel's grip its overrun brake may use.
+constexpr float kTrailerBrakeGrip = 0.7f;
 // Slower than this over the ground with nothing pressed, the hill hold keeps the truck still.
 constexpr float kHillHoldSpeed = 0.5f;
 
@@ -108,17 +110,6 @@ float VehicleController::TorqueAt(float rpm) const {
     return maxEngineTorque * share;
 }
 
-float VehicleController::LockShare(float speed) {
-    // Past walking pace it narrows as the speed grows, so the sideways pull of full lock grows
-    // with the speed rather than with its square.
-    const float v = std::fabs(speed);
-    return v <= kFullLockSpeed ? 1.0f : kFullLockSpeed / v;
-}
-
-float VehicleController::LockAt(float speed) const {
-    return std::max(maxSteerAngle * LockShare(speed), std::min(steerAngleAtTopSpeed, maxSteerAngle));
-}
-
 float VehicleController::speedKmh() const {
     const Rigidbody* body = GetComponent<Rigidbody>();
     if (!body) return 0;
@@ -174,7 +165,9 @@ void VehicleController::FixedUpdate() {
     const float along = Vector3::Dot(body->velocity(), forward);
 
     // Steering: the lock narrows with speed; the wheels turn toward it at the steering rate.
-    steer_ = MoveTowards(steer_, steer * LockAt(along), std::max(steerRate, 0.0f) * dt);
+    float speedShare = Clamp(std::fabs(along) / std::max(maxSpeed, 1.0f), 0, 1);
+    float lock = maxSteerAngle + (steerAngleAtTopSpeed - maxSteerAngle) * speedShare;
+    steer_ = MoveTowards(steer_, steer * lock, std::max(steerRate, 0.0f) * dt);
 
     // Pedals: in a forward gear, pulling back brakes while rolling forward and backs up once stopped.
     float drive = 0, brakeShare = brake;
@@ -272,8 +265,13 @@ void VehicleController::BrakeTrailers(float share) {
         const float perWheel =
             share * deceleration * std::max(trailer->mass, 1.0f) / static_cast<float>(count);
         for (VehicleWheel* w : trailer->gameObject().GetComponentsInChildren<VehicleWheel>())
-            if (w->GetComponentInParent<Rigidbody>() == trailer)
-                w->brakeTorque = perWheel * std::max(w->radius, 0.01f);
+            if (w->GetComponentInParent<Rigidbody>() == trailer) {
+                // The hitch carries part of the trailer: its wheels brake short of locking, or a
+                // sliding trailer would swing round.
+                const float force =
+                    std::min(perWheel, kTrailerBrakeGrip * std::max(w->grip, 0.0f) * w->load());
+                w->brakeTorque = force * std::max(w->radius, 0.01f);
+            }
     }
 }
 
