@@ -91,7 +91,7 @@ void GP_Manager::Complete() {
         return;
     }
     EndOverlays();
-    if (Reward_Button_Lvls_Shared::IsFrom_Rewaded) {
+    if (Reward_Button_Lvls_Shared::PlaysWithoutAward(levelno_gp)) {
         Activate(Nxt_Btn, false);
     } else {
         PlayerPrefs::SetInt(keys::LevelLockKey(levelno_gpnxt), 1);

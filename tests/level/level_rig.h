@@ -123,9 +123,11 @@ class LevelRig : public ::testing::Test {
         eng::PlayerPrefs::Use(nullptr);
         eng::Random::InitState(1234);
         Reward_Button_Lvls::IsFrom_Rewaded = false;
+        Reward_Button_Lvls::Rewaded_Level = -1;
     }
     ~LevelRig() override {
         Reward_Button_Lvls::IsFrom_Rewaded = false;
+        Reward_Button_Lvls::Rewaded_Level = -1;
         eng::PlayerPrefs::Use(nullptr);
     }
 
