@@ -227,11 +227,13 @@ TEST_F(Outcome, FailureShowsThePanelAndStopsTime) {
     LevelParts p = Enter(2);
     p.gp->Faild();
     EXPECT_TRUE(p.failedPanel->activeSelf());
+    EXPECT_EQ(p.failReason->text, "The level has ended.") << "no cause given: no cause made up";
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
     EXPECT_EQ(EventNames().back(), "LEVEL FAILED FUNCTION CALLED");
     EXPECT_EQ(PlayerPrefs::Current().Keys().size(), 2u);  // only the choices the menu stored
-    // Reported again: shown and logged again.
-    p.gp->Faild();
+    // Reported again: shown and logged again, with the first cause kept.
+    p.gp->FaildBecause("You hit a fatal rock.");
+    EXPECT_EQ(p.failReason->text, "The level has ended.");
     EXPECT_EQ(CountEvent("LEVEL FAILED FUNCTION CALLED"), 2u);
     EXPECT_TRUE(p.failedPanel->activeSelf());
 }
