@@ -97,6 +97,7 @@ void BM_PhysicsStep(benchmark::State& state) {
     }
     state.counters["bodies"] = session.world().bodyCount();
     state.counters["dynamic"] = static_cast<double>(bodies.size());
+    state.counters["awake"] = session.world().awakeCount();
 }
 BENCHMARK(BM_PhysicsStep)
     ->Args({1, 0})

@@ -9,6 +9,58 @@ using namespace physics_detail;
 
 // --- 5. contacts that began
 
+namespace {
+size_t Mix(const PairKey& k) {
+    uint64_t h = k.a * 0x9E3779B97F4A7C15ull ^ (k.b + 0x632BE59BD9B4E019ull + (k.a << 6) + (k.a >> 2));
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+}  // namespace
+
+size_t PairSet::Slot(const PairKey& k) const {
+    const size_t mask = keys_.size() - 1;
+    size_t i = Mix(k) & mask;
+    while (stamps_[i] == stamp_ && !(keys_[i] == k))
+        i = (i + 1) & mask;
+    return i;
+}
+
+bool PairSet::contains(const PairKey& k) const {
+    return count_ > 0 && stamps_[Slot(k)] == stamp_;
+}
+
+bool PairSet::insert(const PairKey& k) {
+    if ((count_ + 1) * 2 > keys_.size()) Grow();
+    const size_t i = Slot(k);
+    if (stamps_[i] == stamp_) return false;
+    keys_[i] = k;
+    stamps_[i] = stamp_;
+    ++count_;
+    return true;
+}
+
+void PairSet::clear() {
+    count_ = 0;
+    if (++stamp_ == 0) {
+        std::fill(stamps_.begin(), stamps_.end(), 0u);
+        stamp_ = 1;
+    }
+}
+
+void PairSet::Grow() {
+    std::vector<PairKey> old;
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (stamps_[i] == stamp_) old.push_back(keys_[i]);
+    const size_t size = std::max<size_t>(64, keys_.size() * 2);
+    keys_.assign(size, PairKey{0, 0});
+    stamps_.assign(size, 0u);
+    stamp_ = 1;
+    count_ = 0;
+    for (const PairKey& k : old)
+        insert(k);
+}
+
 // The collider of one side of a manifold point.
 ColRec* PhysicsWorld::Impl::SideOf(const btCollisionObject* o, int childIndex) {
     if (!o) return nullptr;
@@ -31,8 +83,7 @@ btVector3 PhysicsWorld::Impl::VelocityOf(const btCollisionObject* o) {
 
 void PhysicsWorld::Impl::FindBegins() {
     begins.clear();
-    std::unordered_set<PairKey, PairHash> now;
-    now.reserve(touching.size() + 8);
+    touchingNow.clear();
     int n = bt->dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = bt->dispatcher.getManifoldByIndexInternal(i);
@@ -52,9 +103,9 @@ void PhysicsWorld::Impl::FindBegins() {
             const uint64_t ka = BodyKey(*a), kb = BodyKey(*b);
             PairKey key = ka < kb ? PairKey{ka, kb} : PairKey{kb, ka};
             if (trigger) key.a |= 1ull << 62;  // zones and solid contacts are counted apart
-            bool wasTouching = touching.count(key) > 0;
+            bool wasTouching = touching.contains(key);
             if (!wasTouching && pt.getDistance() > kTouch) continue;
-            if (!now.insert(key).second) {
+            if (!touchingNow.insert(key)) {
                 // Already counted this step: more points of the same meeting join its report.
                 if (!trigger && !wasTouching)
                     for (Begin& bg : begins)
@@ -69,7 +120,7 @@ void PhysicsWorld::Impl::FindBegins() {
             begins.push_back(std::move(bg));
         }
     }
-    touching = std::move(now);
+    std::swap(touching, touchingNow);
 }
 
 void PhysicsWorld::Impl::AddPoint(Begin& bg, const btManifoldPoint& pt, bool aIsBody0) {
