@@ -203,6 +203,13 @@ int PhysicsWorld::jointCount() const {
     return n;
 }
 
+int PhysicsWorld::dynamicCount() const {
+    int n = 0;
+    for (const BodyRec* b : impl_->order)
+        if (!b->kinematic) ++n;
+    return n;
+}
+
 int PhysicsWorld::awakeCount() const {
     int n = 0;
     for (const BodyRec* b : impl_->order)

@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -235,10 +236,23 @@ struct PhysicsWorld::Impl {
         bool trigger;
         ColRec* a;
         ColRec* b;
-        std::vector<ContactPoint> points;  // for a: normals toward a
         btVector3 va, vb;
+        std::array<ContactPoint, 4> points{};  // for a: normals toward a
+        int pointCount = 0;
     };
     std::vector<Begin> begins;
+
+    // One report to one side (world_contacts.cpp). Kept from step to step with what they hold, so
+    // contacts beginning in a frame take no allocation once the lists have grown.
+    enum class Hook { Collision, Trigger };
+    struct Report {
+        Hook hook = Hook::Collision;
+        Ref<Collider> self;
+        Ref<Collider> other;
+        Collision collision;  // for Hook::Collision
+    };
+    std::vector<Report> reports;
+    std::vector<Ref<Component>> receivers;
 
     Impl() { bt->world.setGravity(gravity); }
 
