@@ -216,11 +216,13 @@ TEST_F(DrivingOnScene, TheKeyboardDrivesAndSteersTheTruckInTheLevel) {
 
     // Steering right while driving turns it clockwise seen from above.
     const float yaw = truck.eulerAngles().y;
+    // Half a second, so the truck is still short of the trailer it would hitch.
     In().SetKey(eng::Key::RightArrow, true);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 30; ++i)
         Frame();
     float turned = truck.eulerAngles().y - yaw;
     if (turned < -180) turned += 360;
+    ASSERT_TRUE(truck.gameObject().activeSelf()) << "still driving, short of the trailer to hitch";
     EXPECT_GT(turned, 2.0f);
 
     // Letting go of every key is neutral.
