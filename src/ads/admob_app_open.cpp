@@ -2,6 +2,7 @@
 // return to the foreground, as long as it is younger than TIMEOUT.
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 #include "platform/engine/engine.h"
 #include "services/analytics_events.h"
 #include "services/firebase_analytics_handler.h"
@@ -58,6 +59,9 @@ void AdmobManager::ShowAppOpenAdIfAvailable() {
     if (lowRam) return PrintStatus(kLowRam, false);
     if (!CanShowAppOpen) return PrintStatus("CanShowAppOpen =false", false);
     if (AnyFullScreenAdShowing()) return PrintStatus("AnyFullScreenAdShowing == true", false);
+    // The held ad waits for the next return to the foreground.
+    if (core::FullScreenFlow::UnderWay())
+        return PrintStatus("A countdown or loading overlay is under way: no app open ad now.", false);
     const DateTime::TimePoint now = DateTime::Now();
     if (now > _expireTime) {
         DestroyAppOpenAd();
