@@ -40,11 +40,15 @@ void AdmobManager::LoadAppOpenAd() {
 
 void AdmobManager::OnAppOpenLoaded(std::unique_ptr<ads::AppOpenAd> ad,
                                    const std::optional<ads::LoadAdError>& error) {
-    if (error)
-        return PrintStatus("App open ad failed to load an ad with error : " + error->ToString(), false);
-    if (!ad)
-        return PrintStatus("Unexpected error: App open ad load event fired with  null ad and null error.",
-                           false);
+    if (error) {
+        PrintStatus("App open ad failed to load an ad with error : " + error->ToString(), false);
+        return RetryLater(kAppOpenKind, 0);
+    }
+    if (!ad) {
+        PrintStatus("Unexpected error: App open ad load event fired with  null ad and null error.", false);
+        return RetryLater(kAppOpenKind, 0);
+    }
+    LoadWorked(kAppOpenKind, 0);
     // An answer to a load that was out before the ad on screen went up: the one on screen stays.
     if (isShowingAppopen) return ad->Destroy();
     PrintStatus("App open ad loaded ", false);
