@@ -175,7 +175,8 @@ std::string MendBytes(const std::string& in, Mends& mends) {
 // With text mended somewhere, an entry holding U+FFFD or a control character is one of them.
 bool MendedHere(std::string_view text) {
     return text.find(kReplacement) != std::string_view::npos ||
-           std::any_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+           std::any_of(text.begin(), text.end(),
+                       [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
 }
 
 // One entry's typed value ({"int": 3}: type "int", value 3); empty with `why` when it does not read.
@@ -396,7 +397,8 @@ PrefsFileRead ReadPrefsText(const std::string& bytes) {
         r.values.emplace(key, std::move(*v));
     }
     // Mended bytes outside any entry (in "format", say) still make the file differ from what it read as.
-    if (mends.Total() > 0 && r.dropped.empty() && r.mended.empty()) r.mended.push_back("the file's own fields");
+    if (mends.Total() > 0 && r.dropped.empty() && r.mended.empty())
+        r.mended.push_back("the file's own fields");
     r.outcome = r.dropped.empty() && r.mended.empty() ? PrefsFileRead::Outcome::Whole
                                                       : PrefsFileRead::Outcome::SomeDropped;
     return r;
@@ -425,7 +427,9 @@ namespace {
 constexpr size_t kEntryFrame = 32;
 
 size_t EntryBytes(const std::string& key, const PrefValue& value) {
-    const auto dumped = [](const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace).size(); };
+    const auto dumped = [](const json& j) {
+        return j.dump(-1, ' ', false, json::error_handler_t::replace).size();
+    };
     size_t bytes = dumped(key) + kEntryFrame;
     if (const int* i = std::get_if<int>(&value)) return bytes + std::to_string(*i).size();
     if (const float* f = std::get_if<float>(&value)) return bytes + dumped(EncodeFloat(*f));
@@ -497,8 +501,8 @@ void PrefsStore::Load() {
     if (someKept) {
         what = "prefs: " + file_.string() + ":";
         if (read.recovered)
-            what += " not as the game writes it (" + Diagnostics::Bounded(read.problem) + "), read entry by entry" +
-                    (dropped.empty() && mended.empty() ? "" : ";");
+            what += " not as the game writes it (" + Diagnostics::Bounded(read.problem) +
+                    "), read entry by entry" + (dropped.empty() && mended.empty() ? "" : ";");
         if (!dropped.empty())
             what += " dropped " + std::to_string(dropped.size()) +
                     (dropped.size() == 1 ? " entry that does" : " entries that do") + " not read (" +
@@ -565,8 +569,8 @@ void PrefsStore::Set(const std::string& key, Value v) {
     const size_t before = it == values_.end() ? 0 : EntryBytes(key, it->second);
     const size_t after = fileBytes_ - before + EntryBytes(key, v);
     if (after > kMaxFileBytes) {
-        Diagnostics::Get().Error("prefs: refused to store " + Diagnostics::Quote(key) + ": the file would be " +
-                                 std::to_string(after) + " bytes, more than the " +
+        Diagnostics::Get().Error("prefs: refused to store " + Diagnostics::Quote(key) +
+                                 ": the file would be " + std::to_string(after) + " bytes, more than the " +
                                  std::to_string(kMaxFileBytes) + " it may hold; " +
                                  (it == values_.end() ? "it stays unset" : "it keeps its stored value"));
         return;
