@@ -14,6 +14,14 @@ from scene_json import comp, instance, load_design, mesh, obj, ref, trucks, writ
 W = "prefabs/world/"
 LIFT_DECK = 24     # metres of lift deck on the 3D physics: a truck and the longest trailer
 MOUND_RADIUS = 14  # metres over which the ground falls away from where a lift stops
+# Seconds a lift takes for its 12 m, easing in and out: the tyres hold a braked truck on the deck
+# (about 4.5 m/s2 at most; in 2 s it would be 18 m/s2, more than any tyre grips).
+LIFT_SECONDS = 4
+# Every level starts on the level: the road keeps the first point's height for START_FLAT metres
+# and the truck stands START_AT metres along it, all its wheels on that stretch, so it waits at
+# rest where it was put (the first segment climbs to its next point over the rest of its length).
+START_FLAT = 20
+START_AT = 5
 
 # --- materials ------------------------------------------------------------------------------------
 
@@ -35,6 +43,21 @@ MATERIALS = [
                                                 "#8B5A2B"])]
 
 
+# How each material's surface is shaded (see eng::SurfaceNames); the rest are plain colour.
+SURFACES = {
+    "asphalt": "asphalt", "road_line": "asphalt", "barrel": "metal", "crate": "wood", "rock_dark": "gravel",
+    "stripes": "stripes", "trailer": "metal", "crane": "stripes", "wood": "wood", "lift": "metal",
+    "hazard": "stripes", "concrete": "gravel", "water": "water", "finish": "checker", "ground": "grass",
+    "effect": "glow", "metal": "metal", "grass": "grass", "gravel": "gravel",
+    **{f"trailer_{k}": "metal" for k in range(6)},
+}
+
+
+def material(name, colour, surface=None):
+    surface = surface or SURFACES.get(name)
+    return comp("MaterialDefinition", {"name": name, "color": colour, **({"surface": surface} if surface else {})})
+
+
 def materials():
     out = list(MATERIALS)
     for t in trucks():
@@ -42,7 +65,7 @@ def materials():
         key = t["name"].lower()
         out += [(f"truck_{key}", look["paint"]), (f"truck_{key}_trim", look["trim"]),
                 (f"truck_{key}_body", look["bodyColour"])]
-    return [comp("MaterialDefinition", {"name": n, "color": c}) for n, c in out]
+    return [material(n, c) for n, c in out]
 
 
 # --- prefabs of the repeated pieces --------------------------------------------------------------
@@ -92,12 +115,13 @@ def world_prefabs():
             comps=[comp("BoxCollider", {"isTrigger": True, "size": [8, 4, 4]})]),
         part("LandingLegs", "box", [2.2, 1.2, 0.3], "metal", pos=(0, 0.6, 2))])
     # The deck is solid and kinematic: what stands on it rides along and up. It holds a truck and
-    # the longest trailer; the zone sits on its far end, so a truck is all aboard when it starts.
+    # the longest trailer; the zone sits 5 m short of its far end, so a truck is all aboard when it
+    # starts and has room to stop on the deck as it eases away.
     n = LIFT_DECK
     lift = [comp("Rigidbody", {"isKinematic": True, "useGravity": False}),
-            comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2], "center": [0, 1, n / 2 - 1.5]}),
+            comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2], "center": [0, 1, n / 2 - 5]}),
             mesh("box", [9, 0.4, n], "lift"),
-            comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": 2}, enabled=False)]
+            comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": LIFT_SECONDS}, enabled=False)]
     lift_kids = [part("EdgeL", "box", [0.3, 0.5, n], "stripes", pos=(-4.5, 0.3, 0)),
                  part("EdgeR", "box", [0.3, 0.5, n], "stripes", pos=(4.5, 0.3, 0)),
                  obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, n], "center": [0, -0.15, 0]})])]
@@ -248,9 +272,15 @@ def truck_model(t, wheels=True):
     if look["lights"] == "round":
         kids += [part(f"Headlight{s}", "cylinder", [0.35, 0.1, 0.35], "headlight", pos=(x * width * 0.35, light_y, light_z),
                       rot=(90, 0, 0)) for s, x in (("L", -1), ("R", 1))]
+        lamp_y, lamp_z, lamp_x = light_y, light_z, width * 0.35
     else:
-        kids.append(part("LightBar", "box", [width * 0.8, 0.18, 0.08], "headlight", pos=(0, frame_y + 2.7 if look["cab"] == "cabover"
-                                                                                          else light_y, light_z - (0.5 if look["cab"] == "cabover" else 0))))
+        bar_y = frame_y + 2.7 if look["cab"] == "cabover" else light_y
+        bar_z = light_z - (0.5 if look["cab"] == "cabover" else 0)
+        kids.append(part("LightBar", "box", [width * 0.8, 0.18, 0.08], "headlight", pos=(0, bar_y, bar_z)))
+        lamp_y, lamp_z, lamp_x = bar_y, bar_z, width * 0.3
+    # What lights the road at night: a lamp in front of each headlight, dipped a little.
+    kids += [obj(f"Lamp{s}", pos=(x * lamp_x, lamp_y, lamp_z + 0.1), rot=(11, 0, 0), comps=[comp("Light", {"spotAngle": 83})])
+             for s, x in (("L", -1), ("R", 1))]
     kids += [part(f"Taillight{s}", "box", [0.3, 0.2, 0.06], "taillight", pos=(x * width * 0.4, r + 0.3, -front - 0.02))
              for s, x in (("L", -1), ("R", 1))]
     stacks = [1] if look["exhaust"] == "single" else [-1, 1]
@@ -510,11 +540,12 @@ class Route:
 
     def height(self, s):
         cs, hs = self.ctrl_s, [c[2] for c in self.ctrl]
-        if s <= cs[0]:
+        if s <= cs[0] + START_FLAT:
             return hs[0]
         for i in range(len(cs) - 1):
             if s <= cs[i + 1]:
-                u = (s - cs[i]) / max(cs[i + 1] - cs[i], 1e-6)
+                lo = cs[i] + START_FLAT if i == 0 else cs[i]
+                u = (s - lo) / max(cs[i + 1] - lo, 1e-6)
                 return hs[i] + (hs[i + 1] - hs[i]) * u
         return hs[-1]
 
@@ -695,7 +726,10 @@ class LevelBuilder:
         self.build_terrain()
         children = [self.terrain()]
         children.append(self.road())
-        (x0, y0, z0), yaw0 = r.at(0)
+        if r.ctrl_s[1] < START_FLAT + 10:
+            raise SystemExit(f"levels.jsonc: level {self.n}: the first corner is {r.ctrl_s[1]:.0f} m along the "
+                             f"road; the start needs {START_FLAT + 10} m of road before it")
+        (x0, y0, z0), yaw0 = r.at(START_AT)
         children.append(obj("StartPoint", oid="start", pos=(x0, y0 + 0.5, z0), rot=(0, yaw0, 0)))
 
         # Checkpoints at the design's inner corners, the guide arrows half-way to each, above the roof
@@ -822,7 +856,7 @@ class LevelBuilder:
         if "lift" in d:
             (lx, ly, lz), yaw, s = self.place(d["lift"])
             self.check_level(s, "lift", behind=LIFT_DECK / 2, ahead=12 + LIFT_DECK / 2 + 8 + MOUND_RADIUS)
-            # The platform carries the truck 12 m along the road and 1.5 m up over 2 s; the motion
+            # The platform carries the truck 12 m along the road and 1.5 m up over LIFT_SECONDS; the motion
             # moves the local position in the level's frame, so the offset follows the road's heading.
             fx, fz = forward_of(yaw)
             out.append(instance(W + "lift.json", pos=(lx, ly + 0.2, lz), rot=(0, yaw, 0), overrides=[

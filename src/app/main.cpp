@@ -6,12 +6,12 @@
 #include <functional>
 #include <iostream>
 
-#include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/runtime.h"
-#include "app/script_runner.h"
 #include "app/session_options.h"
 #include "app/window.h"
+#include "harness/autoplay.h"
+#include "harness/script_runner.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/device/diagnostics.h"
 #include "platform/device/log.h"

@@ -15,11 +15,12 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/admob_manager.h"
-#include "app/autoplay.h"
-#include "app/game_screen.h"
-#include "app/script_runner.h"
+#include "app/draw_list_extraction.h"
 #include "app/window.h"
 #include "core/keys.h"
+#include "frontend/game_screen.h"
+#include "harness/autoplay.h"
+#include "harness/script_runner.h"
 #include "menu/main_menu.h"
 #include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
@@ -349,7 +350,7 @@ TEST(WindowNotice, IsDrawnOverEverythingAtTheTop) {
     eng::ManualClock clock;
     eng::Engine engine(clock);
     engine.CreateScene("Empty");
-    app::GameScreen screen;
+    app::GameScreen screen(app::MakeWorldSource());
     screen.Draw(*painter, engine);
     const eng::Color before = painter->ReadPixel(320, 3);
     screen.SetNotice("Progress cannot be saved: disk full");

@@ -30,6 +30,14 @@ void VehicleWheel::OnEnable() {
     wheelCount_ = 0;  // the set of wheels on the body may have changed
 }
 
+Vector3 VehicleWheel::DrawPosition() const {
+    const Transform* parent = transform().parent();
+    const Vector3 up = parent ? parent->up() : Vector3::up();
+    const float travel = std::max(suspensionTravel, 0.0f);
+    const float hang = grounded_ ? travel - std::clamp(compression_, 0.0f, travel) : travel;
+    return transform().position() - up * hang;
+}
+
 void VehicleWheel::FixedUpdate() {
     Rigidbody* body = GetComponentInParent<Rigidbody>();
     PhysicsWorld* world = PhysicsWorld::Current();

@@ -44,6 +44,10 @@ class VehicleWheel : public Component {
     float forwardSpeed() const { return forwardSpeed_; }  // metres per second at the contact
     float sideSlip() const { return sideSpeed_; }         // metres per second across the tyre
     float spinAngle() const { return spin_; }             // degrees
+    // Where the wheel is drawn: the object sits at the top of the suspension's travel, the wheel
+    // hangs below it along the body's up by what the spring has not taken up (all of the travel
+    // in the air). Turned with the steering and the spin, as the object is.
+    Vector3 DrawPosition() const;
 
     void Start() override;
     void OnEnable() override;
