@@ -239,6 +239,7 @@ struct PhysicsWorld::Impl {
 
     // 2.-4. code moves and kinematic goals, forces, poses back to the transforms (world_sync.cpp).
     bool UnderBody(const Transform& t) const;
+    void CarryUnder(const BodyRec& moved, const btTransform& delta);
     void SyncPoses(float dt);
     void ApplyForces();
     void WriteBack(float dt);

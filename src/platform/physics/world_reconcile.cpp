@@ -311,8 +311,15 @@ void PhysicsWorld::Impl::ReconcileFields(BodyRec& b) {
     b.body->setDamping(0, 0);
     int group = kinematic ? kKinematic : kDynamic;
     bt->world.addRigidBody(b.body.get(), group, MaskOf(group));
-    b.body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
-    b.body->activate(true);
+    if (!wasInWorld && !kinematic && rb.startAsleep) {
+        // Asleep until an awake body touches it: gravity moves nothing that sleeps.
+        b.body->setLinearVelocity({0, 0, 0});
+        b.body->setAngularVelocity({0, 0, 0});
+        b.body->forceActivationState(ISLAND_SLEEPING);
+    } else {
+        b.body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+        b.body->activate(true);
+    }
     b.inWorld = true;
     for (ColRec* r : b.riders)
         AddOwnObject(*r, kinematic ? kTriggerStill : kTriggerMoving);

@@ -14,6 +14,29 @@ bool PhysicsWorld::Impl::UnderBody(const Transform& t) const {
     return false;
 }
 
+void PhysicsWorld::Impl::CarryUnder(const BodyRec& moved, const btTransform& delta) {
+    // Code placed a body: the bodies under its object (a hitched trailer) go with it, keeping
+    // where they stand against it and their motion turned with it, rather than being yanked
+    // across the gap by their joint.
+    const Transform& top = moved.rb->transform();
+    for (BodyRec* d : order) {
+        if (d == &moved || !d->body || d->kinematic) continue;
+        const Transform& t = d->rb->transform();
+        bool under = false;
+        for (const Transform* p = t.parent(); p && !under; p = p->parent())
+            under = p == &top;
+        if (!under || t.version() != d->ownVersion) continue;  // placed by code itself
+        btTransform pose = delta * d->body->getWorldTransform();
+        d->body->setWorldTransform(pose);
+        d->body->setInterpolationWorldTransform(pose);
+        d->body->setLinearVelocity(delta.getBasis() * d->body->getLinearVelocity());
+        d->body->setAngularVelocity(delta.getBasis() * d->body->getAngularVelocity());
+        d->body->activate(true);
+        bt->world.updateSingleAabb(d->body.get());
+        d->synced = pose;
+    }
+}
+
 void PhysicsWorld::Impl::SyncPoses(float dt) {
     bool kinematicMoved = false;
     for (BodyRec* b : order) {
@@ -29,6 +52,7 @@ void PhysicsWorld::Impl::SyncPoses(float dt) {
             float move = (target.getOrigin() - now.getOrigin()).length();
             btQuaternion dq = target.getRotation() * now.getRotation().inverse();
             float turn = std::fabs(dq.getAngleShortestPath());
+            if (move > 0 || turn > 0) kinematicMoved = true;
             b->body->setWorldTransform(target);
             if (move > kKinematicJump || turn > kKinematicTurnJump)
                 b->body->setInterpolationWorldTransform(target);
@@ -47,6 +71,7 @@ void PhysicsWorld::Impl::SyncPoses(float dt) {
         if (!ownMove && UnderBody(t)) continue;
         btTransform pose = Pose(pos, rot);
         pose.setOrigin(pose.getOrigin() + pose.getBasis() * ToBt(b->com));
+        CarryUnder(*b, pose * b->body->getWorldTransform().inverse());
         b->body->setWorldTransform(pose);
         b->body->setInterpolationWorldTransform(pose);
         b->body->activate(true);
