@@ -93,7 +93,7 @@ def gameplay_scene(design):
         panel("Failed_Panel", "failed", "Level Failed", [
             button("Home", -200, -170, 240, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
             button("Restart", 200, -170, 240, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
-        ]),
+        ], extra=[label("Reason", 0, 30, 720, 150, "", oid="fail_reason", size=36)]),
         panel("Pause_Panel", "pause", "Paused", [
             button("Home", -260, -170, 220, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
             button("Restart", 0, -170, 220, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
@@ -147,7 +147,8 @@ def gameplay_scene(design):
             "Hornbtn1AD": ref("horn1ad"), "Hornbtn2AD": ref("horn2ad"), "Hornbtn3AD": ref("horn3ad"),
             "Nxt_Btn": ref("next"), "LoadingADS": ref("loading_ads"),
             "Total_Points": [d["points"] for d in design],
-            "points_text": ref("points"), "Total_Points_text": ref("total_points")}, cid="gpm")]),
+            "points_text": ref("points"), "Total_Points_text": ref("total_points"),
+            "Failed_Reason_Text": ref("fail_reason")}, cid="gpm")]),
         obj("Templates", active=False, children=[
             obj("HitEffect", oid="hit_effect", comps=[mesh("sphere", [1.5, 1.5, 1.5], "effect"),
                                                       comp("RotateGameObject", {"rotateY": True, "rotateSpeed": 12}),
