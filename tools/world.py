@@ -169,7 +169,7 @@ def world_prefabs():
     p["cactus"] = obj("Cactus", children=[
         part("Stem", "capsule", [0.6, 3.2, 0.6], "cactus", pos=(0, 1.6, 0)),
         part("Arm", "capsule", [0.4, 1.4, 0.4], "cactus", pos=(0.6, 2, 0), rot=(0, 0, -40))])
-    p["boulder"] = obj("Boulder", comps=[mesh("sphere", [2.2, 1.4, 1.8], "stone")])
+    p["boulder"] = obj("Boulder", children=[part("Stone", "sphere", [2.2, 1.4, 1.8], "stone", pos=(0, 0.45, 0))])
     p["hay_bale"] = obj("HayBale", children=[part("Bale", "cylinder", [1.4, 1.2, 1.4], "hay", pos=(0, 0.7, 0),
                                                   rot=(0, 0, 90))])
     # Water beside the road: a sea, a reservoir, a frozen lake (with the "ice" material).
@@ -656,8 +656,10 @@ def level_design():
 EDGES = {"town": "kerb", "port": "kerb", "quarry": "shoulder", "desert": "shoulder", "coast": "shoulder",
          "mountain": "shoulder"}
 KERB_HEIGHT = 0.15
-GROUND_GAP = 0.06    # the terrain lies this far under the road's surface, so the two never fight
+GROUND_GAP = 0.08    # the terrain lies this far under the road's surface, so the two never fight
 FLAT_BEYOND = 6.0    # metres of level ground beyond the road's edge before the hills take over
+DECK_DEPTH = 0.9     # the bridge deck's depth under its surface (as the game builds it)
+RUN_OUT = 8.0        # metres of road on past the start and the finish
 WATER_BELOW = 1.2    # a lake or river lies at least this far under every point of the road it nears
 
 
@@ -717,10 +719,15 @@ class LevelBuilder:
         if self.edge == "kerb" and abs(side) > self.half:
             y += 0  # the kerb's pavement stands on the same ground; its face covers the step
         for a, b in self.bridges:
-            # The ground falls away under the bridge over 8 m at each end.
-            fall = min(s - a, b - s) / 8
+            # The ground falls away under the bridge over 6 m, from a grid cell in from each end.
+            fall = (min(s - a, b - s) - 4) / 6
             if fall > 0:
                 y -= self.d.get("terrain", {}).get("bridgeDrop", 5) * min(1.0, fall)
+        if s <= 0 or s >= r.length:
+            # Beyond the start and the finish the road runs on for RUN_OUT: level ground beside it.
+            past = math.sqrt(max(dist * dist - side * side, 0.0))
+            if past <= RUN_OUT + 4:
+                dist = abs(side)
         near = edge + FLAT_BEYOND
         far = near + self.d.get("terrain", {}).get("blend", 28)
         u = 0 if dist <= near else 1 if dist >= far else (dist - near) / (far - near)
@@ -816,7 +823,7 @@ class LevelBuilder:
         that same surface."""
         r = self.route
         fields = {"points": [r3((q[0], y, q[1])) for q, y in zip(r.xz, r.ys)],
-                  "width": self.width, "shoulder": self.shoulder,
+                  "width": self.width, "shoulder": self.shoulder, "runOut": RUN_OUT,
                   "kerbHeight": KERB_HEIGHT if self.edge == "kerb" else 0.0,
                   "roadMaterial": self.d.get("roadMaterial", "asphalt"), "lineMaterial": "road_line",
                   "edgeMaterial": {"kerb": "concrete", "shoulder": "gravel"}.get(self.edge, self.d.get("ground", "grass")),
@@ -864,7 +871,7 @@ class LevelBuilder:
         props = []
         for k, (kind, seg, frac, side) in enumerate(d["props"]):
             (x, _, z), yaw, _s = self.place((seg, frac), side * self.half)
-            y = self.ground(x, z)
+            y = self.stand(x, z, yaw, kind)
             if kind == "barrel":
                 props.append(instance(W + "barrel.json", name=f"Barrel_{k}", pos=(x, y + 0.6, z)))
             elif kind == "crate":
@@ -885,7 +892,7 @@ class LevelBuilder:
         rocks = []
         for k, (seg, frac, side) in enumerate(d["rocks"]):
             (x, _, z), yaw, _s = self.place((seg, frac), side * self.half)
-            rocks.append(instance(W + "rock.json", name=f"Rock_{k}", pos=(x, self.ground(x, z) + 1.1, z),
+            rocks.append(instance(W + "rock.json", name=f"Rock_{k}", pos=(x, self.stand(x, z, yaw, "rock") + 1.1, z),
                                   rot=(0, yaw + 25 * k, 0)))
         children.append(obj("Obstacles", children=rocks))
 
@@ -1033,8 +1040,8 @@ class LevelBuilder:
         d, r = self.d, self.route
         plan = []
 
-        def put(kind, x, z, yaw, overrides=None, pitch=0.0):
-            plan.append((kind, x, z, yaw, overrides, pitch))
+        def put(kind, x, z, yaw, overrides=None, pitch=0.0, length=1.0):
+            plan.append((kind, x, z, yaw, overrides, pitch, length))
 
         # Which drawn part a scenery entry's "material" paints.
         painted = {"house": "Walls", "container": "Box", "lake": None}
@@ -1053,14 +1060,42 @@ class LevelBuilder:
                 step = e.get("every", 8)
                 sides = [e["side"]] if e.get("both") is None else [e["side"], -e["side"]]
                 s = s0
-                while s <= s1 + 1e-6:
-                    for side in sides:
-                        off = math.copysign(self.half + abs(side), side)
-                        (x, y, z), yaw = r.beside(s, off)
-                        # Rails and fences follow the road's slope, so both posts stand on the ground.
-                        pitch = -math.degrees(math.atan(r.slope(s))) if kind in ("fence", "guard_rail") else 0.0
-                        put(kind, x, z, yaw + (180 if side < 0 and kind == "street_light" else 0), over, pitch)
-                    s += step
+                sections = kind in ("fence", "guard_rail")
+                for side in sides:
+                    off = math.copysign(self.half + abs(side), side)
+                    s = s0
+                    while s <= s1 + 1e-6:
+                        if not sections:
+                            # A bridge's parapets do the rails' work; nothing of a row stands over its hollow.
+                            if not any(a - 6 < s < b + 6 for a, b in self.bridges):
+                                (x, y, z), yaw = r.beside(s, off)
+                                put(kind, x, z, yaw + (180 if side < 0 and kind == "street_light" else 0), over)
+                            s += step
+                            continue
+                        # An 8 m section spans the chord between its two posts, both on the row's
+                        # line beside the road, so on a bend neither end reaches toward the road.
+                        (ax, _, az), _ = r.beside(s, off)
+                        e_s = s
+                        while e_s < r.length:
+                            e_s += 0.25
+                            (bx, _, bz), _ = r.beside(e_s, off)
+                            if math.hypot(bx - ax, bz - az) >= step:
+                                break
+                        if e_s > s1 + step / 2 or any(a - 6 < e_s and s < b + 6 for a, b in self.bridges):
+                            s = e_s
+                            continue
+                        x, z = (ax + bx) / 2, (az + bz) / 2
+                        # On the outside of a bend the chord's middle would cut toward the road:
+                        # the section moves out until its middle touches the row's line.
+                        _ms, mside, _md = self.index.project(x, z)
+                        if abs(mside) < abs(off):
+                            (mx, _, mz), _ = r.beside(_ms, off)
+                            x, z = mx, mz
+                        chord = math.hypot(bx - ax, bz - az)
+                        rise = self.ground(bx, bz) - self.ground(ax, az)
+                        put(kind, x, z, heading((ax, az), (bx, bz)), over, -math.degrees(math.atan2(rise, chord)),
+                            min(1.0, chord / 8.1))
+                        s = e_s
             elif "at" in e:
                 (x, y, z), yaw, _s = self.place(e["at"][:2], math.copysign(self.half + abs(e["at"][2]), e["at"][2]))
                 put(kind, x, z, yaw + e.get("turn", 0), over)
@@ -1079,13 +1114,13 @@ class LevelBuilder:
                     put(kind, x, z, rng.uniform(0, 360), over)
                     placed += 1
         # Lakes first: each lies under every point of the road it comes near.
-        for kind, x, z, yaw, over, pitch in plan:
+        for kind, x, z, yaw, over, pitch, _ in plan:
             if kind == "lake":
                 self.add_water(x, z, *self.LAKE_HALF, yaw=yaw)
-        for kind, x, z, yaw, over, pitch in plan:
+        for kind, x, z, yaw, over, pitch, _ in plan:
             if kind in self.PADDED:
                 hx, hz = self.PADDED[kind]
-                self.shape_ground(x, z, hx + 0.5, hz + 0.5, yaw, self.ground(x, z), shore=5)
+                self.shape_ground(x, z, hx + 3, hz + 3, yaw, self.ground(x, z), shore=5)
         return plan
 
     def add_water(self, x, z, hx, hz, yaw=0.0, depth=1.5, shore=8.0):
@@ -1120,17 +1155,41 @@ class LevelBuilder:
                 return level
         raise SystemExit(f"levels.jsonc: level {self.n}: no water at {x:.1f}, {z:.1f}")
 
+    # Half sizes of what a piece stands on (its base, or half a round piece's), metres.
+    BASES = {"house": (4.0, 3.0), "container": (1.25, 3.0), "crane": (0.5, 0.5), "dam_wall": (35, 3),
+             "log_pile": (1.2, 2.5), "hay_bale": (0.35, 0.6), "boulder": (0.3, 0.25), "windmill": (0.3, 0.3),
+             "street_light": (0.11, 0.11), "barrel": (0.4, 0.4), "crate": (0.8, 0.8), "cone": (0.4, 0.4),
+             "rock": (1.2, 1.2)}
+
+    def stand(self, x, z, yaw, kind):
+        """The height a piece stands at: the lowest ground under its base, so no corner of it
+        floats (on a slope its upper side sits a little into the ground)."""
+        hx, hz = self.BASES.get(kind, (0.25, 0.25))
+        rx, rz = right_of(yaw)
+        fx, fz = forward_of(yaw)
+        return min(self.floor(x + rx * u * hx + fx * w * hz, z + rz * u * hx + fz * w * hz)
+                   for u in (-1, 0, 1) for w in (-1, 0, 1))
+
+    def floor(self, x, z):
+        """What stands under (x, z): the road's surface (its kerb's top) over the road, else the ground."""
+        r = self.route
+        s, side, dist = self.index.project(x, z)
+        if dist <= self.half + self.shoulder and 0 < s < r.length and not self.on_bridge(s):
+            return r.surface(s, side) + (KERB_HEIGHT if self.edge == "kerb" and abs(side) > self.half else 0)
+        return self.ground(x, z)
+
     def scenery(self, plan):
         r = self.route
         items = []
         count = {}
-        for kind, x, z, yaw, over, pitch in plan:
+        for kind, x, z, yaw, over, pitch, length in plan:
             count[kind] = count.get(kind, 0) + 1
-            y = self.ground(x, z)
+            y = self.ground(x, z) if kind in ("fence", "guard_rail") else self.stand(x, z, yaw, kind)
             if kind == "lake":
                 y = self.water_of(x, z)
             items.append(instance(W + kind + ".json", name=f"{kind}_{count[kind]}", pos=(x, y, z),
-                                  rot=(pitch, yaw, 0), overrides=over))
+                                  rot=(pitch, yaw, 0), overrides=over,
+                                  scale=(1, 1, round(length, 3)) if length < 0.999 else None))
         for a, b in self.bridges:
             # Piers under the deck; the deck's parapets are part of the road.
             s = a + 4
@@ -1138,8 +1197,15 @@ class LevelBuilder:
                 for side in (-1, 1):
                     (x, y, z), yaw = r.beside(s, side * (self.half - 1))
                     count["pillar"] = count.get("pillar", 0) + 1
-                    items.append(instance(W + "pillar.json", name=f"pillar_{count['pillar']}",
-                                          pos=(x, r.surface(s, side * (self.half - 1)) - 0.6, z), rot=(0, yaw, 0)))
+                    # From under the deck down into the ground, half a metre deep.
+                    top = r.surface(s, side * (self.half - 1)) - DECK_DEPTH
+                    height = round(top - self.ground(x, z) + 0.5, 2)
+                    if height < 2:
+                        continue
+                    items.append(instance(W + "pillar.json", name=f"pillar_{count['pillar']}", pos=(x, top, z),
+                                          rot=(0, yaw, 0), overrides=[
+                        {"path": "Pier", "position": [0, -height / 2, 0],
+                         "fields": {"MeshRenderer": {"size": [1.2, height, 1.2]}}}]))
                 s += 12
         return obj("Scenery", children=items)
 

@@ -72,10 +72,25 @@ Vector3 Flat(Vector3 v) {
 
 }  // namespace
 
-Geometry Build(const Shape& shape, const Materials& materials) {
+Geometry Build(const Shape& given, const Materials& materials) {
     Geometry g;
+    if (given.points.size() < 2) return g;
+    // The run-outs: the road goes on straight and level past the start and the finish, so the
+    // truck never stands at the end of the surface. Distances then count from the run-out's start.
+    Shape shape = given;
+    if (given.runOut > 0) {
+        const auto& p = given.points;
+        const Vector3 back = Flat(p[0] - p[1]), on = Flat(p[p.size() - 1] - p[p.size() - 2]);
+        shape.points.insert(shape.points.begin(), p.front() + back * given.runOut);
+        shape.points.push_back(p.back() + on * given.runOut);
+        if (!shape.banks.empty()) {
+            shape.banks.insert(shape.banks.begin(), 0.0f);
+            shape.banks.resize(shape.points.size(), 0.0f);
+        }
+        for (float& b : shape.bridges)
+            b += given.runOut;
+    }
     const size_t n = shape.points.size();
-    if (n < 2) return g;
     const float half = shape.width / 2;
 
     // Distances along the road in the ground plane, and each point's heading.

@@ -26,6 +26,7 @@ struct Shape {
     float shoulder = 1;                // the kerb's pavement, the shoulder or the verge, each side
     float kerbHeight = 0;              // > 0: a raised kerb at each edge of the carriageway
     std::vector<float> bridges;        // pairs of distances along the road: [from, to] of each bridge
+    float runOut = 0;                  // metres of level road added straight on at both ends
 };
 
 // What each part of the surface is drawn in.

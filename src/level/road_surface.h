@@ -10,6 +10,7 @@
 //   width         the carriageway, edge to edge; shoulder: the pavement, shoulder or verge
 //   kerbHeight    > 0: a raised kerb along both edges of the carriageway
 //   bridges       pairs of distances along the road, [from, to] of each bridge
+//   runOut        metres of level road added straight on before the start and after the finish
 //   roadMaterial, lineMaterial, edgeMaterial, bridgeMaterial   what each part is drawn in
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class RoadSurface : public eng::Component {
     float shoulder = 1;
     float kerbHeight = 0;
     std::vector<float> bridges;
+    float runOut = 0;
     std::string roadMaterial = "asphalt", lineMaterial = "road_line", edgeMaterial = "grass",
                 bridgeMaterial = "concrete";
 
@@ -39,6 +41,7 @@ class RoadSurface : public eng::Component {
 
   private:
     road::Geometry geometry_;
+    std::vector<eng::Ref<eng::GameObject>> pieces_;
     bool built_ = false;
     unsigned version_ = 0;
 };

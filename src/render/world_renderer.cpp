@@ -14,6 +14,7 @@
 #include "platform/media/material.h"
 #include "platform/media/renderer.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/media/mesh_filter.h"
 #include "platform/physics/terrain_collider.h"
 #include "platform/sky/sky_time_of_day.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -251,12 +252,15 @@ void WorldRenderer::AddRenderer(const eng::MeshRenderer& renderer) {
     const Mat4 fit = Mat4::Scale(
         {ref.x != 0 ? size.x / ref.x : 0, ref.y != 0 ? size.y / ref.y : 0, ref.z != 0 ? size.z / ref.z : 0});
     const Mat4 placed = world * fit;
-    if (const auto* field =
-            renderer.mesh == "terrain" ? renderer.GetComponent<eng::TerrainCollider>() : nullptr) {
-        // Ground shaped by the height field beside it, in the field's own metres.
+    const auto* field = renderer.mesh == "terrain" ? renderer.GetComponent<eng::TerrainCollider>() : nullptr;
+    const auto* filter = renderer.mesh == "generated" ? renderer.GetComponent<eng::MeshFilter>() : nullptr;
+    if (field || filter) {
+        // Ground shaped by the height field beside it, in the field's own metres; or geometry
+        // the game made, in its object's own metres.
         const eng::Transform& t = renderer.transform();
         TerrainDraw draw;
         draw.field = field;
+        draw.filter = filter;
         const Mat4 m = Mat4::TRS(t.position(), t.rotation(), t.lossyScale());
         std::copy(m.m.begin(), m.m.end(), draw.instance.model);
         const Color c = material.color;
@@ -383,13 +387,26 @@ void WorldRenderer::PrepareTerrains() {
     for (auto& [field, terrain] : terrainMeshes_)
         terrain.used = false;
     for (TerrainDraw& draw : terrains_) {
-        TerrainMesh& terrain = terrainMeshes_[draw.field];
-        const size_t signature = Signature(*draw.field);
+        TerrainMesh& terrain =
+            terrainMeshes_[draw.field ? static_cast<const void*>(draw.field) : static_cast<const void*>(draw.filter)];
+        const size_t signature = draw.field ? Signature(*draw.field) : draw.filter->version() + 1;
         if (!terrain.mesh.vao || terrain.signature != signature) {
             if (terrain.mesh.vao) Release(terrain.mesh);
-            Upload(BuildTerrain(draw.field->size, draw.field->samples(), draw.field->heights,
-                                draw.field->center),
-                   terrain.mesh, instanceVbo_);
+            if (draw.field) {
+                Upload(BuildTerrain(draw.field->size, draw.field->samples(), draw.field->heights,
+                                    draw.field->center),
+                       terrain.mesh, instanceVbo_);
+            } else {
+                MeshData data;
+                const auto& f = *draw.filter;
+                data.vertices.reserve(f.positions.size());
+                for (size_t i = 0; i < f.positions.size(); ++i) {
+                    const Vector3 n = i < f.normals.size() ? f.normals[i] : Vector3::up();
+                    data.vertices.push_back({f.positions[i].x, f.positions[i].y, f.positions[i].z, n.x, n.y, n.z});
+                }
+                data.indices = f.indices;
+                Upload(data, terrain.mesh, instanceVbo_);
+            }
             terrain.signature = signature;
         }
         terrain.used = true;

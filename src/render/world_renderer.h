@@ -20,6 +20,7 @@
 namespace eng {
 class Engine;
 class GameObject;
+class MeshFilter;
 class MeshRenderer;
 class TerrainCollider;
 }  // namespace eng
@@ -92,8 +93,10 @@ class WorldRenderer {
         size_t signature = 0;
         bool used = false;
     };
+    // Generated geometry (a road) goes the same way, keyed by its filter and remade by version.
     struct TerrainDraw {
         const eng::TerrainCollider* field = nullptr;
+        const eng::MeshFilter* filter = nullptr;
         Instance instance{};
         const TerrainMesh* mesh = nullptr;
     };
@@ -116,7 +119,7 @@ class WorldRenderer {
     std::array<Batch, kShapeCount> opaque_{}, blended_{};
     std::vector<const eng::GameObject*> stack_;
     std::vector<Instance> upload_;
-    std::map<const eng::TerrainCollider*, TerrainMesh> terrainMeshes_;
+    std::map<const void*, TerrainMesh> terrainMeshes_;
     std::vector<TerrainDraw> terrains_;
 
     Mat4 view_, projection_, viewProjection_, lightViewProjection_;

@@ -4,6 +4,7 @@
 #include "platform/media/audio.h"
 #include "platform/media/camera.h"
 #include "platform/media/material.h"
+#include "platform/media/mesh_filter.h"
 #include "platform/media/renderer.h"
 
 namespace eng {
@@ -14,6 +15,7 @@ void RegisterMediaTypes() {
     r.Ensure<MaterialDefinition>();
     r.Ensure<Renderer>();
     r.Ensure<MeshRenderer>();
+    r.Ensure<MeshFilter>();
     r.Ensure<Animator>();
     r.Ensure<AudioSource>();
     r.Ensure<Camera>();

@@ -1,5 +1,7 @@
 #include "platform/media/renderer.h"
 
+#include "platform/media/mesh_filter.h"
+
 namespace eng {
 
 const std::shared_ptr<Material>& SharedMaterial::get() const {
@@ -25,6 +27,8 @@ Material& Renderer::material() {
     }
     return *own_;
 }
+
+void MeshFilter::Describe(TypeBuilder<MeshFilter>&) {}
 
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
     DescribeRenderer(t);
