@@ -16,6 +16,9 @@ src = os.path.join(root, "src")
 
 
 def folder_of(path):
+    # The entry point of the executable sits on top of everything, its runtime library included.
+    if path == "app/main.cpp":
+        return "app/main"
     parts = path.split("/")
     if parts[0] == "platform" and len(parts) > 2:
         return "platform/" + parts[1]
@@ -28,10 +31,10 @@ def include_graph():
         rel = os.path.relpath(dirpath, src)
         if rel == ".":
             continue
-        here = folder_of(rel.replace(os.sep, "/") + "/x")
         for name in files:
             if not name.endswith((".h", ".cpp")):
                 continue
+            here = folder_of(rel.replace(os.sep, "/") + "/" + name)
             with open(os.path.join(dirpath, name), encoding="utf-8") as f:
                 for line in f:
                     m = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
@@ -80,7 +83,22 @@ def find_cycle(graph):
     return None
 
 
+# Folders held to a fixed list of what they may use: the renderer is fed a draw list and knows no
+# engine, physics, vehicle or game type, only the math types.
+ONLY = {
+    "render": {"include": {"platform/math"}, "library": {"truck_math"}},
+}
+LIBRARY_OF = {"render": "truck_render"}
+
 failed = False
+for what, graph in (("include", include_graph()), ("library", library_graph())):
+    for folder, allowed in ONLY.items():
+        node = folder if what == "include" else LIBRARY_OF[folder]
+        for used, why in sorted(graph.get(node, {}).items()):
+            if used not in allowed[what]:
+                failed = True
+                print(f"{folder} may use only {', '.join(sorted(allowed[what]))}: {why}")
+
 for what, graph in (("include", include_graph()), ("library", library_graph())):
     cycle = find_cycle(graph)
     if cycle:

@@ -260,7 +260,8 @@ def garage():
     colours = [("garage_concrete", "#8A8D91"), ("garage_wall", "#C9CCD1"), ("turntable_metal", "#6C7A89"),
                ("garage_stripes", "#E5B80B")]
     # The world's materials too: the trucks on the turntable are the levels' models.
-    materials = [comp("MaterialDefinition", {"name": n, "color": c}) for n, c in colours] + world.materials()
+    surfaces = {"garage_concrete": "gravel", "turntable_metal": "metal", "garage_stripes": "stripes"}
+    materials = [world.material(n, c, surfaces.get(n)) for n, c in colours] + world.materials()
     props = [part("Floor", (0, -0.1, 0), "box", [60, 0.2, 60], "garage_concrete"),
              part("BackWall", (0, 4, -14), "box", [60, 8, 0.5], "garage_wall"),
              part("LeftWall", (-16, 4, 0), "box", [0.5, 8, 40], "garage_wall"),

@@ -2,9 +2,13 @@
 files under data/design and writing a data file."""
 import json
 import os
+import re
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
-DESIGN = os.path.join(ROOT, "design")
+# The generators read the design from TRUCK_DESIGN_DIR and write the game's data tree into
+# TRUCK_DATA_OUT; both default to the repository's data/ (the drift check points them elsewhere).
+ROOT = os.environ.get("TRUCK_DATA_OUT") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+DESIGN = os.environ.get("TRUCK_DESIGN_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                             "data", "design")
 
 
 def ref(i):
@@ -98,9 +102,38 @@ def trucks():
     return load_design("trucks.jsonc")["trucks"]
 
 
+def dumps(doc):
+    """The file's text: one value a line, except height grids (a "heights" list beside its
+    "resolution"), which keep one row of the grid a line."""
+    grids = []
+
+    def mark(node):
+        if isinstance(node, dict):
+            res = node.get("resolution")
+            out = {}
+            for k, v in node.items():
+                if k == "heights" and isinstance(v, list) and isinstance(res, int) and res > 0 and v \
+                        and len(v) % res == 0:
+                    out[k] = f"@@grid{len(grids)}@@"
+                    grids.append((v, res))
+                else:
+                    out[k] = mark(v)
+            return out
+        if isinstance(node, list):
+            return [mark(v) for v in node]
+        return node
+
+    def grid(m):
+        indent, (heights, res) = m.group(1), grids[int(m.group(2))]
+        rows = [", ".join(json.dumps(h) for h in heights[i:i + res]) for i in range(0, len(heights), res)]
+        return f'{indent}"heights": [\n' + ",\n".join(indent + " " + r for r in rows) + f"\n{indent}]"
+
+    return re.sub(r'^( *)"heights": "@@grid(\d+)@@"', grid, json.dumps(mark(doc), indent=1), flags=re.M)
+
+
 def write(rel, doc):
     path = os.path.join(ROOT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
+        f.write(dumps(doc))
         f.write("\n")

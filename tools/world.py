@@ -36,6 +36,21 @@ MATERIALS = [
                                                 "#8B5A2B"])]
 
 
+# How each material's surface is shaded (see eng::SurfaceNames); the rest are plain colour.
+SURFACES = {
+    "asphalt": "asphalt", "road_line": "asphalt", "barrel": "metal", "crate": "wood", "rock_dark": "gravel",
+    "stripes": "stripes", "trailer": "metal", "crane": "stripes", "wood": "wood", "lift": "metal",
+    "hazard": "stripes", "concrete": "gravel", "water": "water", "finish": "checker", "ground": "grass",
+    "effect": "glow", "metal": "metal", "grass": "grass", "gravel": "gravel",
+    **{f"trailer_{k}": "metal" for k in range(6)},
+}
+
+
+def material(name, colour, surface=None):
+    surface = surface or SURFACES.get(name)
+    return comp("MaterialDefinition", {"name": name, "color": colour, **({"surface": surface} if surface else {})})
+
+
 def materials():
     out = list(MATERIALS)
     for t in trucks():
@@ -43,7 +58,7 @@ def materials():
         key = t["name"].lower()
         out += [(f"truck_{key}", look["paint"]), (f"truck_{key}_trim", look["trim"]),
                 (f"truck_{key}_body", look["bodyColour"])]
-    return [comp("MaterialDefinition", {"name": n, "color": c}) for n, c in out]
+    return [material(n, c) for n, c in out]
 
 
 # --- prefabs of the repeated pieces --------------------------------------------------------------
@@ -252,9 +267,15 @@ def truck_model(t, wheels=True):
     if look["lights"] == "round":
         kids += [part(f"Headlight{s}", "cylinder", [0.35, 0.1, 0.35], "headlight", pos=(x * width * 0.35, light_y, light_z),
                       rot=(90, 0, 0)) for s, x in (("L", -1), ("R", 1))]
+        lamp_y, lamp_z, lamp_x = light_y, light_z, width * 0.35
     else:
-        kids.append(part("LightBar", "box", [width * 0.8, 0.18, 0.08], "headlight", pos=(0, frame_y + 2.7 if look["cab"] == "cabover"
-                                                                                          else light_y, light_z - (0.5 if look["cab"] == "cabover" else 0))))
+        bar_y = frame_y + 2.7 if look["cab"] == "cabover" else light_y
+        bar_z = light_z - (0.5 if look["cab"] == "cabover" else 0)
+        kids.append(part("LightBar", "box", [width * 0.8, 0.18, 0.08], "headlight", pos=(0, bar_y, bar_z)))
+        lamp_y, lamp_z, lamp_x = bar_y, bar_z, width * 0.3
+    # What lights the road at night: a lamp in front of each headlight, dipped a little.
+    kids += [obj(f"Lamp{s}", pos=(x * lamp_x, lamp_y, lamp_z + 0.1), rot=(11, 0, 0), comps=[comp("Light", {"spotAngle": 83})])
+             for s, x in (("L", -1), ("R", 1))]
     kids += [part(f"Taillight{s}", "box", [0.3, 0.2, 0.06], "taillight", pos=(x * width * 0.4, r + 0.3, -front - 0.02))
              for s, x in (("L", -1), ("R", 1))]
     stacks = [1] if look["exhaust"] == "single" else [-1, 1]

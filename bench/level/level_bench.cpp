@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../alloc_count.h"
-#include "app/autopilot.h"
 #include "app/runtime.h"
 #include "core/keys.h"
+#include "harness/autopilot.h"
 #include "level/game_manager.h"
 #include "platform/device/log.h"
 #include "platform/prefs/prefs_store.h"

@@ -12,10 +12,11 @@
 
 #include <unistd.h>
 
-#include "app/driving_controls.h"
-#include "app/game_screen.h"
+#include "app/draw_list_extraction.h"
 #include "app/runtime.h"
 #include "core/keys.h"
+#include "frontend/driving_controls.h"
+#include "frontend/game_screen.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/prefs/prefs_store.h"
 #include "render/gl_context.h"
@@ -83,7 +84,7 @@ void RunDraw(benchmark::State& state, Draw draw) {
 }
 
 void BM_RenderFrame_Whole(benchmark::State& state) {
-    app::GameScreen screen;
+    app::GameScreen screen(app::MakeWorldSource());
     app::DrivingControls controls;
     RunDraw(state, [&](app::Painter& p, const eng::Engine& e) {
         screen.Draw(p, e, [&](app::Painter& q) { controls.Draw(q, e); });
@@ -91,8 +92,13 @@ void BM_RenderFrame_Whole(benchmark::State& state) {
 }
 
 void BM_RenderFrame_World(benchmark::State& state) {
+    app::DrawListExtraction extraction;
+    render::DrawList list;
     render::WorldRenderer world;
-    RunDraw(state, [&](app::Painter& p, const eng::Engine& e) { world.Draw(p, e); });
+    RunDraw(state, [&](app::Painter& p, const eng::Engine& e) {
+        extraction.Fill(e, list);
+        world.Draw(p, list);
+    });
 }
 
 void BM_RenderFrame_Interface(benchmark::State& state) {

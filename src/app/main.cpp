@@ -6,12 +6,12 @@
 #include <functional>
 #include <iostream>
 
-#include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/runtime.h"
-#include "app/script_runner.h"
 #include "app/session_options.h"
 #include "app/window.h"
+#include "harness/autoplay.h"
+#include "harness/script_runner.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
@@ -151,7 +151,15 @@ int main(int argc, char** argv) {
     // A headless session never plays on the player's own save: a fresh folder, unless asked.
     const bool dataDirGiven = dataDir->count() > 0;
     auto useSessionDataDir = [&]() {
-        if (dataDirGiven) return true;
+        if (dataDirGiven) {
+            // A folder that cannot be made (a link to nowhere, a file in the way) would only
+            // play unsaved: say so before the session starts.
+            std::string why;
+            if (eng::durable::EnsureFolder(options.dataDir, why)) return true;
+            std::fprintf(stderr, "truckgame: --data-dir: %s; give a folder that exists or can be made\n",
+                         eng::Diagnostics::Bounded(why).c_str());
+            return false;
+        }
         std::string why;
         options.dataDir = app::MakeSessionDataDir(why);
         if (options.dataDir.empty()) {
@@ -181,7 +189,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "truckgame: --ads: %s\n", error.c_str());
                 return 2;
             }
-            if (!useSessionDataDir()) return 1;
+            if (!useSessionDataDir()) return dataDirGiven ? 2 : 1;
             // One game per data folder (the sessions' runtimes hold it too): a second one would undo
             // the first one's saves.
             const auto folder = eng::durable::FolderLock::Acquire(options.dataDir);
@@ -206,7 +214,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "truckgame: add --screenshots DIR to see pictures of the session\n");
             autoplay.quitAfter = window.quitAfter;
         }
-        if (!useSessionDataDir()) return 1;
+        if (!useSessionDataDir()) return dataDirGiven ? 2 : 1;
         return Autoplay(options, autoplay);
     } catch (const app::DataFolderBusy& e) {
         std::fprintf(stderr, "truckgame: %s; only one game at a time can use it\n", e.what());

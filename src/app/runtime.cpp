@@ -12,9 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/game_screen.h"
+#include "app/draw_list_extraction.h"
 #include "app/register_types.h"
 #include "app/session_options.h"
+#include "frontend/game_screen.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/diagnostics.h"
@@ -232,7 +233,7 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     engine_->AddSystem(eng::Phase::EndOfFrame,
                        [this] { prefs_->Tick(engine_->time().realtimeSinceStartup); });
     if (!options_.screenshots.empty()) {
-        shooter_ = std::make_unique<Screenshotter>();
+        shooter_ = std::make_unique<Screenshotter>(MakeWorldSource());
         screenshots_ = std::make_unique<PeriodicScreenshots>(
             options_.screenshots, options_.screenshotEvery,
             [this](const std::filesystem::path& file, std::string& error) {

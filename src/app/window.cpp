@@ -9,11 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "app/driving_controls.h"
-#include "app/game_screen.h"
-#include "app/painter.h"
-#include "app/pointer_router.h"
-#include "app/sound.h"
+#include "app/draw_list_extraction.h"
+#include "frontend/driving_controls.h"
+#include "frontend/game_screen.h"
+#include "frontend/painter.h"
+#include "frontend/pointer_router.h"
+#include "frontend/sound.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/device/platform.h"
 #include "platform/device/sdl_input.h"
@@ -60,7 +61,7 @@ class WindowSession {
   public:
     WindowSession(GameRuntime& game, SDL_Window* window, const WindowOptions& options,
                   std::filesystem::path shots, double shotEvery)
-        : game_(game), window_(window), options_(options) {
+        : game_(game), window_(window), options_(options), screen_(MakeWorldSource()) {
         // The window's own pixels, as the player sees them.
         if (!shots.empty())
             shots_ = std::make_unique<PeriodicScreenshots>(

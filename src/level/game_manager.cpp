@@ -63,6 +63,19 @@ int CheckedIndex(int value, size_t count, const char* what) {
                      " in the scene (" + std::to_string(count) + " entries); using 0");
     return 0;
 }
+
+// A truck whose ownership key says it is not owned is never played, however the stored number
+// came to name it: the first truck, which every player owns, goes instead. A key the menu never
+// wrote (no menu ran) does not say "not owned".
+int OwnedIndex(int index, const std::vector<Ref<GameObject>>& vehicles) {
+    const Ref<GameObject>& v = vehicles[static_cast<size_t>(index)];
+    if (index == 0 || !v) return index;
+    const std::string key = keys::VehicleUnlockKey(v->name());
+    if (!PlayerPrefs::HasKey(key) || PlayerPrefs::GetInt(key) != 0) return index;
+    Log::Get().Error("Game_Manager: the player does not own vehicle " + std::to_string(index) + " (" +
+                     v->name() + "); playing vehicle 0");
+    return 0;
+}
 }  // namespace
 
 void Game_Manager::Start() {
@@ -79,6 +92,7 @@ void Game_Manager::Start() {
         return;
     }
     Vehicle_Number = CheckedIndex(Vehicle_Number, Vehicles.size(), "vehicle");
+    Vehicle_Number = OwnedIndex(Vehicle_Number, Vehicles);
     Level_Number = CheckedIndex(Level_Number, std::min(Levels.size(), Starting_point.size()), "level");
 
     Vehicle_Selected = Vehicles[static_cast<size_t>(Vehicle_Number)];

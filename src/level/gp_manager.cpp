@@ -3,6 +3,7 @@
 #include "ads/ads_controller.h"
 #include "core/keys.h"
 #include "core/shared_flags.h"
+#include "core/stored_counts.h"
 #include "level/game_manager.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
@@ -102,18 +103,18 @@ void GP_Manager::Complete() {
                              "; awarding 0");
         }
         if (points_text) points_text->text = std::to_string(award);
-        PlayerPrefs::SetInt(keys::kPoints, PlayerPrefs::GetInt(keys::kPoints) + award);
-        if (Total_Points_text) Total_Points_text->text = std::to_string(PlayerPrefs::GetInt(keys::kPoints));
+        const int balance = stored_counts::AddTo(keys::kPoints, award);
+        if (Total_Points_text) Total_Points_text->text = std::to_string(balance);
         // Each mode counts its own levels: 0-9 raise "Mode1", 10-19 raise "Mode2".
         const int n = levelno_gp;
         if (n >= 0 && n <= 9) {
             if (n + 1 >= PlayerPrefs::GetInt(keys::kMode1)) {
-                PlayerPrefs::SetInt(keys::kMode1, PlayerPrefs::GetInt(keys::kMode1) + 1);
+                stored_counts::AddTo(keys::kMode1, 1);
                 PlayerPrefs::Save();
             }
         } else if (n >= 10 && n <= 19) {
-            if (n + 1 >= PlayerPrefs::GetInt(keys::kMode2) + 10) {
-                PlayerPrefs::SetInt(keys::kMode2, PlayerPrefs::GetInt(keys::kMode2) + 1);
+            if (n + 1 >= stored_counts::SaturatingAdd(PlayerPrefs::GetInt(keys::kMode2), 10)) {
+                stored_counts::AddTo(keys::kMode2, 1);
                 PlayerPrefs::Save();
             }
         }

@@ -51,18 +51,22 @@ std::array<Offset, kSide> RightHalf(bool bridge, float half, float shoulder, flo
 
 // Strips of the right half, between point j and j + 1.
 enum class Role { Road, Line, Kerb, Edge, Parapet, Skirt, Underside };
-constexpr std::array<Role, kSide - 1> kRoles{Role::Road,    Role::Line,    Role::Road,
-                                             Role::Kerb,    Role::Edge,    Role::Parapet,
-                                             Role::Parapet, Role::Skirt,   Role::Underside};
+constexpr std::array<Role, kSide - 1> kRoles{Role::Road,    Role::Line,  Role::Road,
+                                             Role::Kerb,    Role::Edge,  Role::Parapet,
+                                             Role::Parapet, Role::Skirt, Role::Underside};
 
 bool InDash(float s) {
     const float m = std::fmod(std::max(s, 0.0f), kDashPeriod);
     return m < kDashLength;
 }
 
-float Lerp(float a, float b, float u) { return a + (b - a) * u; }
+float Lerp(float a, float b, float u) {
+    return a + (b - a) * u;
+}
 
-Vector3 Lerp(const Vector3& a, const Vector3& b, float u) { return a + (b - a) * u; }
+Vector3 Lerp(const Vector3& a, const Vector3& b, float u) {
+    return a + (b - a) * u;
+}
 
 Vector3 Flat(Vector3 v) {
     v.y = 0;
@@ -218,7 +222,8 @@ Geometry Build(const Shape& given, const Materials& materials) {
         Vector3 along = b.centre - a.centre;
         for (int m = 0; m < kStrips; ++m) {
             const auto mi = static_cast<size_t>(m);
-            const Vector3 p0 = rows[k][mi], p1 = rows[k][mi + 1], q0 = rows[k + 1][mi], q1 = rows[k + 1][mi + 1];
+            const Vector3 p0 = rows[k][mi], p1 = rows[k][mi + 1], q0 = rows[k + 1][mi],
+                          q1 = rows[k + 1][mi + 1];
             const float wa = (p1 - p0).magnitude(), wb = (q1 - q0).magnitude();
             if (wa < 1e-4f && wb < 1e-4f) continue;
             if (cap && (p0 - q0).magnitude() < 1e-4f && (p1 - q1).magnitude() < 1e-4f) continue;
@@ -240,7 +245,8 @@ Geometry Build(const Shape& given, const Materials& materials) {
             // This stretch's mesh of the material (a new one when it would pass 16-bit indices).
             Mesh* mesh = nullptr;
             for (size_t i = stretchStart; i < g.meshes.size(); ++i)
-                if (g.meshes[i].material == material && g.meshes[i].positions.size() + 4 <= 65535) mesh = &g.meshes[i];
+                if (g.meshes[i].material == material && g.meshes[i].positions.size() + 4 <= 65535)
+                    mesh = &g.meshes[i];
             if (!mesh) {
                 g.meshes.push_back(Mesh{material, {}, {}, {}});
                 mesh = &g.meshes.back();
@@ -248,13 +254,14 @@ Geometry Build(const Shape& given, const Materials& materials) {
             const auto base = static_cast<uint16_t>(mesh->positions.size());
             mesh->positions.insert(mesh->positions.end(), {p0, p1, q1, q0});
             mesh->normals.insert(mesh->normals.end(), {na, na, nb, nb});
-            mesh->indices.insert(mesh->indices.end(), {base, static_cast<uint16_t>(base + 1),
-                                                       static_cast<uint16_t>(base + 2), base,
-                                                       static_cast<uint16_t>(base + 2),
-                                                       static_cast<uint16_t>(base + 3)});
+            mesh->indices.insert(mesh->indices.end(),
+                                 {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
+                                  base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)});
             if (role != Role::Skirt && role != Role::Underside) {
-                const int r0 = static_cast<int>(k * kPoints + mi), r1 = static_cast<int>((k + 1) * kPoints + mi);
-                if (wa >= 1e-4f) g.collisionTriangles.insert(g.collisionTriangles.end(), {r0, r0 + 1, r1 + 1});
+                const int r0 = static_cast<int>(k * kPoints + mi),
+                          r1 = static_cast<int>((k + 1) * kPoints + mi);
+                if (wa >= 1e-4f)
+                    g.collisionTriangles.insert(g.collisionTriangles.end(), {r0, r0 + 1, r1 + 1});
                 if (wb >= 1e-4f) g.collisionTriangles.insert(g.collisionTriangles.end(), {r0, r1 + 1, r1});
             }
         }

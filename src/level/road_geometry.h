@@ -43,11 +43,11 @@ struct Mesh {
 
 // A cross-section as it was swept: where it sits and how it leans.
 struct Section {
-    float s = 0;            // metres along the road, measured in the ground plane
-    eng::Vector3 centre;    // on the surface
-    eng::Vector3 forward;   // along the road, in the ground plane
-    eng::Vector3 lateral;   // to the right, tilted by the bank
-    eng::Vector3 up;        // the surface's up, tilted by the bank
+    float s = 0;           // metres along the road, measured in the ground plane
+    eng::Vector3 centre;   // on the surface
+    eng::Vector3 forward;  // along the road, in the ground plane
+    eng::Vector3 lateral;  // to the right, tilted by the bank
+    eng::Vector3 up;       // the surface's up, tilted by the bank
     bool bridge = false;
 };
 

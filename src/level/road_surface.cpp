@@ -19,7 +19,9 @@ void RoadSurface::Describe(eng::TypeBuilder<RoadSurface>& t) {
         .field("bridgeMaterial", &RoadSurface::bridgeMaterial);
 }
 
-void RoadSurface::Awake() { Rebuild(); }
+void RoadSurface::Awake() {
+    Rebuild();
+}
 
 void RoadSurface::Rebuild() {
     road::Shape shape;
@@ -39,8 +41,8 @@ void RoadSurface::Rebuild() {
     pieces_.clear();
     for (size_t i = 0; i < geometry_.meshes.size(); ++i) {
         const road::Mesh& mesh = geometry_.meshes[i];
-        eng::GameObject& piece =
-            eng::Engine::Current().CreateObject("Stretch_" + std::to_string(i) + "_" + mesh.material, &transform());
+        eng::GameObject& piece = eng::Engine::Current().CreateObject(
+            "Stretch_" + std::to_string(i) + "_" + mesh.material, &transform());
         auto& filter = piece.AddComponent<eng::MeshFilter>();
         filter.positions = mesh.positions;
         filter.normals = mesh.normals;

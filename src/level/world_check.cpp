@@ -41,7 +41,9 @@ Box BoxOf(const MeshRenderer& r) {
     const Vector3 scale = t.lossyScale();
     Box b;
     b.centre = t.position();
-    b.half = Vector3(std::fabs(r.size.x * scale.x), std::fabs(r.size.y * scale.y), std::fabs(r.size.z * scale.z)) * 0.5f;
+    b.half =
+        Vector3(std::fabs(r.size.x * scale.x), std::fabs(r.size.y * scale.y), std::fabs(r.size.z * scale.z)) *
+        0.5f;
     b.axis[0] = t.rotation() * Vector3::right();
     b.axis[1] = t.rotation() * Vector3::up();
     b.axis[2] = t.rotation() * Vector3::forward();
@@ -53,7 +55,9 @@ bool IsWater(const MeshRenderer& r) {
     return m == "water" || m == "ice";
 }
 
-bool Drawn(const MeshRenderer& r) { return r.mesh != "terrain" && r.mesh != "generated"; }
+bool Drawn(const MeshRenderer& r) {
+    return r.mesh != "terrain" && r.mesh != "generated";
+}
 
 class Checker {
   public:
@@ -106,7 +110,8 @@ class Checker {
     }
     float Surface(float s, float offset) const {
         float y = geometry_->SurfaceAt(s, offset) + roadAt_.y;
-        if (road_->kerbHeight > 0 && std::fabs(offset) > half_ && !geometry_->OnBridge(s)) y += road_->kerbHeight;
+        if (road_->kerbHeight > 0 && std::fabs(offset) > half_ && !geometry_->OnBridge(s))
+            y += road_->kerbHeight;
         return y;
     }
     float Terrain(float x, float z) const { return terrain_->HeightAt(x, z); }
@@ -148,8 +153,8 @@ class Checker {
             }
             if (worst < kWaterBelow)
                 Add("water", PathOf(r->gameObject()), kWaterBelow - worst,
-                    "its surface is " + Metres(-worst) + " m above the road's less " + Metres(kWaterBelow) + " at " +
-                        Along(at));
+                    "its surface is " + Metres(-worst) + " m above the road's less " + Metres(kWaterBelow) +
+                        " at " + Along(at));
         }
     }
 
@@ -166,14 +171,17 @@ class Checker {
                 // Across the carriageway the ground only has to stay under it; at the edges it
                 // must meet the road (a bridge's deck is clear of the ground, as it should be).
                 const bool edge = !bridge && std::fabs(o) > 0;
-                float miss = gap < kGroundMin ? kGroundMin - gap : edge && gap > kGroundGap ? gap - kGroundGap : 0;
+                float miss = gap < kGroundMin           ? kGroundMin - gap
+                             : edge && gap > kGroundGap ? gap - kGroundGap
+                                                        : 0;
                 if (miss > worst) worst = miss, at = sec.s, off = o, gapAt = gap;
             }
         }
         if (worst > 0)
             Add("ground", "Terrain", worst,
                 "the ground is " + Metres(gapAt) + " m under the road (" + Metres(kGroundMin) + " to " +
-                    Metres(kGroundGap) + " wanted) " + Metres(off) + " m right of the centre at " + Along(at));
+                    Metres(kGroundGap) + " wanted) " + Metres(off) + " m right of the centre at " +
+                    Along(at));
     }
 
     void Pieces() {
@@ -223,7 +231,8 @@ class Checker {
         const float ground = GroundUnder(Vector3(at.x, top, at.z));
         const float under = std::clamp(ground - bottom, 0.0f, top - bottom);
         if (top > bottom && under / (top - bottom) > 0.6f)
-            Add("sunk", PathOf(piece), under, Metres(under) + " m of its " + Metres(top - bottom) + " m under the ground");
+            Add("sunk", PathOf(piece), under,
+                Metres(under) + " m of its " + Metres(top - bottom) + " m under the ground");
         if (!scenery) return;
         // Scenery keeps off the carriageway, from its surface up to the clearance.
         float s = 0, offset = 0, inside = 0, along = 0;
@@ -276,8 +285,9 @@ class Checker {
             const int n = m->samples();
             for (int iz = 0; iz < n; iz += 2)
                 for (int ix = 0; ix < n; ix += 2) {
-                    const Vector3 local(m->size.x * (static_cast<float>(ix) / static_cast<float>(n - 1) - 0.5f), 0,
-                                        m->size.z * (static_cast<float>(iz) / static_cast<float>(n - 1) - 0.5f));
+                    const Vector3 local(
+                        m->size.x * (static_cast<float>(ix) / static_cast<float>(n - 1) - 0.5f), 0,
+                        m->size.z * (static_cast<float>(iz) / static_cast<float>(n - 1) - 0.5f));
                     const Vector3 p = m->transform().TransformPoint(local);
                     float road = 0, ground = 0;
                     against(p, road, ground);
@@ -287,7 +297,8 @@ class Checker {
                 }
             if (samples > 0 && onRoad * 5 > samples)
                 Add("fights", PathOf(m->gameObject()), kCoplanar,
-                    "lies on the road at " + std::to_string(onRoad) + " of " + std::to_string(samples) + " points");
+                    "lies on the road at " + std::to_string(onRoad) + " of " + std::to_string(samples) +
+                        " points");
         }
     }
 
@@ -303,6 +314,10 @@ class Checker {
 
 }  // namespace
 
-std::string WorldFault::ToString() const { return piece + ": " + rule + " by " + Metres(distance) + " m: " + where; }
+std::string WorldFault::ToString() const {
+    return piece + ": " + rule + " by " + Metres(distance) + " m: " + where;
+}
 
-std::vector<WorldFault> CheckWorld(GameObject& level) { return Checker(level).Run(); }
+std::vector<WorldFault> CheckWorld(GameObject& level) {
+    return Checker(level).Run();
+}

@@ -20,10 +20,10 @@
 #include "platform/engine/game_object.h"
 
 struct WorldFault {
-    std::string rule;   // "water", "ground", "floating", "sunk", "clearance", "fights"
-    std::string piece;  // the object's path below the level
-    float distance = 0; // metres: how far the rule is missed
-    std::string where;  // e.g. "120 m along the road"
+    std::string rule;    // "water", "ground", "floating", "sunk", "clearance", "fights"
+    std::string piece;   // the object's path below the level
+    float distance = 0;  // metres: how far the rule is missed
+    std::string where;   // e.g. "120 m along the road"
     std::string ToString() const;
 };
 

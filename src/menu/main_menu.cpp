@@ -3,6 +3,7 @@
 #include "ads/ads_adp_rec.h"
 #include "ads/ads_controller.h"
 #include "core/keys.h"
+#include "core/stored_counts.h"
 #include "level/vehicle_parts.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
@@ -162,6 +163,7 @@ void Main_Menu::Start() {
         PlayerPrefs::Save();
     }
     InitialiseVehicleOwnership();
+    OpenOnConfirmedVehicle();
 
     if (PlayerPrefs::GetInt(keys::kNextLevel) == 1) {
         const int L = PlayerPrefs::GetInt(keys::kLevel);
@@ -358,8 +360,9 @@ void Main_Menu::Levels_Lock() {
             if (const auto& b = levelbuttons[static_cast<size_t>(at)]) b->interactable = true;
         }
         const long long newest = static_cast<long long>(first) + count - 1;
+        if (count < 1) return;
         const int sprite = count - 1;
-        if (count < 1 || newest >= static_cast<long long>(levelbuttons.size()) ||
+        if (newest >= static_cast<long long>(levelbuttons.size()) ||
             static_cast<size_t>(sprite) >= lvls_sprite.size())
             return;
         const auto& b = levelbuttons[static_cast<size_t>(newest)];
@@ -415,11 +418,30 @@ void Main_Menu::Vehicle_Selection(int value) {
         index = 0;
     else if (index < 0)
         index = last;
-    Selected_Car_No_Int = static_cast<int>(index);
+    Show(static_cast<int>(index));
+    // Browsing chooses nothing: the level spawns what Select confirmed, so a truck looked at and
+    // left unbought is never played.
+}
+
+void Main_Menu::Show(int index) {
+    Selected_Car_No_Int = index;
     SetActive(Vehicles[static_cast<size_t>(index)], true);
     if (static_cast<size_t>(index) < Vehicle_Spec.size())
         SetActive(Vehicle_Spec[static_cast<size_t>(index)], true);
-    PlayerPrefs::SetInt(keys::kVehicleNo, Selected_Car_No_Int);
+}
+
+void Main_Menu::OpenOnConfirmedVehicle() {
+    // The garage opens on the truck the next level spawns, so what it shows is what is played.
+    const int confirmed = PlayerPrefs::GetInt(keys::kVehicleNo);
+    if (confirmed == Selected_Car_No_Int || confirmed < 0 ||
+        static_cast<size_t>(confirmed) >= Vehicles.size() || !Vehicles[static_cast<size_t>(confirmed)] ||
+        PlayerPrefs::GetInt(OwnershipKey(confirmed)) == 0)
+        return;
+    for (size_t i = 0; i < Vehicles.size(); ++i) {
+        SetActive(Vehicles[i], false);
+        if (i < Vehicle_Spec.size()) SetActive(Vehicle_Spec[i], false);
+    }
+    Show(confirmed);
 }
 
 bool Main_Menu::ShownVehicleOwned() const {
@@ -439,7 +461,7 @@ void Main_Menu::BuyFun() {
         } else {
             PlayerPrefs::SetInt(OwnershipKey(Selected_Car_No_Int), 1);
             PlayerPrefs::Save();
-            PlayerPrefs::SetInt(keys::kPoints, PlayerPrefs::GetInt(keys::kPoints) - price);
+            stored_counts::AddTo(keys::kPoints, -static_cast<long long>(price));
             PlayerPrefs::Save();
         }
     }
@@ -449,6 +471,8 @@ void Main_Menu::BuyFun() {
 void Main_Menu::SelectFun() {
     if (!ShownIndexValid()) return;
     if (PlayerPrefs::GetInt(OwnershipKey(Selected_Car_No_Int)) != 1) return;
+    // The confirmed truck is the one the level spawns.
+    PlayerPrefs::SetInt(keys::kVehicleNo, Selected_Car_No_Int);
     PlayerPrefs::SetInt(keys::kCarno, Selected_Car_No_Int);
     PlayerPrefs::Save();
 }

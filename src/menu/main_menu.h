@@ -83,6 +83,9 @@ class Main_Menu : public eng::Component {
     bool ShownIndexValid() const;
     // The shown vehicle's ownership key is set (any non-zero value counts).
     bool ShownVehicleOwned() const;
+    // Shows the vehicle at `index` (within `Vehicles`) and its details.
+    void Show(int index);
+    void OpenOnConfirmedVehicle();
 };
 
 // An address the menu hands to the platform's link opener: http or https, a host, nothing that

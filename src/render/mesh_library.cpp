@@ -1,9 +1,11 @@
 #include "render/mesh_library.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <map>
 #include <numbers>
+#include <string>
+#include <utility>
 
 namespace render {
 
@@ -118,27 +120,6 @@ Part Own(Shape s, Vector3 c, Vector3 size, Color colour, Surface surface = Surfa
 const Color kTyre{0.08f, 0.08f, 0.09f, 1};
 const Color kSteel{0.35f, 0.36f, 0.38f, 1};
 const Color kChrome{0.75f, 0.77f, 0.8f, 1};
-const Color kGlass{0.12f, 0.18f, 0.26f, 1};
-const Color kLamp{1.0f, 0.95f, 0.75f, 1};
-const Color kTail{0.9f, 0.1f, 0.08f, 1};
-
-// A wheel of that diameter and width centred there, its axle across the model.
-Part Wheel(float x, float y, float z, float diameter, float width) {
-    Part p = Own(Shape::Cylinder, {x, y, z}, {diameter, width, diameter}, kTyre, Surface::Plain, {0, 0, 90});
-    p.wheel = true;
-    return p;
-}
-
-void Axle(Model& m, float z, float y, float halfTrack, float diameter, float width) {
-    m.parts.push_back(Wheel(-halfTrack, y, z, diameter, width));
-    m.parts.push_back(Wheel(halfTrack, y, z, diameter, width));
-    for (float x : {-halfTrack - width * 0.5f, halfTrack + width * 0.5f}) {
-        Part hub = Own(Shape::Cylinder, {x, y, z}, {diameter * 0.5f, 0.04f, diameter * 0.5f}, kChrome,
-                       Surface::Metal, {0, 0, 90});
-        hub.wheel = true;
-        m.parts.push_back(hub);
-    }
-}
 
 // One wheel object's wheel (its axle along x): tyre, rims and a spoke across each rim, so its
 // turning shows.
@@ -152,120 +133,6 @@ Model WheelModel() {
     return m;
 }
 
-Model Truck() {
-    Model m;
-    m.referenceSize = {2.6f, 3, 6};
-    // Chassis, cab with windscreen and lamps, the load box behind it.
-    m.parts.push_back(Own(Shape::Box, {0, -0.85f, 0}, {2.1f, 0.35f, 5.8f}, kSteel, Surface::Metal));
-    m.parts.push_back(P(Shape::Box, {0, 0.05f, 1.75f}, {2.5f, 1.9f, 2.3f}));
-    m.parts.push_back(P(Shape::Box, {0, 1.12f, 1.55f}, {2.3f, 0.3f, 1.8f}, 0.85f));
-    m.parts.push_back(Own(Shape::Box, {0, 0.45f, 2.9f}, {2.2f, 0.85f, 0.06f}, kGlass, Surface::Glass));
-    m.parts.push_back(Own(Shape::Box, {1.26f, 0.45f, 2.2f}, {0.04f, 0.7f, 1.0f}, kGlass, Surface::Glass));
-    m.parts.push_back(Own(Shape::Box, {-1.26f, 0.45f, 2.2f}, {0.04f, 0.7f, 1.0f}, kGlass, Surface::Glass));
-    m.parts.push_back(Own(Shape::Box, {0, -0.7f, 2.95f}, {2.5f, 0.35f, 0.12f}, kChrome, Surface::Metal));
-    m.parts.push_back(Own(Shape::Box, {0, -0.3f, 2.92f}, {1.4f, 0.45f, 0.05f}, kSteel, Surface::Stripes));
-    Part lamp = Own(Shape::Box, {0.95f, -0.3f, 2.93f}, {0.4f, 0.22f, 0.06f}, kLamp);
-    lamp.emissive = true;
-    m.parts.push_back(lamp);
-    lamp.centre.x = -0.95f;
-    m.parts.push_back(lamp);
-    Part tail = Own(Shape::Box, {1.0f, -0.45f, -2.98f}, {0.25f, 0.2f, 0.05f}, kTail);
-    tail.emissive = true;
-    m.parts.push_back(tail);
-    tail.centre.x = -1.0f;
-    m.parts.push_back(tail);
-    m.parts.push_back(P(Shape::Box, {0, -0.2f, -1.2f}, {2.35f, 1.0f, 3.5f}, 0.7f));
-    m.parts.push_back(
-        Own(Shape::Cylinder, {1.05f, 0.55f, 0.55f}, {0.16f, 1.6f, 0.16f}, kChrome, Surface::Metal));
-    Axle(m, 1.9f, -0.95f, 1.08f, 1.1f, 0.42f);
-    Axle(m, -1.2f, -0.95f, 1.08f, 1.1f, 0.42f);
-    Axle(m, -2.3f, -0.95f, 1.08f, 1.1f, 0.42f);
-    return m;
-}
-
-Model Tractor() {
-    Model m;
-    m.referenceSize = {2, 2, 3};
-    m.parts.push_back(P(Shape::Box, {0, -0.15f, 0.45f}, {1.2f, 0.8f, 2.0f}));
-    m.parts.push_back(P(Shape::Box, {0, 0.45f, -0.45f}, {1.5f, 1.1f, 1.1f}, 0.9f));
-    m.parts.push_back(Own(Shape::Box, {0, 0.55f, 0.12f}, {1.3f, 0.7f, 0.04f}, kGlass, Surface::Glass));
-    m.parts.push_back(
-        Own(Shape::Cylinder, {0.3f, 0.55f, 1.1f}, {0.12f, 0.9f, 0.12f}, kSteel, Surface::Metal));
-    m.parts.push_back(Wheel(-0.8f, -0.35f, -0.7f, 1.3f, 0.4f));
-    m.parts.push_back(Wheel(0.8f, -0.35f, -0.7f, 1.3f, 0.4f));
-    m.parts.push_back(Wheel(-0.7f, -0.6f, 1.0f, 0.8f, 0.3f));
-    m.parts.push_back(Wheel(0.7f, -0.6f, 1.0f, 0.8f, 0.3f));
-    return m;
-}
-
-// Trailers: a deck on two rear axles; `body` puts what the trailer carries on it.
-Model TrailerBase(float length) {
-    Model m;
-    m.referenceSize = {2.6f, 2.8f, length};
-    m.parts.push_back(Own(Shape::Box, {0, -0.75f, 0}, {2.4f, 0.3f, length}, kSteel, Surface::Metal));
-    Axle(m, -length * 0.5f + 1.2f, -0.9f, 1.0f, 1.0f, 0.45f);
-    Axle(m, -length * 0.5f + 2.4f, -0.9f, 1.0f, 1.0f, 0.45f);
-    Part tail = Own(Shape::Box, {1.1f, -0.6f, -length * 0.5f - 0.02f}, {0.25f, 0.2f, 0.05f}, kTail);
-    tail.emissive = true;
-    m.parts.push_back(tail);
-    tail.centre.x = -1.1f;
-    m.parts.push_back(tail);
-    return m;
-}
-
-Model BoxTrailer(float length, Surface surface) {
-    Model m = TrailerBase(length);
-    Part body = P(Shape::Box, {0, 0.35f, 0}, {2.6f, 1.9f, length - 0.2f});
-    body.surface = surface;
-    m.parts.push_back(body);
-    return m;
-}
-
-Model Flatbed() {
-    Model m = TrailerBase(9);
-    m.parts.push_back(P(Shape::Box, {0, -0.5f, 0}, {2.6f, 0.2f, 9}));
-    return m;
-}
-
-Model Tanker() {
-    Model m = TrailerBase(9);
-    m.parts.push_back(P(Shape::Capsule, {0, 0.35f, 0}, {2.3f, 8.6f, 2.1f}, 1, {90, 0, 0}));
-    return m;
-}
-
-Model Lowboy() {
-    Model m = TrailerBase(11);
-    m.parts.push_back(P(Shape::Box, {0, -0.6f, -0.5f}, {2.6f, 0.25f, 8}));
-    m.parts.push_back(P(Shape::Wedge, {0, -0.1f, 4.3f}, {2.6f, 1.0f, 2.2f}, 0.8f));
-    return m;
-}
-
-Model LogStack(Vector3 size, int across, int rows) {
-    Model m;
-    m.referenceSize = size;
-    // Logs as thick as fit both across and up the stack.
-    const float pitch = size.x / static_cast<float>(across);
-    const float d = std::min(pitch, size.y / (1.0f + 0.85f * static_cast<float>(rows - 1)));
-    for (int r = 0; r < rows; ++r)
-        for (int i = 0; i < across - (r % 2); ++i) {
-            const float x =
-                -size.x * 0.5f + pitch * (static_cast<float>(i) + 0.5f + 0.5f * static_cast<float>(r % 2));
-            const float y = -size.y * 0.5f + d * 0.5f + static_cast<float>(r) * d * 0.85f;
-            m.parts.push_back(P(Shape::Cylinder, {x, y, 0}, {d * 0.95f, size.z, d * 0.95f},
-                                1 - 0.08f * static_cast<float>(i % 3), {90, 0, 0}));
-        }
-    return m;
-}
-
-Model Logger() {
-    Model m = TrailerBase(9);
-    m.parts.push_back(P(Shape::Box, {0, -0.5f, 0}, {2.6f, 0.2f, 9}, 0.8f));
-    for (float z : {-3.5f, 0.0f, 3.5f})
-        for (float x : {-1.2f, 1.2f})
-            m.parts.push_back(Own(Shape::Box, {x, 0.3f, z}, {0.15f, 1.4f, 0.15f}, kSteel, Surface::Metal));
-    return m;
-}
-
 Model Single(Shape s, Vector3 size = Vector3::one()) {
     Model m;
     m.referenceSize = size;
@@ -273,125 +140,18 @@ Model Single(Shape s, Vector3 size = Vector3::one()) {
     return m;
 }
 
-std::map<std::string, Model, std::less<>> MakeModels() {
-    std::map<std::string, Model, std::less<>> all;
-    all["box"] = Single(Shape::Box);
-    all["cube"] = Single(Shape::Box);
-    all["cylinder"] = Single(Shape::Cylinder);
-    all["cone"] = Single(Shape::Cone);
-    all["sphere"] = Single(Shape::Sphere);
-    all["wedge"] = Single(Shape::Wedge);
-    all["arrow"] = Single(Shape::Arrow);
-    all["ring"] = Single(Shape::Ring);
-    all["plane"] = Single(Shape::Plane);
-    all["capsule"] = Single(Shape::Capsule);
-    all["quad"] = Single(Shape::Quad);
-    all["terrain"] = Single(Shape::Terrain);
-    all["burst"] = Single(Shape::Sphere);
-    all["pad"] = Single(Shape::Box);
-    all["platform"] = Single(Shape::Box);
-    all["truck"] = Truck();
-    all["wheel"] = WheelModel();
-    all["tractor"] = Tractor();
-    all["trailer"] = BoxTrailer(9, Surface::Metal);
-    all["container"] = BoxTrailer(10, Surface::Stripes);
-    all["flatbed"] = Flatbed();
-    all["tanker"] = Tanker();
-    all["lowboy"] = Lowboy();
-    all["logger"] = Logger();
-    all["van"] = BoxTrailer(10, Surface::Metal);
-    for (const char* trailer : {"trailer", "container", "flatbed", "tanker", "lowboy", "logger", "van"}) {
-        if (all.find(trailer) != all.end()) all[trailer].standsOnOrigin = true;
-    }
-    all["logs"] = LogStack({2.2f, 1.2f, 4}, 4, 3);
-    {
-        Model rock;
-        rock.referenceSize = {3, 2, 3};
-        rock.parts.push_back(P(Shape::Sphere, {0, -0.1f, 0}, {3, 1.9f, 2.8f}));
-        rock.parts.push_back(P(Shape::Sphere, {0.5f, 0.3f, 0.4f}, {1.4f, 1.0f, 1.3f}, 0.9f, {0, 30, 0}));
-        rock.parts.push_back(P(Shape::Sphere, {-0.6f, -0.4f, -0.4f}, {1.2f, 0.9f, 1.4f}, 1.1f, {0, 60, 0}));
-        all["rock"] = rock;
-    }
-    {
-        Model tower;
-        tower.referenceSize = {1, 10, 1};
-        tower.parts.push_back(P(Shape::Cylinder, {0, 0, 0}, {1, 10, 1}));
-        tower.parts.push_back(P(Shape::Capsule, {0, 4.5f, 0}, {0.9f, 1.2f, 0.9f}, 0.95f, {90, 0, 0}));
-        all["tower"] = tower;
-    }
-    {
-        Model blades;
-        blades.referenceSize = {8, 8, 0.3f};
-        for (float a : {0.0f, 120.0f, 240.0f}) {
-            const float r = a * kPi / 180;
-            blades.parts.push_back(P(Shape::Box, {-std::sin(r) * 2.0f, std::cos(r) * 2.0f, 0},
-                                     {0.45f, 4.0f, 0.12f}, 1, {0, 0, a}));
-        }
-        blades.parts.push_back(P(Shape::Sphere, {}, {0.7f, 0.7f, 0.5f}, 0.9f));
-        all["blades"] = blades;
-    }
-    {
-        Model crane;
-        crane.referenceSize = {1, 8, 1};
-        Part mast = P(Shape::Box, {0, 0, 0}, {1, 8, 1});
-        mast.surface = Surface::Stripes;
-        crane.parts.push_back(mast);
-        // Bands of steel up the mast; the crane's reach is the scene's business, not the mast's.
-        for (float y : {-2.5f, 0.0f, 2.5f})
-            crane.parts.push_back(Own(Shape::Box, {0, y, 0}, {1.1f, 0.12f, 1.1f}, kSteel, Surface::Metal));
-        crane.parts.push_back(P(Shape::Box, {0, 3.7f, 0}, {1.1f, 0.6f, 1.1f}, 0.8f));
-        all["crane"] = crane;
-    }
-    {
-        Model loader;
-        loader.referenceSize = {3, 3, 5};
-        loader.parts.push_back(P(Shape::Box, {0, -0.6f, 0}, {2.6f, 1.4f, 4.2f}));
-        loader.parts.push_back(P(Shape::Box, {0, 0.6f, -0.8f}, {1.8f, 1.2f, 1.6f}, 0.85f));
-        loader.parts.push_back(
-            Own(Shape::Box, {0, 0.7f, 0.02f}, {1.6f, 0.7f, 0.04f}, kGlass, Surface::Glass));
-        loader.parts.push_back(P(Shape::Box, {0, 0.9f, 1.3f}, {0.35f, 0.35f, 2.2f}, 0.9f, {-25, 0, 0}));
-        loader.parts.push_back(Wheel(-1.3f, -1.1f, 1.4f, 0.9f, 0.4f));
-        loader.parts.push_back(Wheel(1.3f, -1.1f, 1.4f, 0.9f, 0.4f));
-        loader.parts.push_back(Wheel(-1.3f, -1.1f, -1.4f, 0.9f, 0.4f));
-        loader.parts.push_back(Wheel(1.3f, -1.1f, -1.4f, 0.9f, 0.4f));
-        all["loader"] = loader;
-    }
-    {
-        Model hammer;
-        hammer.referenceSize = {2, 2, 2};
-        Part head = P(Shape::Box, {0, -0.4f, 0}, {2, 1.2f, 1.2f});
-        head.surface = Surface::Stripes;
-        hammer.parts.push_back(head);
-        hammer.parts.push_back(
-            Own(Shape::Cylinder, {0, 0.5f, 0}, {0.3f, 1.0f, 0.3f}, kSteel, Surface::Metal));
-        all["hammer"] = hammer;
-    }
-    {
-        Model flag;
-        flag.referenceSize = {0.2f, 5, 2};
-        flag.parts.push_back(Own(Shape::Cylinder, {0, 0, -0.9f}, {0.14f, 5, 0.14f}, kChrome, Surface::Metal));
-        flag.parts.push_back(P(Shape::Box, {0, 1.85f, 0.05f}, {0.04f, 1.2f, 1.8f}));
-        all["flag"] = flag;
-    }
-    {
-        Model confetti;
-        confetti.referenceSize = {6, 0.2f, 6};
-        const Color palette[] = {{0.95f, 0.77f, 0.06f, 1},
-                                 {0.9f, 0.2f, 0.3f, 1},
-                                 {0.2f, 0.6f, 0.95f, 1},
-                                 {0.3f, 0.85f, 0.4f, 1},
-                                 {0.95f, 0.95f, 0.95f, 1}};
-        for (int i = 0; i < 24; ++i) {
-            // Scattered by a fixed rule, so every picture is the same.
-            const float a = static_cast<float>(i) * 2.399963f,
-                        r = 2.8f * std::sqrt((static_cast<float>(i) + 0.5f) / 24);
-            confetti.parts.push_back(Own(Shape::Box, {r * std::cos(a), 0, r * std::sin(a)},
-                                         {0.3f, 0.04f, 0.2f}, palette[i % 5], Surface::Plain,
-                                         {static_cast<float>(i * 37 % 90), static_cast<float>(i * 53), 0}));
-        }
-        all["confetti"] = confetti;
-    }
-    return all;
+std::vector<std::pair<std::string, Model>> MakeModels() {
+    return {{"box", Single(Shape::Box)},         {"cylinder", Single(Shape::Cylinder)},
+            {"cone", Single(Shape::Cone)},       {"sphere", Single(Shape::Sphere)},
+            {"wedge", Single(Shape::Wedge)},     {"arrow", Single(Shape::Arrow)},
+            {"ring", Single(Shape::Ring)},       {"plane", Single(Shape::Plane)},
+            {"capsule", Single(Shape::Capsule)}, {"quad", Single(Shape::Quad)},
+            {"terrain", Single(Shape::Terrain)}, {"wheel", WheelModel()}};
+}
+
+const std::vector<std::pair<std::string, Model>>& Models() {
+    static const auto models = MakeModels();
+    return models;
 }
 
 }  // namespace
@@ -478,24 +238,43 @@ MeshData BuildShape(Shape shape) {
     return std::move(b.data);
 }
 
-Surface SurfaceFor(std::string_view material, std::string_view texture) {
-    const std::string_view name = texture.empty() ? material : texture;
-    auto has = [name](std::string_view word) { return name.find(word) != std::string_view::npos; };
-    if (has("asphalt") || has("road")) return Surface::Asphalt;
-    if (has("grass") || has("ground")) return Surface::Grass;
-    if (has("gravel") || has("rock") || has("concrete")) return Surface::Gravel;
-    if (has("water")) return Surface::Water;
-    if (has("wood") || has("crate") || has("log")) return Surface::Wood;
-    if (has("metal") || has("trailer") || has("lift") || has("barrel") || has("steel")) return Surface::Metal;
-    if (has("stripe") || has("hazard") || has("crane")) return Surface::Stripes;
-    if (has("finish") || has("checker")) return Surface::Checker;
-    return Surface::Plain;
+namespace {
+constexpr std::array<std::string_view, kSurfaceCount> kSurfaceNames = {
+    "plain", "asphalt", "grass", "gravel", "water", "wood", "metal", "stripes", "checker", "glass", "glow"};
+}  // namespace
+
+bool SurfaceNamed(std::string_view name, Surface& out) {
+    for (size_t i = 0; i < kSurfaceNames.size(); ++i)
+        if (kSurfaceNames[i] == name) {
+            out = static_cast<Surface>(i);
+            return true;
+        }
+    return false;
 }
 
-const Model& ModelFor(std::string_view meshName) {
-    static const auto models = MakeModels();
-    if (auto it = models.find(meshName); it != models.end()) return it->second;
-    return models.find("box")->second;
+std::string_view SurfaceName(Surface surface) {
+    const auto i = static_cast<size_t>(surface);
+    return i < kSurfaceNames.size() ? kSurfaceNames[i] : std::string_view();
+}
+
+int ModelIndex(std::string_view meshName) {
+    const auto& models = Models();
+    for (size_t i = 0; i < models.size(); ++i)
+        if (models[i].first == meshName) return static_cast<int>(i);
+    return -1;
+}
+
+const Model& ModelAt(int index) {
+    const auto& models = Models();
+    return models[index >= 0 && static_cast<size_t>(index) < models.size() ? static_cast<size_t>(index) : 0]
+        .second;
+}
+
+std::vector<std::string> ModelNames() {
+    std::vector<std::string> out;
+    for (const auto& [name, model] : Models())
+        out.push_back(name);
+    return out;
 }
 
 MeshData BuildTerrain(const Vector3& size, int samples, const std::vector<float>& heights,
@@ -528,8 +307,8 @@ MeshData BuildTerrain(const Vector3& size, int samples, const std::vector<float>
         }
     for (int kz = 0; kz + 1 < m; ++kz)
         for (int kx = 0; kx + 1 < m; ++kx) {
-            const auto i00 = static_cast<uint16_t>(kz * m + kx), i10 = static_cast<uint16_t>(i00 + 1);
-            const auto i01 = static_cast<uint16_t>(i00 + m), i11 = static_cast<uint16_t>(i01 + 1);
+            const auto i00 = static_cast<uint32_t>(kz * m + kx), i10 = i00 + 1;
+            const auto i01 = i00 + static_cast<uint32_t>(m), i11 = i01 + 1;
             data.indices.insert(data.indices.end(), {i00, i10, i11, i00, i11, i01});
         }
     return data;

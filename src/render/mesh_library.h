@@ -1,7 +1,7 @@
 #pragma once
 // The shapes the world is made of, each in a unit cube (-0.5 .. 0.5 on every axis) so a
-// renderer's size scales it, and the models scene data names ("truck", "trailer", "tower" ...)
-// built from those shapes. Pure geometry: no GL here, so the tables can be checked anywhere.
+// renderer's size scales it, and the models a draw list names ("box", "wheel" ...) built from
+// those shapes. Pure geometry: no GL here, so the tables can be checked anywhere.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -36,7 +36,7 @@ struct MeshVertex {
 
 struct MeshData {
     std::vector<MeshVertex> vertices;
-    std::vector<uint16_t> indices;
+    std::vector<uint32_t> indices;
 };
 
 // The geometry of one shape. A terrain patch is a flat grid of kTerrainCells² cells whose heights
@@ -51,9 +51,25 @@ constexpr int kTerrainCells = 16;
 MeshData BuildTerrain(const eng::Vector3& size, int samples, const std::vector<float>& heights,
                       const eng::Vector3& centre);
 
-// Procedural surfaces, picked by material name or the material's texture name.
-enum class Surface : uint8_t { Plain, Asphalt, Grass, Gravel, Water, Wood, Metal, Stripes, Checker, Glass };
-Surface SurfaceFor(std::string_view materialName, std::string_view textureName);
+// How a surface is shaded over its colour. Materials name theirs ("asphalt"); Glow is lit by
+// itself and a little see-through (effects).
+enum class Surface : uint8_t {
+    Plain,
+    Asphalt,
+    Grass,
+    Gravel,
+    Water,
+    Wood,
+    Metal,
+    Stripes,
+    Checker,
+    Glass,
+    Glow
+};
+constexpr int kSurfaceCount = 11;
+// False for a name no surface has.
+bool SurfaceNamed(std::string_view name, Surface& out);
+std::string_view SurfaceName(Surface surface);
 
 // One part of a model, in metres of the model's reference size (the size scene data gives it).
 struct Part {
@@ -67,20 +83,16 @@ struct Part {
     eng::Color colour = eng::Color::white();
     Surface surface = Surface::Plain;  // for own-colour parts
     bool emissive = false;             // lamps: not lit, not fogged as much
-    // Part of the model's own running gear: left out when the object rolls on wheel objects of
-    // its own (a driven truck, a hitched trailer), which draw themselves where the physics has them.
-    bool wheel = false;
 };
 
 struct Model {
     eng::Vector3 referenceSize = eng::Vector3::one();
     std::vector<Part> parts;
-    // The model stands on its object's origin (trailers: their objects sit at road level) rather
-    // than being centred on it.
-    bool standsOnOrigin = false;
 };
 
-// The model a mesh name draws; unknown names draw as a box.
-const Model& ModelFor(std::string_view meshName);
+// Where a model is in the table, -1 for a name no model has; ModelAt of any other number is the box.
+int ModelIndex(std::string_view meshName);
+const Model& ModelAt(int index);
+std::vector<std::string> ModelNames();
 
 }  // namespace render

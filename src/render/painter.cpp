@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/text_metrics.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/shader.h"
@@ -334,7 +333,7 @@ TTF_Font* Painter::Font(int pixelSize) {
         }
         ttfStarted_ = true;
     }
-    for (const auto& path : eng::DejaVuSansPaths()) {
+    for (const auto& path : FontFiles()) {
         if (TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize)) {
             fonts_.emplace(pixelSize, font);
             return font;
@@ -344,9 +343,39 @@ TTF_Font* Painter::Font(int pixelSize) {
     return nullptr;
 }
 
+const std::vector<std::filesystem::path>& FontFiles() {
+    static const std::vector<std::filesystem::path> paths = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/TTF/DejaVuSans.ttf",
+        "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+    };
+    return paths;
+}
+
+float FallbackTextWidth(std::string_view utf8, int pixelSize) {
+    // Code points as the interface counts them: a stray or cut-short byte is one.
+    size_t points = 0;
+    for (size_t at = 0; at < utf8.size(); ++points) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        size_t n = lead >= 0xF0 && lead <= 0xF4   ? 4
+                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                   : lead >= 0xC2 && lead < 0xE0  ? 2
+                                                  : 1;
+        if (at + n > utf8.size()) n = 1;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(utf8[at + k]) & 0xC0) != 0x80) n = 1;
+        at += n;
+    }
+    return static_cast<float>(points) * 0.5f * static_cast<float>(std::clamp(pixelSize, 1, 512));
+}
+
+float FallbackLineHeight(int pixelSize) {
+    return 1.25f * static_cast<float>(std::clamp(pixelSize, 1, 512));
+}
+
 float Painter::TextWidth(std::string_view utf8, int pixelSize) {
     TTF_Font* font = Font(pixelSize);
-    if (!font || utf8.empty()) return eng::FallbackTextMetrics().Width(utf8, pixelSize);
+    if (!font || utf8.empty()) return FallbackTextWidth(utf8, pixelSize);
     int w = 0, h = 0;
     if (TTF_SizeUTF8(font, std::string(utf8).c_str(), &w, &h) != 0) return 0;
     return static_cast<float>(w);
@@ -354,7 +383,7 @@ float Painter::TextWidth(std::string_view utf8, int pixelSize) {
 
 float Painter::LineHeight(int pixelSize) {
     TTF_Font* font = Font(pixelSize);
-    if (!font) return eng::FallbackTextMetrics().LineHeight(pixelSize);
+    if (!font) return FallbackLineHeight(pixelSize);
     return static_cast<float>(TTF_FontLineSkip(font));
 }
 

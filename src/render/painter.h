@@ -34,6 +34,13 @@ struct ScreenRect {
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
+// Where the painter finds its font, in order (the interface measures text with the same font).
+const std::vector<std::filesystem::path>& FontFiles();
+// Text measured without a font: every code point half the pixel size wide, lines 1.25 sizes
+// apart, as the interface's own fallback measures it.
+float FallbackTextWidth(std::string_view utf8, int pixelSize);
+float FallbackLineHeight(int pixelSize);
+
 // "UpperLeft" .. "LowerRight", as labels name their alignment; unknown names read as UpperLeft.
 void ParseAlignment(std::string_view name, HAlign& h, VAlign& v);
 

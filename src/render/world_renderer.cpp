@@ -5,20 +5,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/time.h"
-#include "platform/media/camera.h"
-#include "platform/media/material.h"
-#include "platform/media/renderer.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/media/mesh_filter.h"
-#include "platform/physics/terrain_collider.h"
-#include "platform/sky/sky_time_of_day.h"
-#include "platform/vehicle/vehicle_controller.h"
-#include "platform/vehicle/vehicle_wheel.h"
 #include "render/gl.h"
 #include "render/gl_context.h"
 #include "render/shader.h"
@@ -35,8 +25,7 @@ using eng::Vector3;
 constexpr int kShadowSize = 1024;
 constexpr float kShadowHalf = 45.0f;  // metres of world the shadow map covers around the focus
 constexpr float kNear = 0.3f, kFar = 1200.0f;
-// What shows where nothing covers the ground, with no ground material defined.
-constexpr Color kGroundColour{0.42f, 0.557f, 0.306f};
+constexpr int kMaxLamps = 4;
 
 Color Mix(const Color& a, const Color& b, float t) {
     return Color::Lerp(a, b, std::clamp(t, 0.0f, 1.0f));
@@ -55,8 +44,18 @@ void SetMat(unsigned program, const char* name, const Mat4& m) {
     glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, m.m.data());
 }
 
-bool IsEffect(const std::string& material) {
-    return material == "effect";
+float WrapHours(float hours) {
+    if (!std::isfinite(hours)) return 0;
+    float h = std::fmod(hours, 24.0f);
+    if (h < 0) h += 24.0f;
+    return h >= 24.0f ? 0.0f : h;
+}
+
+void Fill(float (&out)[4], const Color& c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
 }
 
 // Makes a mesh's buffers, with the per-instance attributes read from `instances`.
@@ -74,7 +73,7 @@ void Upload(const MeshData& data, GpuMesh& m, unsigned instances) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, nx)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
     m.indexCount = static_cast<int>(data.indices.size());
     glBindBuffer(GL_ARRAY_BUFFER, instances);
@@ -104,14 +103,45 @@ void SendInstances(const void* items, size_t count, size_t itemSize, size_t mode
     glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(paramsAt));
 }
 
-size_t Signature(const eng::TerrainCollider& field) {
-    size_t h = std::hash<int>()(field.samples());
-    auto mix = [&h](float v) { h = h * 1099511628211ull ^ std::hash<float>()(v); };
-    for (float v : {field.size.x, field.size.z, field.center.x, field.center.y, field.center.z})
-        mix(v);
-    for (float v : field.heights)
-        mix(v);
-    return h;
+// The lamps nearest the eye, up to what the shader holds, at `night` strength (0 by day).
+void SetLamps(unsigned program, const DrawList& list, const Vector3& eye, float night) {
+    std::array<const Lamp*, kMaxLamps> chosen{};
+    std::array<float, kMaxLamps> distance{};
+    int count = 0;
+    for (const Lamp& lamp : list.lamps) {
+        const float d = (lamp.position - eye).sqrMagnitude();
+        int at = count < kMaxLamps ? count++ : kMaxLamps;
+        if (at == kMaxLamps) {
+            if (d >= distance[kMaxLamps - 1]) continue;
+            at = kMaxLamps - 1;
+        }
+        // Kept sorted nearest first.
+        while (at > 0 && distance[static_cast<size_t>(at - 1)] > d) {
+            chosen[static_cast<size_t>(at)] = chosen[static_cast<size_t>(at - 1)];
+            distance[static_cast<size_t>(at)] = distance[static_cast<size_t>(at - 1)];
+            --at;
+        }
+        chosen[static_cast<size_t>(at)] = &lamp;
+        distance[static_cast<size_t>(at)] = d;
+    }
+    float pos[3 * kMaxLamps] = {}, dir[3 * kMaxLamps] = {}, colour[3 * kMaxLamps] = {},
+                  cone[2 * kMaxLamps] = {};
+    for (int i = 0; i < count; ++i) {
+        const Lamp& l = *chosen[static_cast<size_t>(i)];
+        const Vector3 d = l.direction.normalized();
+        const auto k = static_cast<size_t>(i);
+        pos[3 * k] = l.position.x, pos[3 * k + 1] = l.position.y, pos[3 * k + 2] = l.position.z;
+        dir[3 * k] = d.x, dir[3 * k + 1] = d.y, dir[3 * k + 2] = d.z;
+        colour[3 * k] = l.colour.r * l.intensity, colour[3 * k + 1] = l.colour.g * l.intensity,
+                   colour[3 * k + 2] = l.colour.b * l.intensity;
+        cone[2 * k] = l.outerCos, cone[2 * k + 1] = std::max(l.innerCos, l.outerCos + 1e-3f);
+    }
+    glUniform1i(glGetUniformLocation(program, "uLampCount"), night > 0 ? count : 0);
+    glUniform1f(glGetUniformLocation(program, "uLamps"), night);
+    glUniform3fv(glGetUniformLocation(program, "uLampPos"), kMaxLamps, pos);
+    glUniform3fv(glGetUniformLocation(program, "uLampDir"), kMaxLamps, dir);
+    glUniform3fv(glGetUniformLocation(program, "uLampColour"), kMaxLamps, colour);
+    glUniform2fv(glGetUniformLocation(program, "uLampCone"), kMaxLamps, cone);
 }
 
 }  // namespace
@@ -119,7 +149,7 @@ size_t Signature(const eng::TerrainCollider& field) {
 Lighting Lighting::At(float hours, float light) {
     Lighting l;
     light = std::clamp(light, 0.0f, 1.0f);
-    const float a = (eng::SkyTimeOfDay::WrapHours(hours) - 6.0f) / 12.0f * std::numbers::pi_v<float>;
+    const float a = (WrapHours(hours) - 6.0f) / 12.0f * std::numbers::pi_v<float>;
     const float elevation = std::sin(a);
     if (elevation > 0.02f) {
         // The sun crosses from east (+x) to west, leaning south (-z): the driving camera mostly looks
@@ -147,10 +177,10 @@ Lighting Lighting::At(float hours, float light) {
 
 WorldRenderer::~WorldRenderer() {
     if (!glReady_) return;
-    for (ShapeMesh& m : meshes_)
+    for (GpuMesh& m : meshes_)
         Release(m);
-    for (auto& [field, terrain] : terrainMeshes_)
-        Release(terrain.mesh);
+    for (auto& [id, kept] : kept_)
+        Release(kept.mesh);
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteVertexArrays(1, &skyVao_);
     glDeleteFramebuffers(1, &shadowFbo_);
@@ -197,184 +227,82 @@ bool WorldRenderer::MakeGl() {
     return true;
 }
 
-namespace {
-
-// The object carrying the body a renderer belongs to: its own, else its parent's (a truck's body mesh).
-const eng::GameObject* BodyObject(const eng::GameObject& go) {
-    if (go.GetComponent<eng::Rigidbody>()) return &go;
-    const eng::Transform* parent = go.transform().parent();
-    return parent && parent->gameObject().GetComponent<eng::Rigidbody>() ? &parent->gameObject() : nullptr;
-}
-
-bool RollsOnWheelObjects(const eng::GameObject& go) {
-    const eng::GameObject* body = BodyObject(go);
-    if (!body) return false;
-    for (const eng::Transform* child : body->transform().children()) {
-        const eng::GameObject& c = child->gameObject();
-        if (c.activeInHierarchy() && c.GetComponent<eng::VehicleWheel>()) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-Placement WorldRenderer::PlacementOf(const eng::MeshRenderer& renderer) {
-    const eng::Transform& t = renderer.transform();
-    const Model& model = ModelFor(renderer.mesh);
-    Placement p;
-    p.size = Vector3::Scale(renderer.size, t.lossyScale());
-    p.position = t.position();
-    p.rotation = t.rotation();
-    if (const auto* wheel = renderer.GetComponent<eng::VehicleWheel>()) {
-        // The wheel object sits at the top of the suspension's travel; the wheel hangs below it
-        // by what the spring has not taken up.
-        const eng::Transform* parent = t.parent();
-        const Vector3 up = parent ? parent->up() : Vector3::up();
-        const float travel = std::max(wheel->suspensionTravel, 0.0f);
-        const float hang =
-            wheel->grounded() ? travel - std::clamp(wheel->compression(), 0.0f, travel) : travel;
-        p.position = p.position - up * hang;
-    }
-    if (model.standsOnOrigin) p.position = p.position + (p.rotation * Vector3::up()) * (p.size.y * 0.5f);
-    p.ownWheels = RollsOnWheelObjects(renderer.gameObject());
-    return p;
-}
-
-void WorldRenderer::AddRenderer(const eng::MeshRenderer& renderer) {
-    const Model& model = ModelFor(renderer.mesh);
-    const eng::Material& material = renderer.displayedMaterial();
-    const Surface surface = SurfaceFor(material.name, material.mainTexture.name());
-    const bool effect = IsEffect(material.name);
-    const Placement where = PlacementOf(renderer);
-    const Vector3 size = where.size;
-    const Mat4 world = Mat4::TRS(where.position, where.rotation, {1, 1, 1});
+void WorldRenderer::AddModel(const ModelDraw& draw) {
+    const Model& model = ModelAt(draw.model);
     const Vector3 ref = model.referenceSize;
-    const Mat4 fit = Mat4::Scale(
-        {ref.x != 0 ? size.x / ref.x : 0, ref.y != 0 ? size.y / ref.y : 0, ref.z != 0 ? size.z / ref.z : 0});
-    const Mat4 placed = world * fit;
-    const auto* field = renderer.mesh == "terrain" ? renderer.GetComponent<eng::TerrainCollider>() : nullptr;
-    const auto* filter = renderer.mesh == "generated" ? renderer.GetComponent<eng::MeshFilter>() : nullptr;
-    if (field || filter) {
-        // Ground shaped by the height field beside it, in the field's own metres; or geometry
-        // the game made, in its object's own metres.
-        const eng::Transform& t = renderer.transform();
-        TerrainDraw draw;
-        draw.field = field;
-        draw.filter = filter;
-        const Mat4 m = Mat4::TRS(t.position(), t.rotation(), t.lossyScale());
-        std::copy(m.m.begin(), m.m.end(), draw.instance.model);
-        const Color c = material.color;
-        draw.instance.colour[0] = c.r;
-        draw.instance.colour[1] = c.g;
-        draw.instance.colour[2] = c.b;
-        draw.instance.colour[3] = 1;
-        draw.instance.params[0] = static_cast<float>(surface);
-        draw.instance.params[2] = material.mainTextureOffset.x;
-        draw.instance.params[3] = material.mainTextureOffset.y;
-        terrains_.push_back(draw);
-        return;
-    }
+    const Mat4 placed = draw.world * Mat4::Scale({ref.x != 0 ? 1 / ref.x : 0, ref.y != 0 ? 1 / ref.y : 0,
+                                                  ref.z != 0 ? 1 / ref.z : 0});
+    const bool glow = draw.look.surface == Surface::Glow;
     for (const Part& part : model.parts) {
-        if (part.wheel && where.ownWheels) continue;
         const Mat4 m = placed * Mat4::TRS(part.centre, Quaternion::Euler(part.euler), part.size);
         Instance inst{};
         std::copy(m.m.begin(), m.m.end(), inst.model);
-        Color c = part.ownColour ? part.colour : Times(material.color, part.shade);
-        if (!part.ownColour) c.a = material.color.a;
-        if (effect) c.a = std::min(c.a, 0.8f);
-        inst.colour[0] = c.r;
-        inst.colour[1] = c.g;
-        inst.colour[2] = c.b;
-        inst.colour[3] = c.a;
-        const Surface s = part.ownColour || part.surface != Surface::Plain ? part.surface : surface;
+        Color c = part.ownColour ? part.colour : Times(draw.look.colour, part.shade);
+        if (!part.ownColour) c.a = draw.look.colour.a;
+        if (glow) c.a = std::min(c.a, 0.8f);
+        Fill(inst.colour, c);
+        const Surface s = part.ownColour || part.surface != Surface::Plain ? part.surface : draw.look.surface;
         inst.params[0] = static_cast<float>(s);
-        inst.params[1] = part.emissive || effect ? 1.0f : 0.0f;
-        inst.params[2] = material.mainTextureOffset.x;
-        inst.params[3] = material.mainTextureOffset.y;
+        inst.params[1] = part.emissive || glow ? 1.0f : 0.0f;
+        inst.params[2] = draw.look.offsetX;
+        inst.params[3] = draw.look.offsetY;
         auto& batch = c.a < 0.999f ? blended_ : opaque_;
         batch[static_cast<size_t>(part.shape)].items.push_back(inst);
     }
 }
 
-void WorldRenderer::Collect(const eng::Engine& engine) {
+void WorldRenderer::AddParticles(const DrawList& list) {
+    // Squares turned to face the lens, each lit by itself.
+    for (const Particle& p : list.particles) {
+        const Mat4 m = Mat4::TRS(p.position, eyeRotation_, {p.size, p.size, p.size});
+        Instance inst{};
+        std::copy(m.m.begin(), m.m.end(), inst.model);
+        Fill(inst.colour, p.colour);
+        inst.params[0] = static_cast<float>(Surface::Plain);
+        inst.params[1] = 1;
+        auto& batch = p.colour.a < 0.999f ? blended_ : opaque_;
+        batch[static_cast<size_t>(Shape::Quad)].items.push_back(inst);
+    }
+}
+
+void WorldRenderer::Collect(const DrawList& list) {
     for (auto& b : opaque_)
         b.items.clear();
     for (auto& b : blended_)
         b.items.clear();
-    terrains_.clear();
-    const eng::SkyTimeOfDay* sky = nullptr;
-    for (const eng::Scene* scene : engine.loadedScenes()) {
-        // Depth first in hierarchy order, skipping whole inactive branches (the levels not played).
-        stack_.clear();
-        const auto& roots = scene->rootObjects();
-        for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-            if ((*it)->activeInHierarchy()) stack_.push_back(*it);
-        }
-        while (!stack_.empty()) {
-            const eng::GameObject* go = stack_.back();
-            stack_.pop_back();
-            for (const auto& c : go->components()) {
-                if (!c->isActiveAndEnabled()) continue;
-                if (const auto* mesh = dynamic_cast<const eng::MeshRenderer*>(c.get())) {
-                    AddRenderer(*mesh);
-                } else if (!sky) {
-                    sky = dynamic_cast<const eng::SkyTimeOfDay*>(c.get());
-                }
-            }
-            const auto& kids = go->transform().children();
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-                if ((*it)->gameObject().activeInHierarchy()) stack_.push_back(&(*it)->gameObject());
-            }
-        }
-    }
-    hours_ = sky ? sky->timeOfDay : 12.0f;
-    lightLevel_ = sky ? sky->LightLevel() : 1.0f;
-    haveLamps_ = false;
-    if (const eng::VehicleController* player = eng::VehicleController::Player();
-        player && player->gameObject().activeInHierarchy()) {
-        const eng::Transform& t = player->transform();
-        // The truck's origin is on the road; its lamps sit in the bumper, 1.45 m up.
-        const Vector3 front = t.position() + t.forward() * 3.1f + t.up() * 1.45f;
-        lampPos_[0] = front + t.right() * 0.9f;
-        lampPos_[1] = front - t.right() * 0.9f;
-        lampDir_ = (t.forward() - t.up() * 0.2f).normalized();
-        haveLamps_ = true;
-    }
+    for (const ModelDraw& draw : list.models)
+        AddModel(draw);
+    AddParticles(list);
+    hours_ = list.hours;
+    lightLevel_ = list.lightLevel;
 }
 
-bool WorldRenderer::FindView(const eng::Engine& engine, float aspect) {
-    if (const eng::Camera* cam = eng::Camera::main()) {
-        const eng::Transform& t = cam->transform();
-        eye_ = t.position();
-        fov_ = cam->fieldOfView > 1 ? cam->fieldOfView : 60.0f;
-        view_ = Mat4::View(eye_, t.rotation());
+void WorldRenderer::FindView(const DrawList& list, float aspect) {
+    hasView_ = list.view.has;
+    if (hasView_) {
+        eye_ = list.view.eye;
+        eyeRotation_ = list.view.rotation;
+        fov_ = list.view.fieldOfView > 1 ? list.view.fieldOfView : 60.0f;
+        view_ = Mat4::View(eye_, eyeRotation_);
         // The shadow follows what the camera looks at, a little ahead of the lens.
-        focus_ = eye_ + t.forward() * 18.0f;
+        focus_ = eye_ + (eyeRotation_ * Vector3::forward()) * 18.0f;
         focus_.y = 0;
-        hasView_ = true;
-        viewSceneLoads_ = engine.sceneLoadCount();
-    } else if (!(hasView_ && viewSceneLoads_ == engine.sceneLoadCount())) {
-        // Cut scenes switch the driving camera off and play where it last looked; anything else
-        // has nothing to look from.
-        hasView_ = false;
     }
     projection_ = Mat4::Perspective(fov_, aspect, kNear, kFar);
     viewProjection_ = projection_ * view_;
-    return hasView_;
 }
 
-void WorldRenderer::DrawBatches(unsigned program, bool shadowPass, bool blended) {
+void WorldRenderer::DrawBatches(bool shadowPass, bool blended) {
     auto& batches = blended ? blended_ : opaque_;
-    (void)program;
     for (int s = 0; s < kShapeCount; ++s) {
         const auto& items = batches[static_cast<size_t>(s)].items;
         if (items.empty()) continue;
-        const ShapeMesh& mesh = meshes_[static_cast<size_t>(s)];
+        const GpuMesh& mesh = meshes_[static_cast<size_t>(s)];
         glBindVertexArray(mesh.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         SendInstances(items.data(), items.size(), sizeof(Instance), offsetof(Instance, model),
                       offsetof(Instance, colour), offsetof(Instance, params));
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr,
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(items.size()));
         ++drawCalls_;
         triangles_ += static_cast<long long>(mesh.indexCount / 3) * static_cast<long long>(items.size());
@@ -383,56 +311,67 @@ void WorldRenderer::DrawBatches(unsigned program, bool shadowPass, bool blended)
     glBindVertexArray(0);
 }
 
-void WorldRenderer::PrepareTerrains() {
-    for (auto& [field, terrain] : terrainMeshes_)
-        terrain.used = false;
-    for (TerrainDraw& draw : terrains_) {
-        TerrainMesh& terrain =
-            terrainMeshes_[draw.field ? static_cast<const void*>(draw.field) : static_cast<const void*>(draw.filter)];
-        const size_t signature = draw.field ? Signature(*draw.field) : draw.filter->version() + 1;
-        if (!terrain.mesh.vao || terrain.signature != signature) {
-            if (terrain.mesh.vao) Release(terrain.mesh);
-            if (draw.field) {
-                Upload(BuildTerrain(draw.field->size, draw.field->samples(), draw.field->heights,
-                                    draw.field->center),
-                       terrain.mesh, instanceVbo_);
-            } else {
-                MeshData data;
-                const auto& f = *draw.filter;
-                data.vertices.reserve(f.positions.size());
-                for (size_t i = 0; i < f.positions.size(); ++i) {
-                    const Vector3 n = i < f.normals.size() ? f.normals[i] : Vector3::up();
-                    data.vertices.push_back({f.positions[i].x, f.positions[i].y, f.positions[i].z, n.x, n.y, n.z});
-                }
-                data.indices = f.indices;
-                Upload(data, terrain.mesh, instanceVbo_);
-            }
-            terrain.signature = signature;
-        }
-        terrain.used = true;
-        draw.mesh = &terrain;
+const GpuMesh& WorldRenderer::Kept(uint64_t id, uint64_t version, const std::function<MeshData()>& make) {
+    KeptMesh& kept = kept_[id];
+    if (!kept.mesh.vao || kept.version != version) {
+        if (kept.mesh.vao) Release(kept.mesh);
+        Upload(make(), kept.mesh, instanceVbo_);
+        kept.version = version;
     }
-    // Fields gone from the scenes take their meshes with them.
-    for (auto it = terrainMeshes_.begin(); it != terrainMeshes_.end();) {
+    kept.used = true;
+    return kept.mesh;
+}
+
+void WorldRenderer::PrepareMeshes(const DrawList& list) {
+    own_.clear();
+    for (auto& [id, kept] : kept_)
+        kept.used = false;
+    auto add = [this](const GpuMesh& mesh, const Mat4& world, const Look& look) {
+        OwnDraw draw;
+        draw.mesh = &mesh;
+        std::copy(world.m.begin(), world.m.end(), draw.instance.model);
+        Color c = look.colour;
+        if (look.surface == Surface::Glow) c.a = std::min(c.a, 0.8f);
+        Fill(draw.instance.colour, c);
+        draw.instance.params[0] = static_cast<float>(look.surface);
+        draw.instance.params[1] = look.surface == Surface::Glow ? 1.0f : 0.0f;
+        draw.instance.params[2] = look.offsetX;
+        draw.instance.params[3] = look.offsetY;
+        draw.blended = c.a < 0.999f;
+        own_.push_back(draw);
+    };
+    for (const TerrainDraw& t : list.terrains) {
+        const GpuMesh& mesh = Kept(t.id, t.version, [&t] {
+            static const std::vector<float> none;
+            return BuildTerrain(t.size, t.samples, t.heights ? *t.heights : none, t.centre);
+        });
+        add(mesh, t.world, t.look);
+    }
+    for (const MeshDraw& m : list.meshes) {
+        const GpuMesh& mesh = Kept(m.id, m.version, [&m] { return m.data ? *m.data : MeshData{}; });
+        add(mesh, m.world, m.look);
+    }
+    // Meshes gone from the list go from the GPU.
+    for (auto it = kept_.begin(); it != kept_.end();) {
         if (it->second.used) {
             ++it;
         } else {
             Release(it->second.mesh);
-            it = terrainMeshes_.erase(it);
+            it = kept_.erase(it);
         }
     }
 }
 
-void WorldRenderer::DrawTerrains(bool shadowPass) {
-    for (const TerrainDraw& draw : terrains_) {
-        const ShapeMesh& mesh = draw.mesh->mesh;
-        glBindVertexArray(mesh.vao);
+void WorldRenderer::DrawOwn(bool shadowPass, bool blended) {
+    for (const OwnDraw& draw : own_) {
+        if (draw.blended != blended || draw.mesh->indexCount == 0) continue;
+        glBindVertexArray(draw.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         SendInstances(&draw.instance, 1, sizeof(Instance), offsetof(Instance, model),
                       offsetof(Instance, colour), offsetof(Instance, params));
-        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+        glDrawElementsInstanced(GL_TRIANGLES, draw.mesh->indexCount, GL_UNSIGNED_INT, nullptr, 1);
         ++drawCalls_;
-        triangles_ += mesh.indexCount / 3;
+        triangles_ += draw.mesh->indexCount / 3;
         if (!shadowPass) ++instanceCount_;
     }
     glBindVertexArray(0);
@@ -454,29 +393,28 @@ void WorldRenderer::DrawShadows(const Vector3& focus) {
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(shadowProgram_);
     SetMat(shadowProgram_, "uViewProj", lightViewProjection_);
-    DrawBatches(shadowProgram_, true, false);
-    DrawTerrains(true);
+    DrawBatches(true, false);
+    DrawOwn(true, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void WorldRenderer::Draw(Painter& painter, const eng::Engine& engine) {
+void WorldRenderer::Draw(Painter& painter, const DrawList& list) {
     drawCalls_ = 0;
     triangles_ = 0;
     instanceCount_ = 0;
     width_ = static_cast<float>(std::max(1, painter.width()));
     height_ = static_cast<float>(std::max(1, painter.height()));
-    Collect(engine);
+    FindView(list, width_ / height_);
+    Collect(list);
     painter.Flush();
     painter.BindTarget();  // and its context current, before any GL object is made
-    const bool view = FindView(engine, width_ / height_);
     const Lighting light = Lighting::At(hours_, lightLevel_);
-    if (!view || !MakeGl()) {
-        std::shared_ptr<eng::Material> ground = eng::MaterialLibrary::Find("ground");
+    if (!hasView_ || !MakeGl()) {
         const float k = 0.25f + 0.75f * std::clamp(lightLevel_, 0.0f, 1.0f);
-        painter.Clear(Times(ground ? ground->color : kGroundColour, k));
+        painter.Clear(Times(list.ground, k));
         return;
     }
-    PrepareTerrains();
+    PrepareMeshes(list);
     DrawShadows(focus_);
 
     painter.BindTarget();
@@ -511,23 +449,19 @@ void WorldRenderer::Draw(Painter& painter, const eng::Engine& engine) {
     SetColour(program_, "uAmbientGround", light.ambientGround);
     SetColour(program_, "uFog", light.horizon);
     glUniform1f(glGetUniformLocation(program_, "uFogDensity"), light.fogDensity);
-    glUniform1f(glGetUniformLocation(program_, "uTime"), static_cast<float>(engine.time().time));
-    const float lamps = haveLamps_ ? light.headlights : 0.0f;
-    glUniform1f(glGetUniformLocation(program_, "uLamps"), lamps);
-    const float lampPos[6] = {lampPos_[0].x, lampPos_[0].y, lampPos_[0].z,
-                              lampPos_[1].x, lampPos_[1].y, lampPos_[1].z};
-    glUniform3fv(glGetUniformLocation(program_, "uLampPos"), 2, lampPos);
-    SetVec3(program_, "uLampDir", lampDir_);
+    glUniform1f(glGetUniformLocation(program_, "uTime"), list.seconds);
+    SetLamps(program_, list, eye_, light.headlights);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glUniform1i(glGetUniformLocation(program_, "uShadow"), 1);
-    DrawBatches(program_, false, false);
-    DrawTerrains(false);
+    DrawBatches(false, false);
+    DrawOwn(false, false);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    DrawBatches(program_, false, true);
+    DrawBatches(false, true);
+    DrawOwn(false, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glActiveTexture(GL_TEXTURE0);

@@ -58,8 +58,11 @@ uniform vec3 uFog;
 uniform float uFogDensity;
 uniform float uTime;
 uniform sampler2DShadow uShadow;
-uniform vec3 uLampPos[2];
-uniform vec3 uLampDir;
+uniform vec3 uLampPos[4];
+uniform vec3 uLampDir[4];
+uniform vec3 uLampColour[4];
+uniform vec2 uLampCone[4];
+uniform int uLampCount;
 uniform float uLamps;
 out vec4 outColour;
 
@@ -151,7 +154,7 @@ void main() {
     float dist = length(uEye - vWorld);
     vec3 colour;
     if (vParams.y > 0.5) {
-        colour = base * (0.6 + 0.8 * uLamps) + vec3(0.15);
+        colour = base * (0.6 + 0.8 * uLamps * float(uLampCount > 0)) + vec3(0.15);
     } else {
         float sunLight = max(dot(n, uToSun), 0.0) * shadowAt();
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
@@ -161,15 +164,13 @@ void main() {
             vec3 h = normalize(uToSun + toEye);
             specular = uSun * shine * 0.5 * pow(max(dot(n, h), 0.0), 48.0) * step(0.0, dot(n, uToSun));
         }
-        if (uLamps > 0.0) {
-            for (int i = 0; i < 2; ++i) {
-                vec3 l = uLampPos[i] - vWorld;
-                float d = length(l);
-                l /= max(d, 1e-3);
-                float cone = smoothstep(0.75, 0.93, dot(-l, uLampDir));
-                float fall = 1.0 / (1.0 + 0.012 * d * d);
-                light += vec3(1.0, 0.92, 0.75) * (uLamps * 3.4 * cone * fall * max(dot(n, l), 0.0));
-            }
+        for (int i = 0; i < uLampCount; ++i) {
+            vec3 l = uLampPos[i] - vWorld;
+            float d = length(l);
+            l /= max(d, 1e-3);
+            float cone = smoothstep(uLampCone[i].x, uLampCone[i].y, dot(-l, uLampDir[i]));
+            float fall = 1.0 / (1.0 + 0.012 * d * d);
+            light += uLampColour[i] * (uLamps * 3.4 * cone * fall * max(dot(n, l), 0.0));
         }
         colour = base * light + specular;
     }

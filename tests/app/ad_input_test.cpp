@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ad_overlay.h"
-#include "app/driving_controls.h"
-#include "app/pointer_router.h"
 #include "app/window.h"
 #include "core/keys.h"
+#include "frontend/ad_overlay.h"
+#include "frontend/driving_controls.h"
+#include "frontend/pointer_router.h"
 #include "level/game_manager.h"
 #include "menu/main_menu.h"
 #include "platform/ads_sdk/ad_network.h"

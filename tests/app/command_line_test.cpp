@@ -205,6 +205,30 @@ TEST_F(Executable, AHeadlessSessionKeepsItsDataWhereDataDirSays) {
     ExpectPlayerDataUntouched();
 }
 
+TEST_F(Executable, ADataDirThatCannotBeAFolderIsRefusedWithStatus2) {
+    std::ofstream(dir_ / "boot.txt") << "boot\n";
+    fs::create_symlink(dir_ / "unmounted", dir_ / "dangling");
+    std::ofstream(dir_ / "a-file") << "x";
+    const std::vector<std::pair<fs::path, std::string>> folders = {
+        {dir_ / "dangling", "dangling is a link to"},
+        {dir_ / "dangling" / "truckgame", "dangling is a link to"},
+        {dir_ / "a-file", "a-file is not a folder"},
+    };
+    for (const auto& [folder, says] : folders)
+        for (const auto& command : {std::vector<std::string>{"script", "boot.txt"},
+                                    std::vector<std::string>{"autoplay", "--levels", "0"}}) {
+            SCOPED_TRACE(folder.string() + " " + command[0]);
+            std::vector<std::string> args{"--data-dir", folder.string()};
+            args.insert(args.end(), command.begin(), command.end());
+            const Result r = Run(args);
+            EXPECT_EQ(r.status, 2) << r.err;
+            ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+            EXPECT_NE(r.err.find("truckgame: --data-dir: "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        }
+    EXPECT_FALSE(fs::exists(dir_ / "unmounted"));
+}
+
 TEST_F(Executable, PlayWithoutADisplayStopsAtQuitAfter) {
     // Level 0 takes the autopilot over half a minute: a minute of session stops it in the second level.
     const Result r = Run({"play", "--quit-after", "60"});

@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "ads/admob_manager.h"
-#include "app/game_screen.h"
-#include "app/script_runner.h"
 #include "app/session_options.h"
 #include "app/window.h"
+#include "frontend/game_screen.h"
+#include "harness/script_runner.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/ads_sdk/mobile_ads.h"
 #include "platform/device/platform.h"

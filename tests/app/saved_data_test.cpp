@@ -15,11 +15,12 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/admob_manager.h"
-#include "app/autoplay.h"
-#include "app/game_screen.h"
-#include "app/script_runner.h"
+#include "app/draw_list_extraction.h"
 #include "app/window.h"
 #include "core/keys.h"
+#include "frontend/game_screen.h"
+#include "harness/autoplay.h"
+#include "harness/script_runner.h"
 #include "menu/main_menu.h"
 #include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
@@ -165,6 +166,20 @@ TEST_F(SavedData, ADataFolderThatIsAFileIsSaidAtOnce) {
     EXPECT_EQ(AutoplayOneLevel(dir_ / "truckgame", out), app::Autoplay::kNotSaved) << out;
     EXPECT_NE(out.find("not a folder"), std::string::npos) << out;
     EXPECT_TRUE(eng::Diagnostics::Get().Contains("data folder: "));
+}
+
+TEST_F(SavedData, ADataFolderThatIsALinkToNothingPlaysUnsavedWithTheNotice) {
+    testing_support::ExpectErrorLine("is a link to");
+    testing_support::ExpectErrorLine("Analytics: can't open");
+    testing_support::ExpectErrorLine("prefs: cannot save");
+    fs::create_symlink(dir_ / "unmounted", dir_ / "truckgame");
+    app::GameRuntime game(SessionOptions(dir_ / "truckgame"));
+    ASSERT_TRUE(game.Boot());
+    game.prefs().SetInt(keys::kPoints, 10);
+    game.prefs().Save();
+    EXPECT_NE(game.Notice().find("Progress cannot be saved: "), std::string::npos) << game.Notice();
+    EXPECT_NE(game.Notice().find("truckgame is a link to"), std::string::npos) << game.Notice();
+    EXPECT_FALSE(fs::exists(dir_ / "unmounted"));
 }
 
 TEST_F(SavedData, ASecondGameOnTheSameFolderIsRefused) {
@@ -335,7 +350,7 @@ TEST(WindowNotice, IsDrawnOverEverythingAtTheTop) {
     eng::ManualClock clock;
     eng::Engine engine(clock);
     engine.CreateScene("Empty");
-    app::GameScreen screen;
+    app::GameScreen screen(app::MakeWorldSource());
     screen.Draw(*painter, engine);
     const eng::Color before = painter->ReadPixel(320, 3);
     screen.SetNotice("Progress cannot be saved: disk full");

@@ -90,6 +90,26 @@ TEST_F(LevelSetUp, PublishesItselfAndTheChosenVehicle) {
     EXPECT_EQ(p.gm->Vehicle_Selected.get(), p.vehicles[2]);
 }
 
+TEST_F(LevelSetUp, NeverSpawnsATruckThePlayerDoesNotOwn) {
+    struct Case {
+        const char* name;
+        int ownership;  // the stored vehicle's key; -1: absent (no menu ran)
+        int spawned;
+    };
+    // In this order: a key once written cannot be taken away again.
+    const Case cases[] = {{"no key written", -1, 2}, {"owned", 1, 2}, {"not owned", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.LoadSceneNow(2);
+        if (c.ownership >= 0) PlayerPrefs::SetInt("Vehicle_2IsUnlock", c.ownership);
+        if (c.ownership == 0) testing_support::ExpectErrorLine("does not own vehicle 2 (Vehicle_2)");
+        LevelParts p = BuildLevel({.level = 1, .vehicle = 2});
+        Frame();
+        EXPECT_EQ(p.gm->Vehicle_Selected.get(), p.vehicles[static_cast<size_t>(c.spawned)]);
+        EXPECT_TRUE(p.vehicles[static_cast<size_t>(c.spawned)]->activeSelf());
+    }
+}
+
 TEST_F(LevelSetUp, PutsTheVehicleOnTheStartPoint) {
     LevelParts p = BuildLevel({.level = 7, .vehicle = 1});
     Frame();

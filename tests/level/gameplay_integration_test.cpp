@@ -8,9 +8,9 @@
 
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
-#include "app/pointer_router.h"
-#include "app/ui_layout.h"
 #include "core/keys.h"
+#include "frontend/pointer_router.h"
+#include "frontend/ui_layout.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "level/vehicle_collision.h"

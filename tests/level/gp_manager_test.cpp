@@ -4,6 +4,8 @@
 #include <ostream>
 
 #include <algorithm>
+#include <climits>
+#include <string>
 
 #include "level_rig.h"
 #include "support/error_lines.h"
@@ -137,6 +139,36 @@ TEST_F(Outcome, EveryCompletionAddsToTheBalance) {
     EXPECT_EQ(PlayerPrefs::GetInt(keys::kPoints), 2 * PointsOf(3));
     EXPECT_EQ(p.totalPointsText->text, std::to_string(2 * PointsOf(3)));
     EXPECT_EQ(p.pointsText->text, std::to_string(PointsOf(3)));
+}
+
+// Every stored count a completion adds to stays at the end of the stored range instead of wrapping.
+TEST_F(Outcome, ACompletionNeverWrapsAStoredCount) {
+    struct Case {
+        const char* name;
+        int level;
+        const char* key;
+        int before, after;
+    };
+    const Case cases[] = {
+        {"balance", 0, keys::kPoints, 2147483600, INT_MAX},
+        {"balance at the top", 12, keys::kPoints, INT_MAX, INT_MAX},
+        {"second mode's unlock count", 15, keys::kMode2, INT_MAX, INT_MAX},
+        {"first mode's unlock count", 4, keys::kMode1, INT_MIN, INT_MIN + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.LoadSceneNow(2);
+        PlayerPrefs::SetInt(keys::kPoints, 0);
+        PlayerPrefs::SetInt(keys::kMode1, 1);
+        PlayerPrefs::SetInt(keys::kMode2, 1);
+        PlayerPrefs::SetInt(c.key, c.before);
+        LevelParts p = Enter(c.level);
+        p.gp->Complete();
+        EXPECT_EQ(PlayerPrefs::GetInt(c.key), c.after);
+        if (std::string(c.key) == keys::kPoints) {
+            EXPECT_EQ(p.totalPointsText->text, std::to_string(c.after));
+        }
+    }
 }
 
 TEST_F(Outcome, RewardedLevelEarnsAndStoresNothing) {

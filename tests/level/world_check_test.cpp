@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "level/game_manager.h"
 #include "level/road_surface.h"
@@ -59,6 +60,10 @@ struct Breakage {
     const char* rule;
     const char* piece;
 };
+
+void PrintTo(const Breakage& b, std::ostream* os) {
+    *os << b.name;
+}
 
 // A place on the road: `along` metres from its start, `right` metres right of its centre.
 Vector3 OnRoad(GameObject& level, float along, float right = 0) {

@@ -1,9 +1,11 @@
 // The vehicle browser: ownership at menu entry, browsing, the per-frame display, buying with
 // points, selecting, and the rewarded unlock.
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <optional>
 
+#include "level/game_manager.h"
 #include "level/vehicle_parts.h"
 #include "menu_rig.h"
 
@@ -106,8 +108,7 @@ TEST_F(MenuVehicles, BrowsingWrapsAroundBothWays) {
         EXPECT_EQ(menu.Selected_Car_No_Int, c.to);
         EXPECT_EQ(ActiveOf(menu.Vehicles), c.to);
         EXPECT_EQ(ActiveOf(menu.Vehicle_Spec), c.to);
-        EXPECT_EQ(PlayerPrefs::GetInt(keys::kVehicleNo), c.to);
-        EXPECT_EQ(Durable().GetInt(keys::kVehicleNo), c.from) << "the browsed index is not flushed";
+        EXPECT_EQ(PlayerPrefs::GetInt(keys::kVehicleNo), 0) << "browsing chooses nothing";
     }
 }
 
@@ -125,15 +126,44 @@ TEST_F(MenuVehicles, AnIndexOutsideTheListIsNotSteppedButWrapped) {
     EXPECT_EQ(ActiveOf(menu.Vehicles), 4);
 }
 
-TEST_F(MenuVehicles, BrowsingOntoAnUnownedVehicleIsWhatTheNextLevelSpawns) {
+// Browse to a truck not owned, leave, restart, confirm the first truck: the level plays what was
+// shown and confirmed, and the garage opens on it.
+TEST_F(MenuVehicles, TheLevelSpawnsTheConfirmedTruckNeverOneOnlyBrowsed) {
     Main_Menu& menu = EnterMenu();
-    menu.Vehicle_Selection(1);
-    menu.Vehicle_Selection(1);
-    menu.LevelSelect(0);
+    menu.ActivateMainMenuPanelsFun(9);
+    for (int i = 0; i < 4; ++i) {
+        PressPanel("Garage/Next");  // on to Goliath, not owned
+        Frames(1);
+    }
+    ASSERT_EQ(menu.Selected_Car_No_Int, 4);
+    PressPanel("Garage/Back");
+    game_.reset();  // quit
+    Start();
+    Main_Menu& again = EnterMenu();
+    EXPECT_EQ(again.Selected_Car_No_Int, 0);
+    again.SelectFun();
+    again.LevelSelect(0);
     Seconds(3.1);
     ASSERT_EQ(SceneManager::ActiveSceneName(), "Game_Play");
-    EXPECT_EQ(PlayerPrefs::GetInt(keys::kVehicleNo), 2);
-    EXPECT_EQ(PlayerPrefs::GetInt("TitanIsUnlock"), 0);
+    ASSERT_TRUE(Game_Manager::_Instance);
+    EXPECT_EQ(Game_Manager::_Instance->Vehicle_Number, 0);
+    EXPECT_EQ(Game_Manager::_Instance->Vehicle_Selected->name(), "Rover");
+}
+
+TEST_F(MenuVehicles, TheGarageOpensOnTheConfirmedTruck) {
+    PlayerPrefs::SetInt("TitanIsUnlock", 1);
+    Main_Menu& menu = EnterMenu();
+    BrowseTo(2);
+    menu.SelectFun();
+    EXPECT_EQ(Durable().GetInt(keys::kVehicleNo), 2) << "confirmed and flushed";
+    EXPECT_EQ(Durable().GetInt(keys::kCarno), 2);
+    BrowseTo(3);  // looked at, not confirmed
+    game_.reset();
+    Start();
+    Main_Menu& again = EnterMenu();
+    EXPECT_EQ(again.Selected_Car_No_Int, 2);
+    EXPECT_EQ(ActiveOf(again.Vehicles), 2);
+    EXPECT_EQ(ActiveOf(again.Vehicle_Spec), 2);
 }
 
 TEST_F(MenuVehicles, TheBrowserShowsBalancePriceAndOwnershipEveryFrame) {
@@ -188,6 +218,32 @@ TEST_F(MenuVehicles, BuyingNeedsEnoughPoints) {
         Frames(1);
         EXPECT_EQ(menu.select_btn->gameObject().activeSelf(), c.buys)
             << "the display follows on the next frame";
+    }
+}
+
+TEST_F(MenuVehicles, APurchaseNeverWrapsTheBalance) {
+    PlayerPrefs::SetInt(keys::kPoints, INT_MAX - 50);
+    Main_Menu& menu = EnterMenu();
+    BrowseTo(1);
+    menu.Vehicles[1]->GetComponent<VehicleProperty>()->Price = -100;  // scene data that pays the buyer
+    menu.BuyFun();
+    EXPECT_EQ(PlayerPrefs::GetInt("BisonIsUnlock"), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt(keys::kPoints), INT_MAX);
+}
+
+// Unlock counts from any save open the level buttons without wrapping.
+TEST_F(MenuVehicles, AnyStoredUnlockCountOpensTheLevelButtonsSafely) {
+    for (int count : {INT_MIN, -1, 0, INT_MAX}) {
+        SCOPED_TRACE(count);
+        Reset();
+        Main_Menu& menu = EnterMenu();
+        PlayerPrefs::SetInt(keys::kMode1, count);
+        PlayerPrefs::SetInt(keys::kMode2, count);
+        for (const auto& b : menu.levelbuttons)
+            b->interactable = false;
+        menu.Levels_Lock();
+        EXPECT_EQ(menu.levelbuttons[9]->interactable, count > 9);
+        EXPECT_EQ(menu.levelbuttons[19]->interactable, count > 9);
     }
 }
 

@@ -1,14 +1,18 @@
 // The world's shapes and models: every shape fills its unit cube with sound triangles and unit
-// normals, every model stays inside the box its renderer's size gives it, and materials pick the
-// surfaces their names promise.
+// normals, every model stays inside the box its renderer's size gives it, and the names scene data
+// may use are the ones drawn.
 #include "render/mesh_library.h"
 
 #include "platform/math/quaternion.h"
+#include "platform/media/material.h"
+#include "platform/media/renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,17 +40,15 @@ TEST(MeshLibrary, EveryShapeFillsItsUnitCube) {
         }
         // Flat shapes are flat in one axis; the others reach the faces of the cube.
         EXPECT_NEAR(hi[0] - lo[0], 1.0f, 0.02f);
-        for (uint16_t i : m.indices)
+        for (uint32_t i : m.indices)
             ASSERT_LT(i, m.vertices.size());
     }
 }
 
 TEST(MeshLibrary, ModelsStayInsideTheirRenderersBox) {
-    for (const char* name : {"truck",  "tractor", "trailer",  "container", "flatbed", "tanker", "lowboy",
-                             "logger", "logs",    "rock",     "tower",     "blades",  "crane",  "loader",
-                             "hammer", "flag",    "confetti", "box",       "ring",    "arrow"}) {
+    for (const std::string& name : render::ModelNames()) {
         SCOPED_TRACE(name);
-        const render::Model& model = render::ModelFor(name);
+        const render::Model& model = render::ModelAt(render::ModelIndex(name));
         ASSERT_FALSE(model.parts.empty());
         const eng::Vector3 half = model.referenceSize * 0.5f;
         for (const render::Part& part : model.parts) {
@@ -56,7 +58,7 @@ TEST(MeshLibrary, ModelsStayInsideTheirRenderersBox) {
                 for (float y : {-0.5f, 0.5f})
                     for (float z : {-0.5f, 0.5f}) {
                         const eng::Vector3 c = part.centre + turn * eng::Vector3::Scale({x, y, z}, part.size);
-                        // A little overhang is allowed (a mirror, a hub cap), never half a truck.
+                        // A little overhang is allowed (a hub cap), never half a model.
                         const float slack = 0.15f;
                         EXPECT_LE(std::fabs(c.x), half.x + slack) << c.ToString();
                         EXPECT_LE(std::fabs(c.y), half.y + slack) << c.ToString();
@@ -64,36 +66,28 @@ TEST(MeshLibrary, ModelsStayInsideTheirRenderersBox) {
                     }
         }
     }
-    // Names nobody knows draw as a box rather than nothing.
-    EXPECT_EQ(&render::ModelFor("no such mesh"), &render::ModelFor("box"));
+    EXPECT_EQ(render::ModelIndex("no such mesh"), -1);
+    EXPECT_EQ(render::ModelIndex("truck"), -1);  // the trucks are prefabs of shapes now
 }
 
-TEST(MeshLibrary, TrucksStandOnWheels) {
-    const render::Model& truck = render::ModelFor("truck");
-    int wheels = 0;
-    for (const render::Part& p : truck.parts)
-        if (p.shape == Shape::Cylinder && p.ownColour && p.colour.r < 0.1f) {
-            ++wheels;
-            // A wheel touches the bottom of the truck's box.
-            EXPECT_NEAR(p.centre.y - p.size.x * 0.5f, -truck.referenceSize.y * 0.5f, 0.05f);
-        }
-    EXPECT_GE(wheels, 4);
-}
+// Scene data may name exactly the meshes and surfaces the renderer draws: a name the platform
+// accepts on load and the renderer does not know would draw as something else.
+TEST(MeshLibrary, EveryNameSceneDataMayUseIsDrawn) {
+    std::vector<std::string> models = render::ModelNames();
+    std::sort(models.begin(), models.end());
+    std::vector<std::string> meshes = eng::MeshNames();
+    std::sort(meshes.begin(), meshes.end());
+    EXPECT_EQ(models, meshes);
 
-TEST(MeshLibrary, MaterialsPickTheirSurfaces) {
-    struct Case {
-        const char* material;
-        const char* texture;
-        Surface surface;
-    };
-    for (const Case& c :
-         {Case{"asphalt", "", Surface::Asphalt}, Case{"ground", "", Surface::Grass},
-          Case{"rock", "", Surface::Gravel}, Case{"water", "", Surface::Water},
-          Case{"crate", "", Surface::Wood}, Case{"trailer_3", "", Surface::Metal},
-          Case{"hazard", "", Surface::Stripes}, Case{"finish", "", Surface::Checker},
-          Case{"truck_rover", "", Surface::Plain}, Case{"white", "gravel_01", Surface::Gravel}}) {
-        EXPECT_EQ(render::SurfaceFor(c.material, c.texture), c.surface) << c.material << " / " << c.texture;
+    ASSERT_EQ(eng::SurfaceNames().size(), static_cast<size_t>(render::kSurfaceCount));
+    for (const std::string& name : eng::SurfaceNames()) {
+        render::Surface s{};
+        ASSERT_TRUE(render::SurfaceNamed(name, s)) << name;
+        EXPECT_EQ(render::SurfaceName(s), name);
     }
+    render::Surface s = render::Surface::Water;
+    EXPECT_FALSE(render::SurfaceNamed("asphalt ", s));
+    EXPECT_EQ(s, render::Surface::Water);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/painter.h"
+#include "app/draw_list_extraction.h"
+#include "frontend/painter.h"
 #include "level/game_manager.h"
 #include "level/vehicle_collision.h"
 #include "platform/engine/engine.h"
@@ -48,7 +49,22 @@ class WorldRendererTest : public testing_support::GameFixture {
         Truck().GetComponent<Rigidbody>()->SetVelocity(Vector3::zero());
         if (OrbitCamera* orbit = OrbitCamera::Find()) orbit->SnapToTarget();
     }
-    void Draw() { view_.Draw(*painter_, engine()); }
+    void Draw() {
+        extraction_.Fill(engine(), list_);
+        view_.Draw(*painter_, list_);
+    }
+    // Where a renderer is drawn: the centre of its model's box, its turn and its size.
+    struct Placed {
+        Vector3 position, size, right, up;
+    };
+    static Placed PlacementOf(const MeshRenderer& r) {
+        const render::Mat4 m = app::DrawListExtraction::ModelOf(r).world;
+        auto column = [&m](int c) { return Vector3(m.at(0, c), m.at(1, c), m.at(2, c)); };
+        return {column(3),
+                {column(0).magnitude(), column(1).magnitude(), column(2).magnitude()},
+                column(0).normalized(),
+                column(1).normalized()};
+    }
     Color PixelAt(const Vector3& world) {
         const app::Point p = view_.WorldToScreen(world);
         return painter_->MeanColor({p.x - 1, p.y - 1, 3, 3});
@@ -65,6 +81,8 @@ class WorldRendererTest : public testing_support::GameFixture {
     }
 
     std::unique_ptr<app::Painter> painter_;
+    app::DrawListExtraction extraction_;
+    render::DrawList list_;
     render::WorldRenderer view_;
 };
 
@@ -195,18 +213,18 @@ TEST_F(WorldRendererTest, WheelsAreDrawnOnTheRoadSteeringAndSpinning) {
     ASSERT_TRUE(frontWheel.grounded());
     ASSERT_GT(frontWheel.steerAngle, 5.0f);
     for (const MeshRenderer* wheel : {&front, &rear}) {
-        const render::Placement at = render::WorldRenderer::PlacementOf(*wheel);
+        const Placed at = PlacementOf(*wheel);
         const float radius = wheel->gameObject().GetComponent<VehicleWheel>()->radius;
         // The road's top is 5 cm up.
         EXPECT_NEAR(at.position.y - 0.05f, radius, 0.08f) << wheel->gameObject().name();
         EXPECT_NEAR(at.size.z, 2 * radius, 0.05f);
     }
     const Quaternion toTruck = Quaternion::Inverse(truck.rotation());
-    const Vector3 axle = toTruck * (render::WorldRenderer::PlacementOf(front).rotation * Vector3::right());
+    const Vector3 axle = toTruck * PlacementOf(front).right;
     EXPECT_NEAR(std::atan2(-axle.z, axle.x) * kRad2Deg, frontWheel.steerAngle, 1.0f) << "drawn steering";
-    const Vector3 spoke = render::WorldRenderer::PlacementOf(rear).rotation * Vector3::up();
+    const Vector3 spoke = PlacementOf(rear).up;
     Seconds(0.1);
-    const Vector3 later = render::WorldRenderer::PlacementOf(rear).rotation * Vector3::up();
+    const Vector3 later = PlacementOf(rear).up;
     EXPECT_LT(Vector3::Dot(spoke, later), 0.99f) << "drawn rolling";
     // The truck's model carries no wheels of its own: the four wheel objects are all that is drawn.
     int wheels = 0;
@@ -227,7 +245,7 @@ TEST_F(WorldRendererTest, TheTrailerStandsOnItsWheels) {
     for (const MeshRenderer* r : trailer.GetComponentsInChildren<MeshRenderer>()) {
         if (r->mesh != "wheel") continue;
         ++wheels;
-        const render::Placement w = render::WorldRenderer::PlacementOf(*r);
+        const Placed w = PlacementOf(*r);
         const float bottom = Vector3::Dot(w.position - trailer.transform().position(), up) - w.size.y * 0.5f;
         EXPECT_NEAR(bottom, 0.0f, 0.05f) << r->gameObject().name() << " stands on the road";
     }

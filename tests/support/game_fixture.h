@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "app/painter.h"
 #include "app/runtime.h"
+#include "frontend/painter.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {

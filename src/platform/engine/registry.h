@@ -222,6 +222,27 @@ class TypeBuilder {
         return *this;
     }
 
+    // Holds the field added last to `ok`: a value read from scene data or text that fails it is a
+    // data error (`what` names what was expected), so a misspelt name stops the load at its place.
+    template <class C, class F, class Ok>
+    TypeBuilder& check(F C::*member, Ok ok, std::string what) {
+        FieldInfo& f = info_.fields.back();
+        auto read = std::move(f.read);
+        auto fromText = std::move(f.fromText);
+        f.read = [=](void* o, const Json& j, const ReadContext& ctx) {
+            read(o, j, ctx);
+            if (!ok(static_cast<T*>(o)->*member)) throw DataError(what + ", got " + j.dump());
+        };
+        f.fromText = [=](void* o, std::string_view text) {
+            F before = static_cast<T*>(o)->*member;
+            if (!fromText(o, text)) return false;
+            if (ok(static_cast<T*>(o)->*member)) return true;
+            static_cast<T*>(o)->*member = std::move(before);
+            return false;
+        };
+        return *this;
+    }
+
     // A class-wide variable of a type fields can hold (bool, int, text, Ref<...>, optional<...>).
     template <class F>
     TypeBuilder& classField(std::string name, F* variable) {

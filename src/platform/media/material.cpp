@@ -4,11 +4,24 @@
 
 namespace eng {
 
+const std::vector<std::string>& SurfaceNames() {
+    static const std::vector<std::string> names = {"plain", "asphalt", "grass",   "gravel", "water", "wood",
+                                                   "metal", "stripes", "checker", "glass",  "glow"};
+    return names;
+}
+
+bool IsSurfaceName(const std::string& name) {
+    const auto& names = SurfaceNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 void Material::Describe(TypeBuilder<Material>& t) {
     t.field("name", &Material::name)
         .field("color", &Material::color)
         .field("mainTexture", &Material::mainTexture)
-        .field("mainTextureOffset", &Material::mainTextureOffset);
+        .field("mainTextureOffset", &Material::mainTextureOffset)
+        .field("surface", &Material::surface)
+        .check(&Material::surface, IsSurfaceName, "expected a surface name");
 }
 
 MaterialLibrary& MaterialLibrary::Instance() {
@@ -55,7 +68,9 @@ void MaterialLibrary::Clear() {
 void MaterialDefinition::Describe(TypeBuilder<MaterialDefinition>& t) {
     t.field("name", &MaterialDefinition::name)
         .field("color", &MaterialDefinition::color)
-        .field("texture", &MaterialDefinition::texture);
+        .field("texture", &MaterialDefinition::texture)
+        .field("surface", &MaterialDefinition::surface)
+        .check(&MaterialDefinition::surface, IsSurfaceName, "expected a surface name");
 }
 
 void MaterialDefinition::Awake() {
@@ -66,6 +81,7 @@ void MaterialDefinition::Apply() const {
     std::shared_ptr<Material> m = MaterialLibrary::Get(name);
     m->color = color;
     m->mainTexture = texture;
+    m->surface = surface;
 }
 
 }  // namespace eng

@@ -13,12 +13,18 @@
 
 namespace eng {
 
+// The surfaces a material can be drawn with; scene data names one per material ("asphalt"), and
+// "plain" (the default) is the colour alone.
+const std::vector<std::string>& SurfaceNames();
+bool IsSurfaceName(const std::string& name);
+
 struct Material {
     ENG_RECORD(Material)
     std::string name;
     Color color = Color::white();
     Texture mainTexture;
-    Vector2 mainTextureOffset;  // scrolls the texture (a moving road, a conveyor)
+    Vector2 mainTextureOffset;      // scrolls the texture (a moving road, a conveyor)
+    std::string surface = "plain";  // one of SurfaceNames()
 };
 
 // The process's shared materials by name. A name asked for the first time gets a white material
@@ -50,6 +56,7 @@ class MaterialDefinition : public Component {
     std::string name;
     Color color = Color::white();
     Texture texture;
+    std::string surface = "plain";
 
     void Awake() override;
     // Writes this definition into the library now.

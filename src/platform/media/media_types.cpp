@@ -3,6 +3,7 @@
 #include "platform/media/animator.h"
 #include "platform/media/audio.h"
 #include "platform/media/camera.h"
+#include "platform/media/light.h"
 #include "platform/media/material.h"
 #include "platform/media/mesh_filter.h"
 #include "platform/media/renderer.h"
@@ -19,6 +20,7 @@ void RegisterMediaTypes() {
     r.Ensure<Animator>();
     r.Ensure<AudioSource>();
     r.Ensure<Camera>();
+    r.Ensure<Light>();
 }
 
 }  // namespace eng

@@ -1,5 +1,8 @@
 #include "platform/media/renderer.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "platform/media/mesh_filter.h"
 
 namespace eng {
@@ -30,9 +33,58 @@ Material& Renderer::material() {
 
 void MeshFilter::Describe(TypeBuilder<MeshFilter>&) {}
 
+const std::vector<std::string>& MeshNames() {
+    static const std::vector<std::string> names = {"box",     "cylinder", "cone",    "sphere",
+                                                   "wedge",   "arrow",    "ring",    "plane",
+                                                   "capsule", "quad",     "terrain", "wheel"};
+    return names;
+}
+
+bool IsMeshName(const std::string& name) {
+    const auto& names = MeshNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+namespace {
+std::vector<MeshRenderer*>& ShownList() {
+    static std::vector<MeshRenderer*> shown;
+    return shown;
+}
+}  // namespace
+
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
     DescribeRenderer(t);
-    t.field("mesh", &MeshRenderer::mesh).field("size", &MeshRenderer::size);
+    t.field("mesh", &MeshRenderer::mesh)
+        .check(&MeshRenderer::mesh, IsMeshName, "expected a mesh name")
+        .field("size", &MeshRenderer::size);
+}
+
+MeshRenderer::~MeshRenderer() {
+    Hide();
+}
+
+void MeshRenderer::OnEnable() {
+    if (shownSlot_ != kNotShown) return;
+    shownSlot_ = ShownList().size();
+    ShownList().push_back(this);
+}
+
+void MeshRenderer::OnDisable() {
+    Hide();
+}
+
+void MeshRenderer::Hide() {
+    if (shownSlot_ == kNotShown) return;
+    auto& shown = ShownList();
+    // Keeps the order: the draw list of a steady scene stays the same from frame to frame.
+    shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(shownSlot_));
+    for (size_t i = shownSlot_; i < shown.size(); ++i)
+        shown[i]->shownSlot_ = i;
+    shownSlot_ = kNotShown;
+}
+
+const std::vector<MeshRenderer*>& MeshRenderer::Shown() {
+    return ShownList();
 }
 
 }  // namespace eng

@@ -7,6 +7,7 @@
 // file's "enabled" key, SetEnabled in code) is the renderer's visibility.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/registry.h"
 #include "platform/media/material.h"
@@ -73,13 +74,31 @@ class Renderer : public Component {
     std::unique_ptr<Material> own_;
 };
 
-// Draws a simple shape: "box", "sphere", "cylinder", "capsule", "plane", "quad" (the front-end
-// decides what it knows), scaled to `size` before the object's own scale.
+// The shapes a MeshRenderer can name: the renderer draws each, and scene data naming any other
+// is a load error.
+const std::vector<std::string>& MeshNames();
+bool IsMeshName(const std::string& name);
+
+// Draws a simple shape (one of MeshNames()) scaled to `size` before the object's own scale.
+// "terrain" is the ground of the TerrainCollider on the same object.
 class MeshRenderer final : public Renderer {
     ENG_COMPONENT(MeshRenderer)
   public:
     std::string mesh = "box";
     Vector3 size = Vector3::one();
+
+    ~MeshRenderer() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Every renderer that is active and enabled now, in the order they were enabled: what the
+    // draw list is made from, without walking the scenes.
+    static const std::vector<MeshRenderer*>& Shown();
+
+  private:
+    void Hide();
+    size_t shownSlot_ = kNotShown;
+    static constexpr size_t kNotShown = static_cast<size_t>(-1);
 };
 
 }  // namespace eng

@@ -27,6 +27,8 @@ class TerrainCollider : public Collider {
 
     // Call after changing heights on a live collider.
     void MarkChanged() { ++version_; }
+    // Counts the changes, so whoever keeps a copy of the field (the ground's mesh) remakes it only then.
+    unsigned version() const { return version_; }
 
     // Height of the field (world y) at world point (x, z), or the object's height outside it.
     float HeightAt(float x, float z) const;

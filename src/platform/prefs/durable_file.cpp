@@ -44,6 +44,16 @@ bool SyncFolder(const fs::path& dir, std::string& error) {
     return ok;
 }
 
+// Why `dir`, which stat says is missing, cannot be made: a link to a place that does not exist
+// (stat follows it and finds nothing, mkdir finds the link). The link is not followed to make its
+// target: that may be a drive not mounted now, and the save would land on the disk under it.
+std::string DanglingLinkText(const fs::path& dir) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(dir, ec);
+    return dir.string() + " is a link to " + (ec ? std::string("a place") : target.string()) +
+           ", which does not exist";
+}
+
 bool EnsureFolderImpl(const fs::path& dir, std::string& error) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) {
@@ -55,11 +65,23 @@ bool EnsureFolderImpl(const fs::path& dir, std::string& error) {
         error = ErrnoText("stat " + dir.string(), errno);
         return false;
     }
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        error = DanglingLinkText(dir);
+        return false;
+    }
     fs::path parent = dir.parent_path();
     if (!parent.empty() && parent != dir && !EnsureFolderImpl(parent, error)) return false;
     if (::mkdir(dir.c_str(), 0700) != 0) {
-        if (errno == EEXIST) return EnsureFolderImpl(dir, error);
-        error = ErrnoText("create folder " + dir.string(), errno);
+        const int err = errno;
+        // Made by someone else meanwhile: fine if it is a folder now. Never ask again, so
+        // nothing on the path can keep this going round.
+        if (err == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        if (err == EEXIST && ::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            error = DanglingLinkText(dir);
+            return false;
+        }
+        error = err == EEXIST ? dir.string() + " is not a folder"
+                              : ErrnoText("create folder " + dir.string(), err);
         return false;
     }
     // The umask may have taken bits away; the save folder is owner-only either way.

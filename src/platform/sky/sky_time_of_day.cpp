@@ -1,11 +1,45 @@
 #include "platform/sky/sky_time_of_day.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <numbers>
 
 #include "platform/engine/time.h"
 
 namespace eng {
+
+namespace {
+std::vector<const SkyTimeOfDay*>& Skies() {
+    static std::vector<const SkyTimeOfDay*> skies;
+    return skies;
+}
+}  // namespace
+
+void SkyTimeOfDay::OnEnable() {
+    if (listed_) return;
+    Skies().push_back(this);
+    listed_ = true;
+}
+
+void SkyTimeOfDay::OnDisable() {
+    Leave();
+}
+
+SkyTimeOfDay::~SkyTimeOfDay() {
+    Leave();
+}
+
+void SkyTimeOfDay::Leave() {
+    if (!listed_) return;
+    auto& skies = Skies();
+    skies.erase(std::find(skies.begin(), skies.end(), this));
+    listed_ = false;
+}
+
+const SkyTimeOfDay* SkyTimeOfDay::Current() {
+    return Skies().empty() ? nullptr : Skies().front();
+}
 
 float SkyTimeOfDay::WrapHours(float hours) {
     if (!std::isfinite(hours)) return 0;

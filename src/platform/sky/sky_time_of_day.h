@@ -1,5 +1,7 @@
 #pragma once
 // The clock of the sky: hour of the day, how fast it runs, and how bright the world is at that hour.
+#include <vector>
+
 #include "platform/engine/registry.h"
 
 namespace eng {
@@ -18,6 +20,16 @@ class SkyTimeOfDay : public Component {
     static float WrapHours(float hours);
 
     void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    ~SkyTimeOfDay() override;
+
+    // The sky that lights the world: the first one enabled of those active now; null without one.
+    static const SkyTimeOfDay* Current();
+
+  private:
+    void Leave();
+    bool listed_ = false;
 };
 
 // Puts the sky's component types into the registry.

@@ -30,6 +30,14 @@ void VehicleWheel::OnEnable() {
     wheelCount_ = 0;  // the set of wheels on the body may have changed
 }
 
+Vector3 VehicleWheel::DrawPosition() const {
+    const Transform* parent = transform().parent();
+    const Vector3 up = parent ? parent->up() : Vector3::up();
+    const float travel = std::max(suspensionTravel, 0.0f);
+    const float hang = grounded_ ? travel - std::clamp(compression_, 0.0f, travel) : travel;
+    return transform().position() - up * hang;
+}
+
 void VehicleWheel::FixedUpdate() {
     Rigidbody* body = GetComponentInParent<Rigidbody>();
     PhysicsWorld* world = PhysicsWorld::Current();
@@ -40,45 +48,66 @@ void VehicleWheel::FixedUpdate() {
 
     const Quaternion bodyRot = body->rotation();
     const Vector3 up = bodyRot * Vector3::up();
+    RaycastHit hit;
+    if (!FindGround(*world, *body, up, hit)) return;
+    UpdateSuspension(*body, hit, up);
+    Vector3 fwd, side;
+    if (!TyreAxes(bodyRot, hit.normal, fwd, side)) return;
+    MeasureSlip(*body, hit, fwd, side);
+    ApplyForces(*body, hit, up, fwd, side, UpdateFriction(*body, hit.normal, up, dt));
+    UpdateWheelTransform(dt);
+}
+
+bool VehicleWheel::FindGround(PhysicsWorld& world, const Rigidbody& body, const Vector3& up,
+                              RaycastHit& hit) {
     const Vector3 top = transform().position();
     const float reach = std::max(suspensionTravel, 0.0f) + std::max(radius, 0.01f);
-    RaycastHit hit;
-    if (!world->Raycast(top, -up, reach, hit, body)) {
+    if (!world.Raycast(top, -up, reach, hit, &body)) {
         compression_ = 0;
-        return;
+        return false;
     }
     compression_ = reach - hit.distance;
     grounded_ = true;
+    return true;
+}
 
-    // Suspension: spring and damper, with a stiff bump stop past the travel.
-    // The damper works on how fast the wheel's place closes on the ground (no kick on first touch).
-    Vector3 closing = body->GetPointVelocity(hit.point);
+void VehicleWheel::UpdateSuspension(const Rigidbody& body, const RaycastHit& hit, const Vector3& up) {
+    // Spring and damper, with a stiff bump stop past the travel. The damper works on how fast
+    // the wheel's place closes on the ground (no kick on first touch).
+    Vector3 closing = body.GetPointVelocity(hit.point);
     if (hit.rigidbody) closing -= hit.rigidbody->GetPointVelocity(hit.point);
     float over = std::max(compression_ - suspensionTravel, 0.0f);
     float rate = -Vector3::Dot(closing, up);
     float spring = springRate * compression_ + springRate * 20 * over + damperRate * rate;
     load_ = std::max(spring, 0.0f);
+}
 
-    // The tyre's axes on the ground.
+bool VehicleWheel::TyreAxes(const Quaternion& bodyRot, const Vector3& normal, Vector3& fwd,
+                            Vector3& side) const {
     const Quaternion steer = Quaternion::AngleAxis(steers ? steerAngle : 0.0f, Vector3::up());
-    Vector3 n = hit.normal;
-    Vector3 fwd = bodyRot * (steer * Vector3::forward());
-    fwd = (fwd - n * Vector3::Dot(fwd, n)).normalized();
-    Vector3 side = Vector3::Cross(n, fwd).normalized();  // to the right of the tyre
-    if (fwd == Vector3::zero() || side == Vector3::zero()) return;
+    fwd = bodyRot * (steer * Vector3::forward());
+    fwd = (fwd - normal * Vector3::Dot(fwd, normal)).normalized();
+    side = Vector3::Cross(normal, fwd).normalized();  // to the right of the tyre
+    return !(fwd == Vector3::zero() || side == Vector3::zero());
+}
 
-    Vector3 v = body->GetPointVelocity(hit.point);
+void VehicleWheel::MeasureSlip(const Rigidbody& body, const RaycastHit& hit, const Vector3& fwd,
+                               const Vector3& side) {
+    Vector3 v = body.GetPointVelocity(hit.point);
     // On a moving deck the tyre grips relative to what it stands on.
     if (hit.rigidbody) v -= hit.rigidbody->GetPointVelocity(hit.point);
     forwardSpeed_ = Vector3::Dot(v, fwd);
     sideSpeed_ = Vector3::Dot(v, side);
+}
 
+VehicleWheel::TyreForce VehicleWheel::UpdateFriction(const Rigidbody& body, const Vector3& normal,
+                                                     const Vector3& up, float dt) {
     // Each wheel holds back at most its share of the body in one step, so it never overshoots.
     if (wheelCount_ <= 0)
         wheelCount_ = std::max<int>(
-            1, static_cast<int>(body->gameObject().GetComponentsInChildren<VehicleWheel>().size()));
-    const float share = std::max(body->mass, 1.0f) / static_cast<float>(wheelCount_);
-    const float grounding = std::clamp(Vector3::Dot(n, up), 0.0f, 1.0f);
+            1, static_cast<int>(body.gameObject().GetComponentsInChildren<VehicleWheel>().size()));
+    const float share = std::max(body.mass, 1.0f) / static_cast<float>(wheelCount_);
+    const float grounding = std::clamp(Vector3::Dot(normal, up), 0.0f, 1.0f);
     const float limit = std::max(grip, 0.0f) * load_ * grounding;
 
     // Across: slip angle times stiffness, at most what the grip allows.
@@ -111,12 +140,18 @@ void VehicleWheel::FixedUpdate() {
         along *= limit / total;
         lateral *= limit / total;
     }
+    return {along, lateral};
+}
 
-    Vector3 force = up * load_ + fwd * along + side * lateral;
-    body->AddForceAtPosition(force, hit.point);
-    if (hit.rigidbody && hit.rigidbody != body && !hit.rigidbody->isKinematic)
+void VehicleWheel::ApplyForces(Rigidbody& body, const RaycastHit& hit, const Vector3& up, const Vector3& fwd,
+                               const Vector3& side, TyreForce tyre) {
+    Vector3 force = up * load_ + fwd * tyre.along + side * tyre.lateral;
+    body.AddForceAtPosition(force, hit.point);
+    if (hit.rigidbody && hit.rigidbody != &body && !hit.rigidbody->isKinematic)
         hit.rigidbody->AddForceAtPosition(-force, hit.point);
+}
 
+void VehicleWheel::UpdateWheelTransform(float dt) {
     spin_ = std::fmod(spin_ + forwardSpeed_ / std::max(radius, 0.01f) * dt * 57.2957795f, 360.0f);
     transform().SetLocalRotation(Quaternion::AngleAxis(steers ? steerAngle : 0.0f, Vector3::up()) *
                                  (rest_ * Quaternion::AngleAxis(spin_, Vector3::right())));

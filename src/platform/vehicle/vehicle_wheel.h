@@ -14,6 +14,9 @@
 
 namespace eng {
 
+class PhysicsWorld;
+struct RaycastHit;
+
 class VehicleWheel : public Component {
     ENG_COMPONENT(VehicleWheel)
   public:
@@ -41,12 +44,30 @@ class VehicleWheel : public Component {
     float forwardSpeed() const { return forwardSpeed_; }  // metres per second at the contact
     float sideSlip() const { return sideSpeed_; }         // metres per second across the tyre
     float spinAngle() const { return spin_; }             // degrees
+    // Where the wheel is drawn: the object sits at the top of the suspension's travel, the wheel
+    // hangs below it along the body's up by what the spring has not taken up (all of the travel
+    // in the air). Turned with the steering and the spin, as the object is.
+    Vector3 DrawPosition() const;
 
     void Start() override;
     void OnEnable() override;
     void FixedUpdate() override;
 
   private:
+    // The tyre's push on the ground, along its heading and to its right (newtons).
+    struct TyreForce {
+        float along = 0, lateral = 0;
+    };
+    // One fixed step in stages: find the ground, spring, tyre axes and slip, friction, push, turn.
+    bool FindGround(PhysicsWorld& world, const Rigidbody& body, const Vector3& up, RaycastHit& hit);
+    void UpdateSuspension(const Rigidbody& body, const RaycastHit& hit, const Vector3& up);
+    bool TyreAxes(const Quaternion& bodyRot, const Vector3& normal, Vector3& fwd, Vector3& side) const;
+    void MeasureSlip(const Rigidbody& body, const RaycastHit& hit, const Vector3& fwd, const Vector3& side);
+    TyreForce UpdateFriction(const Rigidbody& body, const Vector3& normal, const Vector3& up, float dt);
+    void ApplyForces(Rigidbody& body, const RaycastHit& hit, const Vector3& up, const Vector3& fwd,
+                     const Vector3& side, TyreForce tyre);
+    void UpdateWheelTransform(float dt);
+
     Quaternion rest_;  // the wheel object's own rotation without steering and spin
     bool grounded_ = false;
     float compression_ = 0;

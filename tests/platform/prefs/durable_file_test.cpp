@@ -137,6 +137,38 @@ TEST(DurableFile, FoldersAreCreatedOwnerOnly) {
     EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
 }
 
+// A link to nothing looks missing to stat and present to mkdir; asking again went round for ever.
+TEST(DurableFile, ALinkToNothingOnTheFoldersPathIsRefusedNotFollowed) {
+    TempDir dir;
+    fs::create_symlink(dir / "gone", dir / "dangling");
+    fs::create_symlink(dir / "loop-b", dir / "loop-a");
+    fs::create_symlink(dir / "loop-a", dir / "loop-b");
+    fs::create_directory(dir / "real");
+    fs::create_symlink(dir / "real", dir / "to-real");
+    struct Case {
+        fs::path folder;
+        const char* says;  // empty: made
+    };
+    const Case cases[] = {
+        {dir / "dangling", "dangling is a link to"},
+        {dir / "dangling" / "sub" / "data", "dangling is a link to"},
+        {dir / "loop-a" / "data", "loop-a"},
+        {dir / "to-real" / "data", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::string error;
+        const bool made = durable::EnsureFolder(c.folder, error);
+        EXPECT_EQ(made, *c.says == '\0') << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        std::string writeError;
+        EXPECT_EQ(durable::WriteFileAtomically(c.folder / "prefs.json", "{}", writeError), made)
+            << writeError;
+    }
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_TRUE(fs::is_directory(dir / "real" / "data"));
+}
+
 TEST(AppendFile, ALinkOrFifoInPlaceOfTheRecordIsMovedAsideAndANewFileStarted) {
     TempDir dir, outside;
     WriteBytes(outside / "victim", "untouched");

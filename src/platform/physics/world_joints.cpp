@@ -1,0 +1,53 @@
+#include "platform/physics/world_impl.h"
+
+namespace eng {
+
+using namespace physics_detail;
+
+void PhysicsWorld::Impl::DropJointsOf(BodyRec* b) {
+    for (auto& j : joints)
+        if ((j->a == b || j->b == b) && j->constraint) {
+            bt->world.removeConstraint(j->constraint.get());
+            j->constraint.reset();
+            j->a = j->b = nullptr;
+            if (HitchJoint* h = j->ref.get()) h->joint_ = nullptr;
+        }
+}
+
+void PhysicsWorld::Impl::ReconcileJoints() {
+    for (auto& jp : joints) {
+        JointRec& j = *jp;
+        HitchJoint& h = *j.joint;
+        BodyRec* a = LiveBody(h.attachedBody());
+        BodyRec* b = LiveBody(h.connectedBody.get());
+        bool ok = a && b && a != b && a->inWorld && b->inWorld && !(a->kinematic && b->kinematic);
+        if (j.constraint && (!ok || a != j.a || b != j.b)) {
+            bt->world.removeConstraint(j.constraint.get());
+            j.constraint.reset();
+            h.joint_ = nullptr;
+        }
+        if (!ok || j.constraint) continue;
+        j.a = a;
+        j.b = b;
+        // Pivots from where the anchors are now; a gap closes as the joint pulls them together.
+        Vector3 pa = h.transform().TransformPoint(h.anchor);
+        Vector3 pb = h.connectedBody->transform().TransformPoint(h.connectedAnchor);
+        btVector3 la = a->body->getWorldTransform().inverse() * ToBt(pa);
+        btVector3 lb = b->body->getWorldTransform().inverse() * ToBt(pb);
+        if (h.kind == HitchKind::Hinge) {
+            Vector3 axisWorld = h.transform().TransformDirection(h.axis).normalized();
+            if (axisWorld == Vector3::zero()) axisWorld = Vector3::up();
+            btVector3 aa = a->body->getWorldTransform().getBasis().transpose() * ToBt(axisWorld);
+            btVector3 ab = b->body->getWorldTransform().getBasis().transpose() * ToBt(axisWorld);
+            auto hinge = std::make_unique<btHingeConstraint>(*a->body, *b->body, la, lb, aa, ab);
+            if (h.swingLimit > 0) hinge->setLimit(-h.swingLimit * kDegToRad, h.swingLimit * kDegToRad);
+            j.constraint = std::move(hinge);
+        } else {
+            j.constraint = std::make_unique<btPoint2PointConstraint>(*a->body, *b->body, la, lb);
+        }
+        bt->world.addConstraint(j.constraint.get(), true);
+        h.joint_ = j.constraint.get();
+    }
+}
+
+}  // namespace eng
