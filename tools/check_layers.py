@@ -1,22 +1,29 @@
 #!/usr/bin/env python3
-"""Fails when the source folders need each other in a circle.
+"""Holds the folders of src/ to the table of allowed dependencies in tools/layers.txt.
 
-Two graphs over the folders of src/ (src/platform/* counts folder by folder): who includes whose
-headers, and which library links which (the DEPS of truck_library in each CMakeLists.txt). Either
-one with a cycle is a layering fault: the lower folder must not know the upper one.
+For each folder (src/platform/* counts folder by folder; src/app/main.cpp, the executable's entry
+point, counts as its own unit app/main) it reads two things: whose headers its files include, and
+which libraries its CMake targets link (the DEPS of truck_library and every target_link_libraries).
+It fails when
+  - a file includes a header of a folder its line of the table does not name (an upward include),
+  - a library links a library of a folder its line does not name (an undeclared link),
+  - the two disagree: a folder includes one it does not link, or links one it never includes,
+  - the table itself leans upward (a line names a folder of a later line) or misses a folder.
 
-  python3 tools/check_layers.py [SOURCE_DIR]
+  python3 tools/check_layers.py [ROOT]    ROOT holds src/ and tools/layers.txt (default: this repository)
 """
 import os
 import re
 import sys
 
-root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 src = os.path.join(root, "src")
+table_file = os.path.join(root, "tools", "layers.txt")
+problems = []
 
 
 def folder_of(path):
-    # The entry point of the executable sits on top of everything, its runtime library included.
+    """The unit a path under src/ belongs to."""
     if path == "app/main.cpp":
         return "app/main"
     parts = path.split("/")
@@ -25,87 +32,128 @@ def folder_of(path):
     return parts[0]
 
 
-def include_graph():
+def read_table():
+    """{folder: set of allowed folders}, checking that each line names only folders of earlier lines."""
+    rows, order = {}, []
+    last = None
+    with open(table_file, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            text = line.split("#", 1)[0].rstrip()
+            if not text.strip():
+                continue
+            if text[0].isspace():
+                if last is None:
+                    problems.append(f"tools/layers.txt:{number}: a continuation line with no line above it")
+                    continue
+                names = text.split()
+            else:
+                folder, sep, rest = text.partition(":")
+                if not sep:
+                    problems.append(f"tools/layers.txt:{number}: expected `folder: folders...`")
+                    continue
+                last = folder.strip()
+                if last in rows:
+                    problems.append(f"tools/layers.txt:{number}: {last} has a second line")
+                rows[last] = set()
+                order.append(last)
+                names = rest.split()
+            for dep in names:
+                if dep not in order[:-1]:
+                    problems.append(f"tools/layers.txt:{number}: {last} names {dep}, which is not on an earlier line")
+                rows[last].add(dep)
+    return rows
+
+
+def source_folders():
+    found = set()
+    for dirpath, _, files in os.walk(src):
+        rel = os.path.relpath(dirpath, src).replace(os.sep, "/")
+        for name in files:
+            if rel != "." and name.endswith((".h", ".cpp")):
+                found.add(folder_of(f"{rel}/{name}"))
+    return found
+
+
+def includes():
+    """{folder: {included folder: first file and line that does it}}"""
     graph = {}
     for dirpath, _, files in os.walk(src):
-        rel = os.path.relpath(dirpath, src)
+        rel = os.path.relpath(dirpath, src).replace(os.sep, "/")
         if rel == ".":
             continue
-        for name in files:
+        for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
-            here = folder_of(rel.replace(os.sep, "/") + "/" + name)
+            here = folder_of(f"{rel}/{name}")
             with open(os.path.join(dirpath, name), encoding="utf-8") as f:
                 for line in f:
                     m = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
                     if not m or "/" not in m.group(1):
                         continue
                     there = folder_of(m.group(1))
-                    if there != here and os.path.isdir(os.path.join(src, there)):
+                    if there != here and os.path.isdir(os.path.join(src, there.split("/main")[0])):
                         graph.setdefault(here, {}).setdefault(there, f"{rel}/{name} includes {m.group(1)}")
     return graph
 
 
-def library_graph():
-    graph = {}
+def links():
+    """{folder: {linked folder: "target links target"}}, from every CMakeLists.txt under src/."""
+    owner, linked = {}, []
     for dirpath, _, files in os.walk(src):
         if "CMakeLists.txt" not in files:
             continue
+        rel = os.path.relpath(dirpath, src).replace(os.sep, "/")
         with open(os.path.join(dirpath, "CMakeLists.txt"), encoding="utf-8") as f:
-            text = f.read()
-        for m in re.finditer(r"truck_library\(\s*(\w+)\s+DEPS\s+([^)]*)\)", text):
-            for dep in m.group(2).split():
-                if dep.startswith("truck_"):
-                    graph.setdefault(m.group(1), {})[dep] = f"{m.group(1)} links {dep}"
+            text = re.sub(r"#.*", "", f.read())
+        for m in re.finditer(r"truck_library\(\s*(\w+)([^)]*)\)", text):
+            owner[m.group(1)] = rel
+            deps = m.group(2).split()
+            if "DEPS" in deps:
+                linked += [(m.group(1), d) for d in deps[deps.index("DEPS") + 1:]]
+        for m in re.finditer(r"add_library\(\s*(\w+)", text):
+            owner.setdefault(m.group(1), rel)
+        for m in re.finditer(r"add_executable\(\s*(\w+)\s+([^)]*)\)", text):
+            owner[m.group(1)] = folder_of(f"{rel}/{m.group(2).split()[0]}")
+        for m in re.finditer(r"target_link_libraries\(\s*(\w+)\s+([^)]*)\)", text):
+            linked += [(m.group(1), d) for d in m.group(2).split()]
+    graph = {}
+    for target, dep in linked:
+        if not dep.startswith("truck_") or dep == "truck_options":
+            continue
+        if target not in owner:
+            continue
+        if dep not in owner:
+            problems.append(f"{target} links {dep}, which no folder of src/ defines")
+            continue
+        a, b = owner[target], owner[dep]
+        if a != b:
+            graph.setdefault(a, {}).setdefault(b, f"{target} links {dep}")
     return graph
 
 
-def find_cycle(graph):
-    state = {}
+table = read_table()
+folders = source_folders()
+for folder in sorted(folders - set(table)):
+    problems.append(f"src/{folder} has no line in tools/layers.txt")
+for folder in sorted(set(table) - folders):
+    problems.append(f"tools/layers.txt has a line for {folder}, which has no sources in src/")
 
-    def visit(node, path):
-        state[node] = 1
-        for nxt in sorted(graph.get(node, {})):
-            if state.get(nxt) == 1:
-                return path[path.index(nxt):] + [nxt] if nxt in path else path + [nxt]
-            if state.get(nxt) is None:
-                found = visit(nxt, path + [nxt])
-                if found:
-                    return found
-        state[node] = 2
-        return None
+inc, lib = includes(), links()
+for folder in sorted(set(inc) | set(lib)):
+    allowed = table.get(folder, {})
+    used, linked = inc.get(folder, {}), lib.get(folder, {})
+    for there, why in sorted(used.items()):
+        if there not in allowed:
+            problems.append(f"{why}: {folder} may not include {there} (tools/layers.txt)")
+        elif there not in linked:
+            problems.append(f"{folder} includes {there} ({why}) but does not link it")
+    for there, why in sorted(linked.items()):
+        if there not in allowed:
+            problems.append(f"{why}: {folder} may not link {there} (tools/layers.txt)")
+        elif there not in used:
+            problems.append(f"{why}, but no file of {folder} includes {there}")
 
-    for node in sorted(graph):
-        if state.get(node) is None:
-            found = visit(node, [node])
-            if found:
-                return found
-    return None
-
-
-# Folders held to a fixed list of what they may use: the renderer is fed a draw list and knows no
-# engine, physics, vehicle or game type, only the math types.
-ONLY = {
-    "render": {"include": {"platform/math"}, "library": {"truck_math"}},
-}
-LIBRARY_OF = {"render": "truck_render"}
-
-failed = False
-for what, graph in (("include", include_graph()), ("library", library_graph())):
-    for folder, allowed in ONLY.items():
-        node = folder if what == "include" else LIBRARY_OF[folder]
-        for used, why in sorted(graph.get(node, {}).items()):
-            if used not in allowed[what]:
-                failed = True
-                print(f"{folder} may use only {', '.join(sorted(allowed[what]))}: {why}")
-
-for what, graph in (("include", include_graph()), ("library", library_graph())):
-    cycle = find_cycle(graph)
-    if cycle:
-        failed = True
-        print(f"{what} cycle: " + " -> ".join(cycle))
-        for a, b in zip(cycle, cycle[1:]):
-            print("  " + graph[a][b])
-if failed:
+if problems:
+    print("\n".join(problems))
     sys.exit(1)
-print("no folder needs another in a circle")
+print(f"the {len(table)} folders of src/ use only what tools/layers.txt allows, and link what they include")

@@ -252,16 +252,28 @@ def garage_panel():
     ], see_through=True)
 
 
+GARAGE_COLOURS = [("garage_concrete", "#8A8D91"), ("garage_wall", "#C9CCD1"), ("turntable_metal", "#6C7A89"),
+                  ("garage_stripes", "#E5B80B")]
+GARAGE_SURFACES = {"garage_concrete": "gravel", "turntable_metal": "metal", "garage_stripes": "stripes"}
+
+
+def garage_materials():
+    return [world.material(n, c, GARAGE_SURFACES.get(n)) for n, c in GARAGE_COLOURS]
+
+
+def material_catalogue():
+    """Every material scene data may name, with its look: the game reads it before any scene, and a
+    scene naming a material not in it does not load."""
+    return {"materials": [m["fields"] for m in garage_materials() + world.materials()]}
+
+
 def garage():
     """The 3D room behind the menu: a turntable the chosen truck turns on, seen by the menu's camera."""
     def part(name, pos, mesh, size, material, rot=None):
         return obj(name, pos=pos, rot=rot, comps=[comp("MeshRenderer", {"mesh": mesh, "size": size,
                                                                         "sharedMaterial": material})])
-    colours = [("garage_concrete", "#8A8D91"), ("garage_wall", "#C9CCD1"), ("turntable_metal", "#6C7A89"),
-               ("garage_stripes", "#E5B80B")]
     # The world's materials too: the trucks on the turntable are the levels' models.
-    surfaces = {"garage_concrete": "gravel", "turntable_metal": "metal", "garage_stripes": "stripes"}
-    materials = [world.material(n, c, surfaces.get(n)) for n, c in colours] + world.materials()
+    materials = garage_materials() + world.materials()
     props = [part("Floor", (0, -0.1, 0), "box", [60, 0.2, 60], "garage_concrete"),
              part("BackWall", (0, 4, -14), "box", [60, 8, 0.5], "garage_wall"),
              part("LeftWall", (-16, 4, 0), "box", [0.5, 8, 40], "garage_wall"),
@@ -422,3 +434,4 @@ def menu_scene():
 
 if __name__ == "__main__":
     write("scenes/menu.json", menu_scene())
+    write("materials.json", material_catalogue())

@@ -15,6 +15,14 @@ from scene_json import comp, instance, load_design, mesh, obj, r3, ref, trucks, 
 W = "prefabs/world/"
 LIFT_DECK = 24     # metres of lift deck on the 3D physics: a truck and the longest trailer
 MOUND_RADIUS = 14  # metres over which the ground falls away from where a lift stops
+# Seconds a lift takes for its 12 m, easing in and out: the tyres hold a braked truck on the deck
+# (about 4.5 m/s2 at most; in 2 s it would be 18 m/s2, more than any tyre grips).
+LIFT_SECONDS = 4
+# Every level starts on the level: the road keeps the first point's height for START_FLAT metres
+# and the truck stands START_AT metres along it, all its wheels on that stretch, so it waits at
+# rest where it was put (the first segment climbs to its next point over the rest of its length).
+START_FLAT = 20
+START_AT = 5
 
 # --- materials ------------------------------------------------------------------------------------
 
@@ -109,12 +117,13 @@ def world_prefabs():
             comps=[comp("BoxCollider", {"isTrigger": True, "size": [8, 4, 4]})]),
         part("LandingLegs", "box", [2.2, 1.2, 0.3], "metal", pos=(0, 0.6, 2))])
     # The deck is solid and kinematic: what stands on it rides along and up. It holds a truck and
-    # the longest trailer; the zone sits on its far end, so a truck is all aboard when it starts.
+    # the longest trailer; the zone sits 5 m short of its far end, so a truck is all aboard when it
+    # starts and has room to stop on the deck as it eases away.
     n = LIFT_DECK
     lift = [comp("Rigidbody", {"isKinematic": True, "useGravity": False}),
-            comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2], "center": [0, 1, n / 2 - 1.5]}),
+            comp("BoxCollider", {"isTrigger": True, "size": [9, 3, 2], "center": [0, 1, n / 2 - 5]}),
             mesh("box", [9, 0.4, n], "lift"),
-            comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": 2}, enabled=False)]
+            comp("Animator", {"motion": "Rise", "motionOffset": [0, 1.5, 12], "motionPeriod": LIFT_SECONDS}, enabled=False)]
     lift_kids = [part("EdgeL", "box", [0.3, 0.5, n], "stripes", pos=(-4.5, 0.3, 0)),
                  part("EdgeR", "box", [0.3, 0.5, n], "stripes", pos=(4.5, 0.3, 0)),
                  obj("Deck", comps=[comp("BoxCollider", {"size": [9, 0.1, n], "center": [0, -0.15, 0]})])]
@@ -538,6 +547,10 @@ class Route:
         # Monotone cubic through (ctrl_s, height): smooth, and never over- or undershooting a corner's
         # height, so a level road stays level and a crest is where the design puts it.
         cs, hs = self.ctrl_s, [c[2] for c in self.ctrl]
+        # The start keeps the first point's height for START_FLAT metres: the curve's first knot
+        # is there.
+        cs = [cs[0] + START_FLAT] + cs[1:] if len(cs) > 1 and cs[1] > cs[0] + START_FLAT else cs
+        self.knots = cs
         n = len(cs)
         d = [(hs[i + 1] - hs[i]) / max(cs[i + 1] - cs[i], 1e-6) for i in range(n - 1)]
         m = [d[0]] + [0.0 if d[i - 1] * d[i] <= 0 else (d[i - 1] + d[i]) / 2 for i in range(1, n - 1)] + [d[-1]]
@@ -554,7 +567,7 @@ class Route:
         self.m = m
 
     def height(self, s):
-        cs, hs, m = self.ctrl_s, [c[2] for c in self.ctrl], self.m
+        cs, hs, m = self.knots, [c[2] for c in self.ctrl], self.m
         if s <= cs[0]:
             return hs[0]
         for i in range(len(cs) - 1):
@@ -677,7 +690,7 @@ def level_design():
 EDGES = {"town": "kerb", "port": "kerb", "quarry": "shoulder", "desert": "shoulder", "coast": "shoulder",
          "mountain": "shoulder"}
 KERB_HEIGHT = 0.15
-GROUND_GAP = 0.08    # the terrain lies this far under the road's surface, so the two never fight
+GROUND_GAP = 0.13    # the terrain lies this far under the road's surface, so the two never fight
 FLAT_BEYOND = 6.0    # metres of level ground beyond the road's edge before the hills take over
 DECK_DEPTH = 0.9     # the bridge deck's depth under its surface (as the game builds it)
 RUN_OUT = 8.0        # metres of road on past the start and the finish
@@ -737,6 +750,10 @@ class LevelBuilder:
         s, side, dist = self.index.project(x, z)
         edge = self.half + self.shoulder
         y = r.surface(s, max(-edge, min(edge, side))) - GROUND_GAP
+        # Where the road dips (bends up), the ground's flat triangles between samples would rise
+        # through it: the ground goes lower there by about what a grid cell's chord sags.
+        bend = (r.height(s + 2) - 2 * r.height(s) + r.height(s - 2)) / 4
+        y -= max(0.0, bend) * 3.0
         if self.edge == "kerb" and abs(side) > self.half:
             y += 0  # the kerb's pavement stands on the same ground; its face covers the step
         for a, b in self.bridges:
@@ -862,7 +879,10 @@ class LevelBuilder:
         plan = self.plan_scenery()
         children = [None]  # the terrain, once everything has shaped it
         children.append(self.road())
-        (x0, y0, z0), yaw0 = r.at(0)
+        if r.ctrl_s[1] < START_FLAT + 10:
+            raise SystemExit(f"levels.jsonc: level {self.n}: the first corner is {r.ctrl_s[1]:.0f} m along the "
+                             f"road; the start needs {START_FLAT + 10} m of road before it")
+        (x0, y0, z0), yaw0 = r.at(START_AT)
         children.append(obj("StartPoint", oid="start", pos=(x0, y0 + 0.5, z0), rot=(0, yaw0, 0)))
 
         # Checkpoints at the design's inner corners, the guide arrows half-way to each, above the roof
@@ -1001,7 +1021,7 @@ class LevelBuilder:
         if "lift" in d:
             (lx, ly, lz), yaw, s = self.place(d["lift"])
             self.check_level(s, "lift", behind=LIFT_DECK / 2, ahead=12 + LIFT_DECK / 2 + 8 + MOUND_RADIUS)
-            # The platform carries the truck 12 m along the road and 1.5 m up over 2 s; the motion
+            # The platform carries the truck 12 m along the road and 1.5 m up over LIFT_SECONDS; the motion
             # moves the local position in the level's frame, so the offset follows the road's heading.
             fx, fz = forward_of(yaw)
             out.append(instance(W + "lift.json", pos=(lx, ly + 0.2, lz), rot=(0, yaw, 0), overrides=[

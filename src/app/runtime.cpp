@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/catalogues.h"
 #include "app/draw_list_extraction.h"
 #include "app/register_types.h"
 #include "app/session_options.h"
@@ -191,6 +192,7 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
     OpenDataFolder();
     InstallStopSignals();
     RegisterAllTypes();
+    LoadCatalogues(options_.gameData);
     eng::Random::InitState(options_.seed);
     eng::AnalyticsService::Get().Configure(options_.dataDir);
     // The ad network answers from the same seed; its consent status lives with the player's data.

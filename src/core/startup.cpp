@@ -5,6 +5,7 @@
 
 #include "core/ads_hooks.h"
 #include "core/keys.h"
+#include "core/vehicle_property.h"
 #include "platform/device/log.h"
 #include "platform/device/platform.h"
 #include "platform/engine/engine.h"
@@ -93,4 +94,5 @@ void RegisterCoreTypes() {
     r.Ensure<PluginManager>();
     r.Ensure<FPSSettings>();
     r.Ensure<SHOWFPS>();
+    r.Ensure<VehicleProperty>();
 }

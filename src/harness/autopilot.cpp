@@ -6,6 +6,7 @@
 #include "level/game_manager.h"
 #include "level/level_extras.h"
 #include "platform/engine/engine.h"
+#include "platform/media/animator.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_input.h"
@@ -19,7 +20,7 @@ constexpr float kReachRadius = 6.0f;     // a route point counts as passed this 
 constexpr float kCruiseSpeed = 13.0f;    // m/s on straight road
 constexpr float kCornerSpeed = 6.0f;     // m/s through a sharp turn
 constexpr float kFullLockAngle = 25.0f;  // degrees off course that give full steering
-constexpr float kLiftSpeed = 4.0f;       // m/s onto a lift's deck
+constexpr float kLiftSpeed = 3.0f;       // m/s onto a lift's deck
 constexpr float kStuckSpeed = 0.3f;      // m/s: slower than this while trying to go is being stuck
 constexpr double kStuckTime = 2.5;       // game seconds stuck before backing off
 constexpr double kBackOffTime = 2.0;     // game seconds of backing off
@@ -83,6 +84,16 @@ DrivingInput Autopilot::Decide() {
     Rigidbody* body = truck ? truck->GetComponent<Rigidbody>() : nullptr;
     Transform* parent = truck ? truck->transform().parent() : nullptr;
     bool onLift = parent && parent->gameObject().CompareTag("UpLift");
+    // A lift goes on moving after its zone lets the truck go: stay braked until it stands.
+    if (truck && route && !onLift)
+        for (Transform* child : route->transform().children()) {
+            if (!child->gameObject().CompareTag("UpLift")) continue;
+            const Animator* anim = child->gameObject().GetComponent<Animator>();
+            Vector3 off = child->position() - truck->transform().position();
+            off.y = 0;
+            if (anim && anim->enabled() && anim->motionTime() < anim->motionPeriod && off.magnitude() < 16)
+                onLift = true;
+        }
     // Cut scenes switch the truck off or hold it kinematic; lifts carry it: wait with the brake on.
     if (!route || !truck || !body || body->isKinematic || onLift || route->waypoints.size() < 2) {
         input.brake = onLift ? 1.0f : 0.0f;

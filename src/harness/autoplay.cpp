@@ -137,13 +137,23 @@ bool Autoplay::ColdStart() {
 bool Autoplay::BackToMenu() {
     GP_Manager* outcome = GP_Manager::_Instance.get();
     if (!outcome) return false;
+    bool left = false;
     for (eng::GameObject* panel : {outcome->Complete_Panel.get(), outcome->Failed_Panel.get()}) {
-        if (panel && panel->activeInHierarchy() && Press(panel, "Home")) break;
+        if (panel && panel->activeInHierarchy() && Press(panel, "Home")) {
+            left = true;
+            break;
+        }
+    }
+    // A level that ran out of time is still under way: pause it as a player would, then Home.
+    if (eng::GameObject* pause = outcome->Pause_Panel.get(); !left && pause) {
+        eng::Transform* hud = pause->transform().parent();
+        if (!pause->activeInHierarchy() && hud) Press(&hud->gameObject(), "PauseButton");
+        if (pause->activeInHierarchy()) Press(pause, "Home");
     }
     return WaitForScene(1, 60) && (game_.RunFrames(5), PanelShown(kMainPanel));
 }
 
-LevelReport Autoplay::PlayLevel(int level, int vehicle, bool digital) {
+LevelReport Autoplay::PlayLevel(int level, int vehicle, bool digital, double timeLimit) {
     LevelReport r;
     r.level = level;
     r.outcome = "locked";
@@ -185,6 +195,7 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle, bool digital) {
     if (gm && static_cast<size_t>(level) < gm->Levels.size() && gm->Levels[static_cast<size_t>(level)])
         if (auto* route = gm->Levels[static_cast<size_t>(level)]->GetComponent<LevelRoute>())
             limit = route->timeLimit;
+    if (timeLimit > 0) limit = static_cast<float>(timeLimit);
     if (!pilot_) pilot_ = std::make_unique<Autopilot>(engine, digital);
     pilot_->SetDigital(digital);
     pilot_->SetEnabled(true);
@@ -272,7 +283,7 @@ int Autoplay::Run(const AutoplayOptions& options) {
     bool cut = false;  // quitAfter ended the session before the last level was played out
     for (int level : levels) {
         if ((cut = Stopped())) break;
-        LevelReport r = PlayLevel(level, options.vehicle, options.digital);
+        LevelReport r = PlayLevel(level, options.vehicle, options.digital, options.levelTimeLimit);
         char line[200];
         if (r.driven)
             std::snprintf(line, sizeof line, "level %d: %s in %.1f s, lives %d, points +%d, balance %d",

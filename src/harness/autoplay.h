@@ -19,6 +19,7 @@ struct AutoplayOptions {
     double quitAfter = 0;       // seconds of the session after which play stops; 0: no limit
     bool digital = false;       // drive as a keyboard can (see Autopilot)
     bool ownAllTrucks = false;  // start from a save that owns every truck in the garage
+    double levelTimeLimit = 0;  // game seconds a level may take; 0: the level's own limit
 };
 
 // "0-19", "3", "0,2,5-7"; false with a message when the text does not fit.
@@ -45,7 +46,7 @@ class Autoplay {
     // Boot to the main panel. False (with a line on `out`) when the menu never got there.
     bool ColdStart();
     // Picks one level through the menu (main panel first) and drives it to its outcome.
-    LevelReport PlayLevel(int level, int vehicle, bool digital = false);
+    LevelReport PlayLevel(int level, int vehicle, bool digital = false, double timeLimit = 0);
     // Everything: cold start, then each level. 0 when every level played was completed in time
     // (a level cut short by quitAfter counts as neither) and the progress saved, 2 when the
     // vehicle cannot be chosen, kNotSaved when the progress could not be saved.
@@ -55,6 +56,7 @@ class Autoplay {
   private:
     bool Press(eng::GameObject* panel, const std::string& childPath);
     bool WaitForScene(int buildIndex, double realSeconds);
+    // From the outcome panel, or through the pause panel when the level was still running.
     bool BackToMenu();
     // The options' vehicle is in the garage and owned; otherwise one line on err_.
     bool CheckVehicle(int vehicle);

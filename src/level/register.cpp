@@ -23,7 +23,6 @@ void RegisterLevelTypes() {
     r.Ensure<GP_Manager>();
     r.Ensure<Timer>();
     r.Ensure<Brake>();
-    r.Ensure<VehicleProperty>();
     r.Ensure<TrafficData>();
     r.Ensure<Rotation>();
     r.Ensure<EditorPath>();

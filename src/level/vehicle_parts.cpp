@@ -48,8 +48,4 @@ Routine Brake::Release() {
     SetDrag(0.05f, 0.1f);
 }
 
-void VehicleProperty::Describe(TypeBuilder<VehicleProperty>& t) {
-    t.field("Price", &VehicleProperty::Price);
-}
-
 void TrafficData::Describe(TypeBuilder<TrafficData>&) {}

@@ -1,5 +1,6 @@
 #pragma once
-// The brake button, a vehicle's price for the shop, and the traffic marker.
+// The brake button and the traffic marker (a vehicle's price is core/vehicle_property.h).
+#include "core/vehicle_property.h"
 #include "platform/engine/game_object.h"
 
 class Brake : public eng::Component {
@@ -13,12 +14,6 @@ class Brake : public eng::Component {
   private:
     eng::Routine Release();
     bool braking_ = false;
-};
-
-class VehicleProperty : public eng::Component {
-    ENG_COMPONENT(VehicleProperty)
-  public:
-    int Price = 0;
 };
 
 class TrafficData : public eng::Component {

@@ -28,7 +28,7 @@ struct WorldFault {
 };
 
 constexpr float kWaterBelow = 0.5f;
-constexpr float kGroundGap = 0.2f;
+constexpr float kGroundGap = 0.25f;
 constexpr float kGroundMin = 0.02f;
 constexpr float kFloat = 0.25f;
 constexpr float kClearance = 4.5f;

@@ -4,7 +4,7 @@
 #include "ads/ads_controller.h"
 #include "core/keys.h"
 #include "core/stored_counts.h"
-#include "level/vehicle_parts.h"
+#include "core/vehicle_property.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
 #include "platform/device/platform.h"

@@ -209,19 +209,20 @@ TEST_F(DrivingOnScene, TheKeyboardDrivesAndSteersTheTruckInTheLevel) {
     const eng::Vector3 start = truck.position();
     const eng::Vector3 ahead = truck.forward();
     In().SetKey(eng::Key::UpArrow, true);
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 60; ++i)
         Frame();
     const float travelled = eng::Vector3::Dot(truck.position() - start, ahead);
-    EXPECT_GT(travelled, 1.0f) << "two seconds of throttle move the truck forward";
+    EXPECT_GT(travelled, 1.0f) << "a second of throttle moves the truck forward";
 
-    // Steering right while driving turns it clockwise seen from above (for half a second: the
-    // trailer's hitching zone, which parks the truck for its cut scene, is not far ahead).
+    // Steering right while driving turns it clockwise seen from above.
     const float yaw = truck.eulerAngles().y;
+    // Half a second, so the truck is still short of the trailer it would hitch.
     In().SetKey(eng::Key::RightArrow, true);
     for (int i = 0; i < 30; ++i)
         Frame();
     float turned = truck.eulerAngles().y - yaw;
     if (turned < -180) turned += 360;
+    ASSERT_TRUE(truck.gameObject().activeSelf()) << "still driving, short of the trailer to hitch";
     EXPECT_GT(turned, 2.0f);
 
     // Letting go of every key is neutral.

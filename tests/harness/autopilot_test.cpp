@@ -140,3 +140,24 @@ TEST_F(Autoplayed, ALevelPlayedAgainPlaysLikeTheFirstTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level that runs out of time is reported, left through the pause panel, and the run goes on.
+TEST_F(Autoplayed, ALevelOutOfTimeIsLeftAndTheNextOnePlayed) {
+    app::GameRuntime& game = Start();
+    std::ostringstream out;
+    app::Autoplay player(game, out);
+    app::AutoplayOptions options;
+    options.levels = {0, 0};     // the first level twice: the next one stays locked
+    options.levelTimeLimit = 3;  // no truck reaches a finish in 3 s
+    EXPECT_EQ(player.Run(options), 1) << out.str();
+    const std::string text = out.str();
+    const size_t first = text.find("level 0: timeout in 3.0 s");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find("level 0: timeout in 3.0 s", first + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("could not get back"), std::string::npos) << text;
+    EXPECT_NE(text.find("autoplay: 0 of 2 levels completed"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -217,11 +217,52 @@ TEST_F(Gameplay, LiftCarriesTheTruckForTwoSeconds) {
     VehicleInput::Set({0, 0, 1, false});
     Vector3 boarded = Vehicle().transform().position();
     double carried = Until([&] { return Vehicle().transform().parent() == nullptr; }, 4);
-    VehicleInput::Reset();
-    EXPECT_GT(Vehicle().transform().position().y, 1.2f) << "and raised it from the road (y 0) by about 1.5 m";
     EXPECT_NEAR(carried, 2.0, 1.5 / 60);
-    EXPECT_GT(Vector3::Distance(Vehicle().transform().position(), boarded), 8.0f)
+    // Half way through the deck's four seconds, eased in and out: half way up and along.
+    EXPECT_GT(Vehicle().transform().position().y, 0.6f) << "and raised it from the road (y 0)";
+    EXPECT_GT(Vector3::Distance(Vehicle().transform().position(), boarded), 4.0f)
         << "the platform moved it along";
+    GameSeconds(2.5);
+    VehicleInput::Reset();
+    EXPECT_GT(Vehicle().transform().position().y, 1.2f) << "raised by about 1.5 m once the deck stands";
+    EXPECT_GT(Vector3::Distance(Vehicle().transform().position(), boarded), 8.0f) << "and about 12 m along";
+}
+
+// The deck carries the truck the same way at any frame rate: at 10 fps it used to jump a frame's
+// worth in one physics step and slide out from under the truck.
+TEST_F(Gameplay, LiftCarriesTheTruckWithoutSlippingAtLowAndHighFrameRates) {
+    for (double fps : {10.0, 20.0, 144.0}) {
+        SCOPED_TRACE(fps);
+        game_.reset();
+        app::RuntimeOptions options = SessionOptions(dir_.path());
+        options.fps = fps;
+        game_ = std::make_unique<app::GameRuntime>(options);
+        EnterLevel(4);
+        GameObject& lift = Level(4, "LiftPlatform");
+        Collider* zone = nullptr;
+        for (Collider* c : lift.GetComponents<Collider>())
+            if (c->isTrigger) zone = c;
+        ASSERT_NE(zone, nullptr);
+        // Put down at rest in the zone, brake held: only the deck moves it.
+        // Its nose in the zone at the deck's far end, all of it aboard.
+        Vehicle().transform().SetPosition(lift.transform().TransformPoint({0, 0.3f, zone->center.z - 3.8f}));
+        Vehicle().transform().SetRotation(lift.transform().rotation());
+        Vehicle().GetComponent<Rigidbody>()->SetVelocity({});
+        VehicleInput::Set({0, 0, 1, false});
+        GameSeconds(0.1);
+        const Vector3 boarded = Vehicle().transform().position();
+        const Vector3 deckFrom = lift.transform().position();
+        const Animator& anim = *lift.GetComponent<Animator>();
+        Until([&] { return anim.motionTime() >= anim.motionPeriod + 0.5; }, 8);
+        VehicleInput::Reset();
+        const Vector3 truckMoved = Vehicle().transform().position() - boarded;
+        const Vector3 deckMoved = lift.transform().position() - deckFrom;
+        EXPECT_NEAR(deckMoved.magnitude(), std::sqrt(12.0f * 12.0f + 1.5f * 1.5f), 0.05f);
+        EXPECT_LT((truckMoved - deckMoved).magnitude(), 0.6f)
+            << "the truck moved " << truckMoved.ToString() << " with a deck that moved "
+            << deckMoved.ToString();
+        EXPECT_GT(Vector3::Dot(Vehicle().transform().up(), Vector3::up()), 0.95f) << "on its wheels";
+    }
 }
 
 TEST_F(Gameplay, HitchedTrailerIsARealTrailerThatSwingsBehind) {
@@ -464,6 +505,26 @@ TEST_F(Gameplay, AShakeEndsAndImpactEffectsGoWhenAFailureStopsTime) {
     game().RunFrames(120);  // two real seconds
     EXPECT_EQ(camera.localPosition(), rest);
     EXPECT_EQ(effects(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every level starts with the truck at rest on a level stretch of road: set down, it stands
+// square and stays where it was put with nothing pressed.
+TEST_F(Gameplay, EveryLevelStartsWithTheTruckAtRestOnTheLevel) {
+    for (int level = 0; level < 20; ++level) {
+        SCOPED_TRACE(level);
+        EnterLevel(level, level % 5);
+        GameSeconds(1);
+        const Vector3 settled = Vehicle().transform().position();
+        GameSeconds(4);
+        EXPECT_LT(std::fabs(Vehicle().transform().forward().y), 0.01f)
+            << "nose " << Vehicle().transform().forward().ToString() << ": not on the level";
+        EXPECT_LT(Vector3::Distance(Vehicle().transform().position(), settled), 0.05f)
+            << "rolled from " << settled.ToString() << " to " << Vehicle().transform().position().ToString();
+    }
 }
 
 }  // namespace

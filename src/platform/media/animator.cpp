@@ -59,9 +59,11 @@ Vector3 Animator::MotionPositionAt(double t) const {
                 k = x - std::floor(x);
             }
             break;
-        case AnimatorMotion::Rise:
-            k = period > 0 ? std::min(1.0, t / period) : 1.0;
+        case AnimatorMotion::Rise: {
+            double x = period > 0 ? std::clamp(t / period, 0.0, 1.0) : 1.0;
+            k = x * x * (3.0 - 2.0 * x);
             break;
+        }
     }
     return motionStart_ + motionOffset * static_cast<float>(k);
 }
@@ -72,9 +74,9 @@ void Animator::OnEnable() {
     motionStart_ = transform().localPosition();
 }
 
-void Animator::Update() {
+void Animator::FixedUpdate() {
     if (motion == AnimatorMotion::None) return;
-    motionTime_ += Time::deltaTime();
+    motionTime_ += Time::deltaTime();  // the fixed step
     transform().SetLocalPosition(MotionPositionAt(motionTime_));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The animation controller of an object. Two jobs in this game:
 //  - simple built-in motions, so a lift platform or a swinging hazard moves while the Animator is
-//    enabled and stands where it is while disabled (game code starts a lift by enabling it);
+//    enabled and stands where it is while disabled (game code starts a lift by enabling it). The
+//    motion advances in physics steps, sampled at each step's time: what the physics carries or
+//    meets (a truck on a lift's deck, a hammer's trigger) sees the same path at any frame rate;
 //  - the character rig's inverse-kinematics goals: each frame after Update the Animator asks the
 //    components of its object that implement AnimatorIKReceiver to set their goals, then moves the
 //    hand bones toward them.
@@ -43,7 +45,8 @@ class Animator : public Component {
     // Local position over playback time t, from the position the object had when first enabled:
     //   PingPong  start + offset * (0.5 - 0.5 cos(2 pi t / period))   out and back, smoothly
     //   Loop      start + offset * frac(t / period)                    out, then jump back
-    //   Rise      start + offset * min(1, t / period)                  out once, then stays
+    //   Rise      start + offset * ease(min(1, t / period))            out once, then stays
+    // where ease(x) = x * x * (3 - 2 * x): a lift starts and stops without a jolt.
     // A period of 0 or less keeps PingPong and Loop at the start and puts Rise at its end.
     AnimatorMotion motion = AnimatorMotion::None;
     Vector3 motionOffset;
@@ -52,7 +55,8 @@ class Animator : public Component {
     Ref<Transform> leftHandBone;
     Ref<Transform> rightHandBone;
 
-    // Game seconds played so far; advances only while enabled, so a time scale of 0 freezes it.
+    // Game seconds played so far, in whole physics steps; advances only while enabled, so a time
+    // scale of 0 freezes it.
     double motionTime() const { return motionTime_; }
     // Where the motion started from (the local position at first enable).
     const Vector3& motionStart() const { return motionStart_; }
@@ -71,7 +75,7 @@ class Animator : public Component {
     float GetIKRotationWeight(AvatarIKGoal goal) const { return GoalOf(goal).rotationWeight; }
 
     void OnEnable() override;
-    void Update() override;
+    void FixedUpdate() override;
     void LateUpdate() override;
 
   private:

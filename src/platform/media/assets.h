@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/engine/registry.h"
 
@@ -44,7 +45,30 @@ struct Vector2 {
     constexpr bool operator==(const Vector2&) const = default;
 };
 
+// The names of a kind of asset the game has (its sprite list): once given, scene data naming any
+// other is a load error. Without one any name is taken (tests that make up their own).
+class AssetCatalogue {
+  public:
+    void Set(std::vector<std::string> names);
+    void Reset();
+    bool Allows(const std::string& name) const;
+    bool active() const { return active_; }
+
+  private:
+    bool active_ = false;
+    std::vector<std::string> names_;  // sorted
+};
+AssetCatalogue& SpriteCatalogue();
+
 namespace detail {
+template <class Tag>
+bool Catalogued(const std::string& name) {
+    if constexpr (std::is_same_v<Tag, SpriteTag>)
+        return name.empty() || SpriteCatalogue().Allows(name);
+    else
+        return true;
+}
+
 template <class Tag>
 constexpr const char* AssetKindName() {
     if constexpr (std::is_same_v<Tag, AudioClipTag>)
@@ -65,11 +89,16 @@ struct ValueTraits<NamedAsset<Tag>> : PlainTraits<NamedAsset<Tag>> {
             return;
         }
         if (!j.is_string()) detail::Expected("an asset name or null", j);
-        v = NamedAsset<Tag>(j.get<std::string>());
+        const std::string name = j.get<std::string>();
+        if (!detail::Catalogued<Tag>(name))
+            throw DataError(std::string("unknown ") + detail::AssetKindName<Tag>() + " '" + name + "'");
+        v = NamedAsset<Tag>(name);
     }
     static Json ToJson(const NamedAsset<Tag>& v) { return v ? Json(v.name()) : Json(nullptr); }
     static bool FromText(NamedAsset<Tag>& v, std::string_view t) {
-        v = NamedAsset<Tag>(t == "null" ? std::string() : std::string(t));
+        std::string name = t == "null" ? std::string() : std::string(t);
+        if (!detail::Catalogued<Tag>(name)) return false;
+        v = NamedAsset<Tag>(std::move(name));
         return true;
     }
 };

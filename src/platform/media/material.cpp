@@ -63,6 +63,22 @@ void MaterialLibrary::Clear() {
     MaterialLibrary& lib = Instance();
     std::lock_guard lock(lib.mutex_);
     lib.materials_.clear();
+    lib.catalogued_ = false;
+}
+
+void MaterialLibrary::Catalogue(const std::vector<Material>& materials) {
+    for (const Material& m : materials)
+        *Get(m.name) = m;
+    Get("");  // the default material is always there
+    MaterialLibrary& lib = Instance();
+    std::lock_guard lock(lib.mutex_);
+    lib.catalogued_ = true;
+}
+
+bool MaterialLibrary::Allows(const std::string& name) {
+    MaterialLibrary& lib = Instance();
+    std::lock_guard lock(lib.mutex_);
+    return !lib.catalogued_ || name.empty() || lib.materials_.count(name) > 0;
 }
 
 void MaterialDefinition::Describe(TypeBuilder<MaterialDefinition>& t) {

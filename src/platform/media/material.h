@@ -36,8 +36,14 @@ class MaterialLibrary {
     // Null when nothing has asked for or defined that name yet.
     static std::shared_ptr<Material> Find(const std::string& name);
     static std::vector<std::string> Names();
-    // Forgets every material; renderers that hold one keep theirs. For tests and fresh sessions.
+    // Forgets every material and the catalogue; renderers that hold one keep theirs. For tests and
+    // fresh sessions.
     static void Clear();
+    // The game's materials, defined now: from then on scene data naming any other material is a
+    // load error (without a catalogue a new name gets a white material).
+    static void Catalogue(const std::vector<Material>& materials);
+    // False for a name scene data may not use.
+    static bool Allows(const std::string& name);
 
     static constexpr const char* kDefaultName = "Default-Material";
 
@@ -45,6 +51,7 @@ class MaterialLibrary {
     static MaterialLibrary& Instance();
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<Material>> materials_;
+    bool catalogued_ = false;
 };
 
 // Scene data's way to give a shared material its look: on waking it sets the colour and texture of

@@ -35,11 +35,15 @@ struct ValueTraits<SharedMaterial> : PlainTraits<SharedMaterial> {
             return;
         }
         if (!j.is_string()) detail::Expected("a material name or null", j);
-        v = SharedMaterial(MaterialLibrary::Get(j.get<std::string>()));
+        const std::string name = j.get<std::string>();
+        if (!MaterialLibrary::Allows(name)) throw DataError("unknown material '" + name + "'");
+        v = SharedMaterial(MaterialLibrary::Get(name));
     }
     static Json ToJson(const SharedMaterial& v) { return v.get()->name; }
     static bool FromText(SharedMaterial& v, std::string_view t) {
-        v = SharedMaterial(MaterialLibrary::Get(t == "null" ? std::string() : std::string(t)));
+        const std::string name = t == "null" ? std::string() : std::string(t);
+        if (!MaterialLibrary::Allows(name)) return false;
+        v = SharedMaterial(MaterialLibrary::Get(name));
         return true;
     }
 };

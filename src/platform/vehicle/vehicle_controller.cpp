@@ -8,6 +8,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/time.h"
 #include "platform/math/angles.h"
+#include "platform/physics/hitch_joint.h"
 #include "platform/physics/physics_world.h"
 #include "platform/vehicle/orbit_camera.h"
 
@@ -25,6 +26,8 @@ constexpr float kRadPerSecToRpm = 9.5492966f;
 // Below this the box shifts down, above this up (with the pedal down).
 constexpr float kDownshiftShare = 0.42f;
 constexpr float kUpshiftShare = 0.85f;
+// Slower than this over the ground with nothing pressed, the hill hold keeps the truck still.
+constexpr float kHillHoldSpeed = 0.5f;
 
 }  // namespace
 
@@ -44,6 +47,7 @@ void VehicleController::OnDisable() {
     // Switching the vehicle off stops a gear change routine half-way; the gear stays as it was
     // rather than the box being stuck between gears for good.
     changingGear = false;
+    pendingGear_ = kNoGear;
     if (Player() == this) SetPlayer(nullptr);
 }
 
@@ -53,15 +57,33 @@ Routine VehicleController::ChangeGear(int gear) {
             [&] { return "No gear " + std::to_string(gear) + " on '" + gameObject().path() + "'"; });
         co_return;
     }
+    BeginGearChange(gear);
+    while (changingGear && pendingGear_ == gear)
+        co_await NextFrame{};
+}
+
+void VehicleController::BeginGearChange(int gear) {
     changingGear = true;
-    if (gearChangeTime > 0) co_await WaitForSeconds{gearChangeTime};
-    currentGear = gear;
+    pendingGear_ = gear;
+    const float step = Time::fixedDeltaTime();
+    gearStepsLeft_ = gearChangeTime > 0 && step > 0
+                         ? static_cast<int>(std::ceil(static_cast<double>(gearChangeTime) / step - 1e-4))
+                         : 0;
+    if (gearStepsLeft_ <= 0) CountGearChange();
+}
+
+void VehicleController::CountGearChange() {
+    if (!changingGear || pendingGear_ == kNoGear) return;
+    if (--gearStepsLeft_ > 0) return;
+    currentGear = pendingGear_;
+    pendingGear_ = kNoGear;
     changingGear = false;
 }
 
 void VehicleController::RequestGear(int gear) {
     StopCoroutine("ChangeGear");
     changingGear = false;
+    pendingGear_ = kNoGear;
     StartCoroutine(ChangeGear(gear), "ChangeGear");
 }
 
@@ -116,10 +138,12 @@ const std::vector<VehicleWheel*>& VehicleController::Wheels() {
 }
 
 void VehicleController::FixedUpdate() {
-    Rigidbody* body = GetComponent<Rigidbody>();
-    if (!body || !body->enabled() || body->isKinematic) return;
     const float dt = Time::deltaTime();
     if (!(dt > 0)) return;
+    // A change asked for in an earlier step counts down here, so it ends on a step.
+    CountGearChange();
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (!body || !body->enabled() || body->isKinematic) return;
 
     const DrivingInput input = Player() == this ? VehicleInput::Get() : DrivingInput{};
     const float throttle = Clamp(std::isfinite(input.throttle) ? input.throttle : 0, -1, 1);
@@ -196,6 +220,8 @@ void VehicleController::FixedUpdate() {
         }
     }
 
+    HoldOnAGrade(*body, wheels, throttle != 0 || brake > 0 || input.handbrake, dt);
+
     for (VehicleWheel* w : wheels) {
         w->steerAngle = w->steers ? steer_ : 0.0f;
         w->driveTorque = w->driven && driven ? wheelTorque / static_cast<float>(driven) : 0.0f;
@@ -203,6 +229,35 @@ void VehicleController::FixedUpdate() {
         if (input.handbrake && w->handbrake) b = std::max(b, brakeTorque * 2);
         w->brakeTorque = b;
     }
+}
+
+void VehicleController::HoldOnAGrade(Rigidbody& body, const std::vector<VehicleWheel*>& wheels, bool pedals,
+                                     float dt) {
+    // Stopped (against what the tyres stand on) with nothing pressed: the brakes hold the truck
+    // against the grade the way an automatic's hill hold does, through the tyres' grip.
+    float rolling = 0, load = 0, brakes = 0;
+    int grounded = 0;
+    for (const VehicleWheel* w : wheels)
+        if (w->grounded()) {
+            rolling += w->forwardSpeed();
+            load += w->load() * std::max(w->grip, 0.0f);
+            brakes += std::max(brakeTorque, 0.0f) / std::max(w->radius, 0.01f);
+            ++grounded;
+        }
+    if (pedals || grounded < 2) return;
+    rolling /= static_cast<float>(grounded);
+    if (std::fabs(rolling) >= kHillHoldSpeed) return;
+    const PhysicsWorld* world = PhysicsWorld::Current();
+    const Vector3 forward = body.rotation() * Vector3::forward();
+    const float downhill = world ? Vector3::Dot(world->gravity(), forward) : 0.0f;
+    float mass = std::max(body.mass, 1.0f);
+    float towed = 0;  // a hitched trailer pulls downhill on the hitch
+    for (const HitchJoint* h : gameObject().GetComponentsInChildren<HitchJoint>())
+        if (h->connected() && h->connectedBody.get() == &body)
+            if (const Rigidbody* t = h->attachedBody()) towed += std::max(t->mass, 0.0f);
+    const float cap = std::min(load, brakes);
+    const float hold = Clamp(-mass * rolling / dt - (mass + towed) * downhill, -cap, cap);
+    body.AddForce(forward * hold);
 }
 
 void VehicleController::Describe(TypeBuilder<VehicleController>& t) {

@@ -3,10 +3,13 @@
 // driving the VehicleWheel children of the same object's Rigidbody. Only the player vehicle reads
 // the driving input.
 //
-// Gears: -1 is reverse, 0 to 5 the forward gears. A gear change takes gearChangeTime with no drive.
+// Gears: -1 is reverse, 0 to 5 the forward gears. A gear change takes gearChangeTime with no drive,
+// counted in physics steps, so it ends on the same step at any frame rate.
 // With semiAutomaticGear set, the box picks the forward gear itself from the engine speed (the
 // driver only chooses drive or reverse); otherwise the gear stays where it was asked to be.
 // Off the pedal in gear, the engine brakes; the tyres roll against a small resistance.
+// Stopped with no pedal, no brake and no handbrake, the truck holds where it stands, on a grade
+// too (hill hold), as far as the brakes and the tyres' grip allow.
 // Steering turns the wheels toward the asked angle at steerRate; the lock narrows with speed, so a
 // tap of a key at speed is a small correction, not full lock.
 #include <string>
@@ -50,7 +53,8 @@ class VehicleController : public Component {
     bool changingGear = false;
     bool isPlayer = true;
 
-    // Changes to `gear` after gearChangeTime; no drive in between.
+    // Changes to `gear` after gearChangeTime; no drive in between. The routine waits while the
+    // physics steps count the change down.
     Routine ChangeGear(int gear);
     // Starts ChangeGear on this vehicle, replacing a change still in progress.
     void RequestGear(int gear);
@@ -77,6 +81,14 @@ class VehicleController : public Component {
     float Ratio(int gear) const;
     // The wheels on this body that are active and enabled now (valid until the next call).
     const std::vector<VehicleWheel*>& Wheels();
+
+    // The gear being changed to and the physics steps left until it is in.
+    void BeginGearChange(int gear);
+    void HoldOnAGrade(Rigidbody& body, const std::vector<VehicleWheel*>& wheels, bool pedals, float dt);
+    void CountGearChange();
+    static constexpr int kNoGear = -100;
+    int pendingGear_ = kNoGear;
+    int gearStepsLeft_ = 0;
 
     float rpm_ = 0;
     float steer_ = 0;

@@ -16,6 +16,8 @@ namespace {
 
 class AnimatorTest : public EngineFixture {
   protected:
+    // The motion moves in physics steps; one step a frame keeps the curves' times exact here.
+    AnimatorTest() { engine_.time().fixedDeltaTime = 0.25f; }
     Animator& MakeMover(AnimatorMotion motion, float period, bool enabled = true) {
         GameObject& go = engine_.CreateObject("Lift");
         go.transform().SetLocalPosition({1, 0, 0});
@@ -45,7 +47,9 @@ TEST_F(AnimatorTest, EachMotionFollowsItsCurveFromTheStartPosition) {
          4 * (0.5f - 0.5f * std::cos(0.25f * 3.14159265f))},
         {"loop part way", AnimatorMotion::Loop, 2, 3, 1.5f},
         {"loop wraps", AnimatorMotion::Loop, 2, 10, 1},  // t = 2.5
-        {"rise part way", AnimatorMotion::Rise, 2, 4, 2},
+        {"rise half way", AnimatorMotion::Rise, 2, 4, 2},
+        {"rise eases out of the start", AnimatorMotion::Rise, 2, 1, 4 * (0.125f * 0.125f * (3 - 0.25f))},
+        {"rise eases into the top", AnimatorMotion::Rise, 2, 7, 4 * (0.875f * 0.875f * (3 - 1.75f))},
         {"rise stays up", AnimatorMotion::Rise, 2, 12, 4},
         {"rise without period is at once up", AnimatorMotion::Rise, 0, 1, 4},
         {"ping-pong without period holds", AnimatorMotion::PingPong, 0, 3, 0},
@@ -188,6 +192,40 @@ TEST_F(AnimatorTest, IKWeightsAreKeptInRange) {
         EXPECT_EQ(anim.GetIKRotationWeight(AvatarIKGoal::LeftHand), out) << in;
     }
     EXPECT_EQ(anim.GetIKPositionWeight(AvatarIKGoal::RightFoot), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The path a moving object takes is a matter of physics steps, not of frames: at every frame rate
+// it stands at the same places after the same game time, bit for bit.
+TEST(AnimatorSteps, TheMotionIsTheSameAtEveryFrameRate) {
+    std::vector<std::vector<Vector3>> paths;
+    for (int fps : {10, 20, 30, 60, 120, 240}) {
+        SCOPED_TRACE(fps);
+        RegisterMediaTypes();
+        ManualClock clock;
+        Engine engine(clock);
+        GameObject& go = engine.CreateObject("Hammer");
+        auto& anim = go.AddComponent<Animator>();
+        anim.motion = AnimatorMotion::PingPong;
+        anim.motionOffset = {12, 0, 0};
+        anim.motionPeriod = 4;
+        std::vector<Vector3> path;
+        // Sampled every tenth of a second: a frame boundary at each of these rates.
+        for (int frame = 1; frame <= 30 * fps / 10; ++frame) {
+            clock.Advance(1.0 / fps);
+            engine.Step();
+            if (frame % (fps / 10) == 0) path.push_back(go.transform().localPosition());
+        }
+        ASSERT_EQ(path.size(), 30u);
+        paths.push_back(path);
+    }
+    for (size_t i = 1; i < paths.size(); ++i)
+        for (size_t k = 0; k < paths[0].size(); ++k)
+            ASSERT_EQ(paths[i][k], paths[0][k]) << "sample " << k << " of frame rate " << i;
+    EXPECT_GT(paths[0][9].x, 1.0f) << "the hammer moved";
 }
 
 }  // namespace

@@ -403,3 +403,46 @@ TEST_F(DrivingTest, RunsAreRepeatable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The road tilted by turning gravity: a grade of about 12 % rising along +z.
+class GradeTest : public VehicleTest {
+  protected:
+    GradeTest() {
+        const float a = std::atan(0.12f);
+        PhysicsWorld::Current()->SetGravity({0, -9.81f * std::cos(a), -9.81f * std::sin(a)});
+    }
+};
+
+TEST_F(GradeTest, AStoppedTruckWithNothingPressedHoldsOnTheGrade) {
+    for (float yaw : {0.0f, 180.0f}) {  // facing uphill, then downhill
+        SCOPED_TRACE(yaw);
+        VehicleController& truck = MakeTruck("Truck", yaw);
+        Drive(0);
+        Run(1);  // set down and settled
+        const Vector3 settled = truck.transform().position();
+        Run(10);
+        EXPECT_LT(Vector3::Distance(truck.transform().position(), settled), 0.05f)
+            << "rolled from " << settled.ToString() << " to " << truck.transform().position().ToString();
+        Destroy(truck.gameObject());
+        Run(kStep);
+    }
+}
+
+TEST_F(GradeTest, TheHoldLetsGoForThePedal) {
+    VehicleController& truck = MakeTruck();  // facing uphill
+    Drive(0);
+    Run(1);
+    const float z = truck.transform().position().z;
+    Drive(1);
+    Run(3);
+    EXPECT_GT(truck.transform().position().z, z + 5) << "drives away uphill";
+    Drive(0);
+    Run(12);  // rolls to a stop against the grade, then holds
+    const Vector3 stopped = truck.transform().position();
+    Run(5);
+    EXPECT_LT(Vector3::Distance(truck.transform().position(), stopped), 0.05f);
+}
+
+}  // namespace
