@@ -87,12 +87,14 @@ def world_prefabs():
                               part("PostL", "box", [0.3, 5, 0.3], "checkpoint", pos=(-7.6, 2.5, 0)),
                               part("PostR", "box", [0.3, 5, 0.3], "checkpoint", pos=(7.6, 2.5, 0))])
     p["arrow"] = obj("Arrow", comps=[mesh("arrow", [2, 0.5, 3], "guide_arrow")])
-    # Props that may be hit: three ways of carrying a physics body, each tagged "Prob". A barrel
-    # stands on its flat end (a box to the physics), so it stays put where the road slopes.
-    p["barrel"] = obj("Barrel", tag="Prob", comps=[comp("Rigidbody", {"mass": 2}), comp("BoxCollider", {"size": [1.1, 1.2, 1.1]}),
+    # Props that may be hit: three ways of carrying a physics body, each tagged "Prob".
+    # A prop with a body sleeps where it was put until the truck touches it.
+    p["barrel"] = obj("Barrel", tag="Prob", comps=[comp("Rigidbody", {"mass": 2, "startAsleep": True}),
+                                                   comp("SphereCollider", {"radius": 0.6}),
                                                    mesh("cylinder", [1.2, 1.2, 1.2], "barrel")],
                       children=[part("Band", "cylinder", [1.25, 0.15, 1.25], "white", pos=(0, 0.2, 0))])
-    p["crate"] = obj("Crate_Stack", comps=[comp("Rigidbody", {"mass": 4}), mesh("box", [1.6, 1.6, 1.6], "crate")],
+    p["crate"] = obj("Crate_Stack", comps=[comp("Rigidbody", {"mass": 4, "startAsleep": True}),
+                                           mesh("box", [1.6, 1.6, 1.6], "crate")],
                      children=[obj("Crate", tag="Prob", comps=[comp("BoxCollider", {"size": [1.6, 1.6, 1.6]})])])
     p["cone"] = obj("Cone", tag="Prob", comps=[comp("BoxCollider", {"size": [0.8, 1, 0.8]}),
                                                mesh("cone", [0.8, 1, 0.8], "cone")],
@@ -384,7 +386,9 @@ def truck_prefab():
             comp("Rigidbody", {"mass": TRAILER_MASS, "drag": 0.05, "angularDrag": 0.1,
                                "automaticCenterOfMass": False, "centerOfMass": [0, 1.2, 0]}),
             comp("BoxCollider", {"size": [2.6, 2.2, length], "center": [0, 1.8, 0]}),
-            comp("HitchJoint", {"connectedBody": ref("self"), "kind": "Ball",
+            # A fifth wheel: the trailer jackknifes at most 80 degrees and pitches and rolls at
+            # most 25 against the truck.
+            comp("HitchJoint", {"connectedBody": ref("self"), "kind": "Ball", "swingLimit": 80, "tiltLimit": 25,
                                 "anchor": [0, 1.0, length / 2 + 0.6], "connectedAnchor": [0, 1.0, -3.6]})],
             children=[instance(f"prefabs/trailers/{kind}.json"),
                       physics_wheel("Wheel_L", -1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False),

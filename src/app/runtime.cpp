@@ -300,7 +300,8 @@ void GameRuntime::FrameFor(double seconds) {
     clock_.Advance(seconds);
     // A full-screen ad covers the game as the phone's own screen would: the app is paused under
     // it and the level does not run on unseen; the ad itself runs on real time.
-    engine_->time().appPaused = eng::ads::AdNetwork::Get().FullScreenShowing();
+    // Off the screen, a phone's app is suspended: no game time passes and physics does not step.
+    engine_->time().appPaused = eng::ads::AdNetwork::Get().FullScreenShowing() || background_;
     engine_->Step();
     for (const auto& observer : observers_)
         observer();
@@ -318,10 +319,12 @@ void GameRuntime::Advance(double seconds) {
 }
 
 void GameRuntime::Background() {
+    background_ = true;
     prefs_->OnBackground();
     eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Background);
 }
 void GameRuntime::Foreground() {
+    background_ = false;
     eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Foreground);
 }
 

@@ -512,14 +512,26 @@ TEST_F(Gameplay, AShakeEndsAndImpactEffectsGoWhenAFailureStopsTime) {
 namespace {
 
 // Every level starts with the truck at rest on a level stretch of road: set down, it stands
-// square and stays where it was put with nothing pressed.
+// square and stays where it was put with nothing pressed. The props stand where the level put
+// them, on sloping shoulders too, until something touches them.
 TEST_F(Gameplay, EveryLevelStartsWithTheTruckAtRestOnTheLevel) {
     for (int level = 0; level < 20; ++level) {
         SCOPED_TRACE(level);
         EnterLevel(level, level % 5);
+        std::vector<std::pair<Rigidbody*, Vector3>> props;
+        char name[16];
+        std::snprintf(name, sizeof name, "Level_%02d", level);
+        for (Rigidbody* rb :
+             Find(std::string("Levels/") + name + "/Props").GetComponentsInChildren<Rigidbody>())
+            props.emplace_back(rb, rb->transform().position());
+        ASSERT_GE(props.size(), 2u);
         GameSeconds(1);
         const Vector3 settled = Vehicle().transform().position();
         GameSeconds(4);
+        for (const auto& [rb, at] : props)
+            EXPECT_LT(Vector3::Distance(rb->transform().position(), at), 0.02f)
+                << rb->gameObject().name() << " moved from " << at.ToString() << " to "
+                << rb->transform().position().ToString();
         EXPECT_LT(std::fabs(Vehicle().transform().forward().y), 0.01f)
             << "nose " << Vehicle().transform().forward().ToString() << ": not on the level";
         EXPECT_LT(Vector3::Distance(Vehicle().transform().position(), settled), 0.05f)

@@ -80,6 +80,8 @@ class PhysicsWorld {
     int bodyCount() const;     // rigid bodies plus scenery objects
     int fixtureCount() const;  // colliders with a shape in the world
     int jointCount() const;
+    int dynamicCount() const;  // bodies that are not kinematic
+    int awakeCount() const;    // the dynamic bodies being simulated (not asleep)
 
     static constexpr float kGravity = 9.81f;
     // Down at kGravity unless changed (tests of sliding in the plane switch it off).
