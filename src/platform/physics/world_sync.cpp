@@ -53,7 +53,7 @@ void PhysicsWorld::Impl::CarryUnder(const BodyRec& moved, const btTransform& del
         bool under = false;
         for (const Transform* p = t.parent(); p && !under; p = p->parent())
             under = p == &top;
-        if (!under || t.version() != d->ownVersion) continue;  // placed by code itself
+        if (!under || d->ownMoved) continue;  // placed by code itself
         btTransform pose = delta * d->body->getWorldTransform();
         d->body->setWorldTransform(pose);
         d->body->setInterpolationWorldTransform(pose);
@@ -62,6 +62,7 @@ void PhysicsWorld::Impl::CarryUnder(const BodyRec& moved, const btTransform& del
         d->body->activate(true);
         bt->world.updateSingleAabb(d->body.get());
         d->synced = pose;
+        d->poseMoved = true;
     }
 }
 
