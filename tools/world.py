@@ -915,8 +915,12 @@ class LevelBuilder:
         # Props beside the road, as the design lists them: [kind, segment, fraction, side].
         props = []
         for k, (kind, seg, frac, side) in enumerate(d["props"]):
-            (x, _, z), yaw, _s = self.place((seg, frac), side * self.half)
-            y = self.stand(x, z, yaw, kind)
+            off = side * self.half
+            if abs(side) >= 1:
+                # Beside the road a prop stands on the ground, clear of the kerb or the shoulder.
+                off = math.copysign(max(abs(off), self.half + self.shoulder + 1.0), side)
+            (x, _, z), yaw, _s = self.place((seg, frac), off)
+            y = self.stand(x, z, yaw, kind, solid=True)
             if kind == "barrel":
                 props.append(instance(W + "barrel.json", name=f"Barrel_{k}", pos=(x, y + 0.6, z)))
             elif kind == "crate":
@@ -1206,14 +1210,17 @@ class LevelBuilder:
              "street_light": (0.11, 0.11), "barrel": (0.4, 0.4), "crate": (0.8, 0.8), "cone": (0.4, 0.4),
              "rock": (1.2, 1.2)}
 
-    def stand(self, x, z, yaw, kind):
+    def stand(self, x, z, yaw, kind, solid=False):
         """The height a piece stands at: the lowest ground under its base, so no corner of it
-        floats (on a slope its upper side sits a little into the ground)."""
+        floats (on a slope its upper side sits a little into the ground). A body (`solid`) stands
+        half-way between the lowest and the highest: on a slope it neither hangs far over the low
+        side nor starts deep in the high one."""
         hx, hz = self.BASES.get(kind, (0.25, 0.25))
         rx, rz = right_of(yaw)
         fx, fz = forward_of(yaw)
-        return min(self.floor(x + rx * u * hx + fx * w * hz, z + rz * u * hx + fz * w * hz)
-                   for u in (-1, 0, 1) for w in (-1, 0, 1))
+        pick = (lambda hs: (max(hs) + min(hs)) / 2) if solid else min
+        return pick([self.floor(x + rx * u * hx + fx * w * hz, z + rz * u * hx + fz * w * hz)
+                     for u in (-1, 0, 1) for w in (-1, 0, 1)])
 
     def floor(self, x, z):
         """What stands under (x, z): the road's surface (its kerb's top) over the road, else the ground."""
