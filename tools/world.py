@@ -26,47 +26,19 @@ START_AT = 5
 
 # --- materials ------------------------------------------------------------------------------------
 
-MATERIALS = [
-    ("asphalt", "#3A3A3F"), ("road_line", "#F2F2F2"), ("guide_arrow", "#F2D21B"), ("checkpoint", "#2BD96B"),
-    ("barrel", "#C0392B"), ("crate", "#A0783C"), ("cone", "#F28C28"), ("rock_dark", "#2B2724"),
-    ("stripes", "#F2C230"), ("white", "#FAFAFA"), ("trailer", "#9AA5B1"), ("crane", "#E0B000"),
-    ("wood", "#7B4F2C"), ("lift", "#5D6D7E"), ("hazard", "#8E44AD"), ("tractor", "#27AE60"),
-    ("concrete", "#BDC3C7"), ("water", "#2E86C1"), ("finish", "#ECF0F1"), ("flag", "#E74C3C"),
-    ("confetti", "#F1C40F"), ("ground", "#6B8E4E"), ("effect", "#FFD27F"), ("tyre", "#1E1E1E"),
-    ("glass", "#1B2631"), ("headlight", "#FFF6C8"), ("taillight", "#D0171B"), ("metal", "#7F8C8D"),
-    ("chrome", "#D5D8DC"), ("chassis", "#26272B"), ("pine", "#1E5631"), ("leaves", "#3C8D2F"),
-    ("plaster", "#E8DCC2"), ("roof", "#8E3B2E"), ("barn", "#9E2A22"), ("grass", "#6B8E4E"),
-    ("gravel", "#9B9488"), ("sand", "#D8C08A"), ("snow", "#F4F7FA"), ("dirt", "#7A5C3E"),
-    ("lamp", "#FFE28A"), ("cactus", "#4F7F3A"), ("stone", "#8A847C"), ("container_red", "#B03A2E"),
-    ("container_blue", "#2456A6"), ("container_green", "#1E8449"), ("hay", "#E3C565"),
-    ("ice", "#CFE8F5"),
-] + [(f"trailer_{k}", c) for k, c in enumerate(["#95A5A6", "#D35400", "#BDC3C7", "#16A085", "#7F8C8D",
-                                                "#8B5A2B"])]
-
-
-# How each material's surface is shaded (see eng::SurfaceNames); the rest are plain colour.
-SURFACES = {
-    "asphalt": "asphalt", "road_line": "asphalt", "barrel": "metal", "crate": "wood", "rock_dark": "gravel",
-    "stripes": "stripes", "trailer": "metal", "crane": "stripes", "wood": "wood", "lift": "metal",
-    "hazard": "stripes", "concrete": "gravel", "water": "water", "finish": "checker", "ground": "grass",
-    "effect": "glow", "metal": "metal", "grass": "grass", "gravel": "gravel",
-    **{f"trailer_{k}": "metal" for k in range(6)},
-}
-
-
 def material(name, colour, surface=None):
-    surface = surface or SURFACES.get(name)
     return comp("MaterialDefinition", {"name": name, "color": colour, **({"surface": surface} if surface else {})})
 
 
 def materials():
-    out = list(MATERIALS)
+    """The world's materials from data/design/materials.jsonc, then each truck's paint, trim and body."""
+    out = [material(m["name"], m["color"], m.get("surface")) for m in load_design("materials.jsonc")["materials"]]
     for t in trucks():
         look = t["look"]
         key = t["name"].lower()
-        out += [(f"truck_{key}", look["paint"]), (f"truck_{key}_trim", look["trim"]),
-                (f"truck_{key}_body", look["bodyColour"])]
-    return [material(n, c) for n, c in out]
+        out += [material(f"truck_{key}", look["paint"]), material(f"truck_{key}_trim", look["trim"]),
+                material(f"truck_{key}_body", look["bodyColour"])]
+    return out
 
 
 # --- prefabs of the repeated pieces --------------------------------------------------------------

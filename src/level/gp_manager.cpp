@@ -37,6 +37,7 @@ void GP_Manager::Describe(TypeBuilder<GP_Manager>& t) {
         .field("Total_Points", &GP_Manager::Total_Points)
         .field("points_text", &GP_Manager::points_text)
         .field("Total_Points_text", &GP_Manager::Total_Points_text)
+        .field("Failed_Reason_Text", &GP_Manager::Failed_Reason_Text)
         .op("Complete", &GP_Manager::Complete)
         .op("Faild", &GP_Manager::Faild)
         .op("Paused", &GP_Manager::Paused)
@@ -91,7 +92,7 @@ void GP_Manager::Complete() {
         return;
     }
     EndOverlays();
-    if (Reward_Button_Lvls_Shared::IsFrom_Rewaded) {
+    if (Reward_Button_Lvls_Shared::PlaysWithoutAward(levelno_gp)) {
         Activate(Nxt_Btn, false);
     } else {
         PlayerPrefs::SetInt(keys::LevelLockKey(levelno_gpnxt), 1);
@@ -124,6 +125,13 @@ void GP_Manager::Complete() {
 }
 
 void GP_Manager::Faild() {
+    FaildBecause("");
+}
+
+void GP_Manager::FaildBecause(const std::string& reason) {
+    // The first cause stays: a second report in the same moment does not rename it.
+    if (Failed_Reason_Text && !failed_)
+        Failed_Reason_Text->text = reason.empty() ? "The level has ended." : reason;
     failed_ = true;
     EndOverlays();
     // A failed level is not paused: the failure panel is the one choice left.

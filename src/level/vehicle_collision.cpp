@@ -84,7 +84,7 @@ void Vehicle_collision::ReduceLife() {
     UpdateLifeUI();
     if (currentLives <= 0) {
         PlayFailSound();
-        if (GP_Manager* gp = Outcome()) gp->Faild();
+        if (GP_Manager* gp = Outcome()) gp->FaildBecause("Out of lives: the last hit took the last one.");
     }
 }
 
@@ -105,7 +105,7 @@ void Vehicle_collision::OnCollisionEnter(const Collision& collision) {
     GameObject* other = HitObject(collision);
     if (!other) return;
     if (other->CompareTag("Failed")) {
-        if (GP_Manager* gp = Outcome()) gp->Faild();
+        if (GP_Manager* gp = Outcome()) gp->FaildBecause("You hit a fatal rock: it ends the level at once.");
         return;
     }
     if (other->CompareTag("Prob")) {

@@ -5,6 +5,7 @@
 #include "core/keys.h"
 #include "core/stored_counts.h"
 #include "core/vehicle_property.h"
+#include "menu/alert_message.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
 #include "platform/device/platform.h"
@@ -117,7 +118,11 @@ void OpenWebAddress(const std::string& url, const char* from) {
                          "': only http and https addresses are opened");
         return;
     }
-    Platform::Links().OpenURL(url);
+    if (Platform::Links().OpenURL(url)) return;
+    // Nothing on this machine opens links: the player is told where the page is instead.
+    if (AlertMessage::Instance)
+        AlertMessage::Instance->ShowAlert_Ok("No browser",
+                                             "This device cannot open the page. You can read it at " + url);
 }
 
 }  // namespace
