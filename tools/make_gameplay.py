@@ -7,41 +7,15 @@ tools/world.py lays them out (roads, terrain, gates, props, zones, scenery, truc
 file puts the scene together: the level and vehicle directories, the HUD and the driving controls.
 Run it after changing a design file: python3 tools/make_gameplay.py
 """
-from scene_json import call, comp, mesh, obj, ref, write
+import functools
+
+import scene_json
+from scene_json import RIGHT_X, call, comp, label, mesh, obj, panel, rect, ref, write
 import world
 
 
-def rect(x, y, w, h, anchor=(0.5, 0.5)):
-    return comp("RectTransform", {"anchoredPosition": [x, y, 0], "sizeDelta": [w, h, 0],
-                                  "anchorMin": [anchor[0], anchor[1], 0], "anchorMax": [anchor[0], anchor[1], 0]})
-
-
-def button(name, x, y, w, h, label, calls, anchor=(0.5, 0.5), oid=None, active=None, interactable=True,
-           extra=None):
-    fields = {"onClick": calls}
-    if not interactable:
-        fields["interactable"] = False
-    return obj(name, oid=oid, active=active, comps=[rect(x, y, w, h, anchor), comp("Image", {"sprite": "button"}),
-                                                    comp("Button", fields)] + (extra or []),
-               children=[obj("Label", comps=[rect(0, 0, w, h), comp("Text", {"text": label, "fontSize": 28,
-                                                                                "alignment": "MiddleCenter"})])])
-
-
-def label(name, x, y, w, h, text, oid=None, anchor=(0.5, 0.5), size=32, align="MiddleCenter"):
-    return obj(name, oid=oid, comps=[rect(x, y, w, h, anchor),
-                                     comp("Text", {"text": text, "fontSize": size, "alignment": align})])
-
-
-# Banners take the top-left corner (a 300x250 rectangle, reaching past the middle of the canvas on a
-# 4:3 screen), the top centre and the bottom centre. The HUD keeps to the corners they leave and its
-# panels to the right column, at every screen shape from 4:3 to 21:9 (canvas units from the middle).
-RIGHT_X, RIGHT_W = 510, 840
-
-
-def panel(name, oid, title, buttons, extra=None):
-    kids = [label("Title", 0, 190, 700, 80, title, size=56)] + (extra or []) + buttons
-    return obj(name, oid=oid, active=False,
-               comps=[rect(RIGHT_X, 0, RIGHT_W, 560), comp("Image", {"sprite": "panel"})], children=kids)
+# The HUD letters its buttons a little smaller than the menu does.
+button = functools.partial(scene_json.button, text_size=28)
 
 
 def gameplay_scene(design):
@@ -84,17 +58,22 @@ def gameplay_scene(design):
         obj("LoadingADS", oid="loading_ads", active=False,
             comps=[rect(0, 0, 1920, 1080), comp("Image", {"sprite": "loading", "color": "#000000C0"})],
             children=[label("Text", RIGHT_X, 0, 800, 100, "Loading ad...", size=48)]),
-        panel("Complete_Panel", "complete", "Level Complete", [
+        panel("Complete_Panel", "complete", [
+            label("Title", 0, 190, 700, 80, "Level Complete", size=56),
+            label("PointsLabel", 0, 60, 600, 70, "0", oid="points"),
+            label("TotalPointsLabel", 0, -40, 600, 70, "0", oid="total_points"),
             button("Home", -260, -170, 220, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
             button("Restart", 0, -170, 220, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
             button("Next", 260, -170, 220, 100, "Next", [call("gpm", "GP_Buttons_Fun", text="Next")], oid="next"),
-        ], extra=[label("PointsLabel", 0, 60, 600, 70, "0", oid="points"),
-                  label("TotalPointsLabel", 0, -40, 600, 70, "0", oid="total_points")]),
-        panel("Failed_Panel", "failed", "Level Failed", [
+        ]),
+        panel("Failed_Panel", "failed", [
+            label("Title", 0, 190, 700, 80, "Level Failed", size=56),
+            label("Reason", 0, 30, 720, 150, "", oid="fail_reason", size=36),
             button("Home", -200, -170, 240, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
             button("Restart", 200, -170, 240, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
         ]),
-        panel("Pause_Panel", "pause", "Paused", [
+        panel("Pause_Panel", "pause", [
+            label("Title", 0, 190, 700, 80, "Paused", size=56),
             button("Home", -260, -170, 220, 100, "Home", [call("gpm", "GP_Buttons_Fun", text="Home")]),
             button("Restart", 0, -170, 220, 100, "Restart", [call("gpm", "GP_Buttons_Fun", text="Restart")]),
             button("Resume", 260, -170, 220, 100, "Resume", [call("gpm", "GP_Buttons_Fun", text="Resume")]),
@@ -147,7 +126,8 @@ def gameplay_scene(design):
             "Hornbtn1AD": ref("horn1ad"), "Hornbtn2AD": ref("horn2ad"), "Hornbtn3AD": ref("horn3ad"),
             "Nxt_Btn": ref("next"), "LoadingADS": ref("loading_ads"),
             "Total_Points": [d["points"] for d in design],
-            "points_text": ref("points"), "Total_Points_text": ref("total_points")}, cid="gpm")]),
+            "points_text": ref("points"), "Total_Points_text": ref("total_points"),
+            "Failed_Reason_Text": ref("fail_reason")}, cid="gpm")]),
         obj("Templates", active=False, children=[
             obj("HitEffect", oid="hit_effect", comps=[mesh("sphere", [1.5, 1.5, 1.5], "effect"),
                                                       comp("RotateGameObject", {"rotateY": True, "rotateSpeed": 12}),

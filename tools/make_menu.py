@@ -13,7 +13,10 @@ ADS_ADP_REC trigger.
 
 Run from anywhere: python3 tools/make_menu.py
 """
-from scene_json import call, comp, instance, ref, trucks, write
+import functools
+
+import scene_json
+from scene_json import RIGHT_W, RIGHT_X, call, comp, image, instance, label, obj, panel, rect, ref, trucks, write
 import world
 
 # The gameplay scene's vehicles, from the same design file: same object names (they form the
@@ -30,33 +33,12 @@ MORE_GAMES_URL = "https://truckgame.example/more-games"
 P_PRIVACY, P_DATA, P_NAME, P_AVATAR, P_COMPANY_NAME, P_LOGO, P_FLAG, P_SUMMARY, P_MAIN = range(9)
 P_GARAGE, P_MODES, P_MODE1, P_MODE2 = 9, 10, 11, 12
 
-# Banners take the top-left corner (a 300x250 rectangle, reaching past the middle of the canvas on a
-# 4:3 screen), the top centre and the bottom centre. The interface keeps to what is left, at every
-# screen shape from 4:3 to 21:9: a column on the right, and a strip of buttons above the bottom
-# banner. Canvas units from the middle of the 1920x1080 canvas, y up.
-RIGHT_X, RIGHT_W = 510, 840  # the right column: x from 90 to 930, y from -390 to 390
-STRIP_Y = -290               # the button strip: y from -390 to -150, the whole width
+# The interface keeps to what the banners leave (scene_json: the right column RIGHT_X, RIGHT_W) and a
+# strip of buttons above the bottom banner.
+STRIP_Y = -290  # the button strip: y from -390 to -150, the whole width
 
-
-
-def obj(name, comps=None, children=None, oid=None, active=None, pos=None, rot=None, tag=None):
-    o = {"name": name}
-    if oid:
-        o["id"] = oid
-    if tag:
-        o["tag"] = tag
-    if active is not None:
-        o["active"] = active
-    if pos is not None:
-        o["position"] = list(pos)
-    if rot is not None:
-        o["rotation"] = list(rot)
-    if comps:
-        o["components"] = comps
-    if children:
-        o["children"] = children
-    return o
-
+# Every menu button clicks through the effects source, so the effects volume is heard here too.
+button = functools.partial(scene_json.button, click="click")
 
 
 def show(target, on):
@@ -72,39 +54,11 @@ def panel_switch(index):
     return call("menu", "ActivateMainMenuPanelsFun", int=index)
 
 
-def rect(x, y, w, h, anchor=(0.5, 0.5), stretch=False):
-    lo, hi = ((0, 0), (1, 1)) if stretch else (anchor, anchor)
-    return comp("RectTransform", {"anchoredPosition": [x, y, 0], "sizeDelta": [w, h, 0],
-                                  "anchorMin": [lo[0], lo[1], 0], "anchorMax": [hi[0], hi[1], 0]})
-
-
-def label(name, x, y, w, h, text, oid=None, size=32, align="MiddleCenter", extra=None, active=None, cid=None):
-    return obj(name, oid=oid, active=active,
-               comps=[rect(x, y, w, h), comp("Text", {"text": text, "fontSize": size, "alignment": align},
-                                             cid=cid)] + (extra or []))
-
-
 def loading_label(text):
     """White on the dark loading overlays."""
     return obj("Text", comps=[rect(RIGHT_X, 0, 800, 100),
                               comp("Text", {"text": text, "fontSize": 48, "alignment": "MiddleCenter",
                                             "color": "#FFFFFFFF"})])
-
-
-def image(name, x, y, w, h, sprite, oid=None, active=None, children=None):
-    return obj(name, oid=oid, active=active, children=children,
-               comps=[rect(x, y, w, h), comp("Image", {"sprite": sprite})])
-
-
-def button(name, x, y, w, h, text, calls, oid=None, active=None, interactable=True, sprite="button",
-           children=None, extra=None):
-    # Every menu button clicks through the effects source, so the effects volume is heard here too.
-    fields = {"onClick": [call("click", "Play")] + calls}
-    if not interactable:
-        fields["interactable"] = False
-    kids = [label("Label", 0, 0, w, h, text, size=30)] if text else []
-    return obj(name, oid=oid, active=active, children=kids + (children or []),
-               comps=[rect(x, y, w, h), comp("Image", {"sprite": sprite}), comp("Button", fields)] + (extra or []))
 
 
 def one_press():
@@ -113,8 +67,8 @@ def one_press():
     return comp("OnePressPerFrame")
 
 
-def panel(name, oid, title, children, extra=None, see_through=False):
-    """A full-screen panel; a see-through one lets the garage behind the menu show."""
+def page(name, oid, title, children, extra=None, see_through=False):
+    """One of the menu's full-screen panels; a see-through one lets the garage behind the menu show."""
     kids = [label("Title", RIGHT_X, 330, RIGHT_W, 100, title, size=60)] + children
     background = {"sprite": "menu_background"}
     if see_through:
@@ -165,7 +119,7 @@ def profile_panels():
     next_btn = lambda op: button("Next", 700, STRIP_Y, 320, 110, "Next", [call("profile", op)])
     back_btn = lambda op: button("Back", -700, STRIP_Y, 320, 110, "Back", [call("profile", op)])
     panels = [
-        panel("PrivacyPolicy", "p0", "Privacy Policy", [
+        page("PrivacyPolicy", "p0", "Privacy Policy", [
             label("Welcome", RIGHT_X, 220, RIGHT_W, 70, "Welcome, driver!", size=44, extra=[comp("AutoTypeText")]),
             label("Body", RIGHT_X, 20, 800, 300,
                   "We keep your progress on this device. Ads and analytics help us keep the game free. "
@@ -174,21 +128,21 @@ def profile_panels():
                                                                                           text=PRIVACY_URL)]),
             button("Accept", 650, STRIP_Y, 420, 100, "Accept", [call("profile", "AcceptedPrivacy")]),
         ], extra=[control_sound()]),
-        panel("DataPermission", "p1", "Your Data", [
+        page("DataPermission", "p1", "Your Data", [
             label("Body", RIGHT_X, 20, 800, 300,
                   "Allow the game to use your data for personalised ads and to improve the game?",
                   size=32, align="UpperLeft"),
             button("Accept", 650, STRIP_Y, 420, 100, "Allow", [call("profile", "AcceptedData")]),
         ]),
-        panel("PlayerName", "p2", "Your Name", [text_input("NameInput", "player_name", "Type your name", 20),
+        page("PlayerName", "p2", "Your Name", [text_input("NameInput", "player_name", "Type your name", 20),
                                                  next_btn("AcceptedPlayerName")]),
-        panel("Avatar", "p3", "Choose Your Avatar", avatars + [next_btn("AcceptedAvatar")]),
-        panel("CompanyName", "p4", "Your Company", [text_input("CompanyInput", "company_name",
+        page("Avatar", "p3", "Choose Your Avatar", avatars + [next_btn("AcceptedAvatar")]),
+        page("CompanyName", "p4", "Your Company", [text_input("CompanyInput", "company_name",
                                                                "Type a company name", 24),
                                                     back_btn("Back_Avatar"), next_btn("AcceptedCompanyName")]),
-        panel("CompanyLogo", "p5", "Choose a Company Logo", logos + [next_btn("AcceptedCompany")]),
-        panel("Flag", "p6", "Choose Your Country", flags + [back_btn("Back_flag"), next_btn("acceptedflag")]),
-        panel("Summary", "p7", "Your Profile", [
+        page("CompanyLogo", "p5", "Choose a Company Logo", logos + [next_btn("AcceptedCompany")]),
+        page("Flag", "p6", "Choose Your Country", flags + [back_btn("Back_flag"), next_btn("acceptedflag")]),
+        page("Summary", "p7", "Your Profile", [
             image("Country", RIGHT_X - 280, 60, 240, 160, "flag_us", oid="sum_country"),
             image("Avatar", RIGHT_X, 60, 240, 240, "avatar_1", oid="sum_player"),
             image("Company", RIGHT_X + 280, 60, 240, 240, "logo_1", oid="sum_company"),
@@ -200,7 +154,7 @@ def profile_panels():
 
 
 def main_panel():
-    return panel("MainPanel", "p8", "Truck Driver", [
+    return page("MainPanel", "p8", "Truck Driver", [
         obj("Profile", comps=[rect(RIGHT_X, 140, 560, 240), comp("Image", {"sprite": "profile_card"})], children=[
             image("Avatar", -190, 25, 140, 140, "avatar_1", oid="main_avatar"),
             image("Country", -190, -85, 100, 60, "flag_us", oid="main_country"),
@@ -235,7 +189,7 @@ def garage_panel():
                                label("Speed", 0, -60, 250, 60, f"Top speed {speed}", size=28),
                                label("Mass", 0, -140, 250, 60, f"Mass {mass} kg", size=28),
                            ]))
-    return panel("Garage", "p9", "Choose Your Truck", [
+    return page("Garage", "p9", "Choose Your Truck", [
         obj("Vehicles", children=vehicles),
         obj("VehicleDetails", children=details),
         label("TotalPoints", 750, 470, 360, 60, "0", oid="total_points", size=40),
@@ -298,7 +252,7 @@ def garage():
 
 
 def modes_panel():
-    return panel("Modes", "p10", "Choose a Mode", [
+    return page("Modes", "p10", "Choose a Mode", [
         button("Mode1", RIGHT_X - 215, 40, 400, 260, "Deliveries", [menu_button("MODE1"), panel_switch(P_MODE1)],
                sprite="mode_1"),
         button("Mode2", RIGHT_X + 215, 40, 400, 260, "Heavy Haul", [menu_button("MODE2"), panel_switch(P_MODE2)],
@@ -319,7 +273,7 @@ def level_panel(name, oid, title, first, back_to):
                                                            comp("Button"),
                                                            comp("Reward_Button_Lvls", {"Btn_Num": n}),
                                                            comp("RewardReadyCheck")])]))
-    return panel(name, oid, title, buttons + [
+    return page(name, oid, title, buttons + [
         button("Back", -720, STRIP_Y, 300, 110, "Back", [menu_button("BACK"), panel_switch(back_to)])])
 
 
@@ -337,8 +291,7 @@ def overlays():
         "value": 1, "onValueChanged": [call("sound", "Update_Sound")]}, cid=oid)], children=[
         label("Label", 0, 65, 640, 50, name, size=34)])
     return [
-        obj("Settings", oid="settings", active=False,
-            comps=[rect(RIGHT_X, 0, RIGHT_W, 700), comp("Image", {"sprite": "panel"}), one_press()], children=[
+        panel("Settings", "settings", height=700, extra=[one_press()], children=[
                 label("Title", 0, 270, 760, 90, "Settings", size=56),
                 slider("Music", 90, "music_slider"),
                 slider("Effects", -80, "effects_slider"),
@@ -349,15 +302,13 @@ def overlays():
                            comp("Graphics_Settings", {"Label": ref("graphics_label")}, cid="graphics")]),
                 button("Close", 0, -270, 300, 110, "Close", [show("settings", False), call("menu", "SHOWPANEL")]),
             ]),
-        obj("ExitPrompt", oid="exit_prompt", active=False,
-            comps=[rect(RIGHT_X, 0, RIGHT_W, 560), comp("Image", {"sprite": "panel"}), one_press()], children=[
+        panel("ExitPrompt", "exit_prompt", extra=[one_press()], children=[
                 modal_veil(),
                 label("Question", 0, 120, 760, 120, "Leave the game?", size=48),
                 button("Yes", -200, -150, 300, 110, "Yes", [menu_button("Yes")]),
                 button("No", 200, -150, 300, 110, "No", [menu_button("NO"), show("exit_prompt", False)]),
             ]),
-        obj("NotEnoughPoints", oid="not_enough", active=False,
-            comps=[rect(RIGHT_X, 0, RIGHT_W, 500), comp("Image", {"sprite": "panel"}), one_press()], children=[
+        panel("NotEnoughPoints", "not_enough", height=500, extra=[one_press()], children=[
                 label("Message", 0, 80, 760, 160, "Not enough points. Finish more levels!", size=40),
                 button("Okay", 0, -150, 300, 110, "OK", [show("not_enough", False)]),
             ]),

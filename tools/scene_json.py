@@ -1,4 +1,5 @@
-"""Pieces shared by the scene generators: objects, components, references, bound calls, the design
+"""Pieces shared by the scene generators: objects, components, references, bound calls, the
+interface pieces (rects, labels, buttons, panels, the column the banners leave free), the design
 files under data/design and writing a data file."""
 import json
 import os
@@ -58,8 +59,56 @@ def obj(name, pos=None, rot=None, scale=None, comps=None, children=None, oid=Non
     return o
 
 
+# --- interface pieces -------------------------------------------------------------------------------
+# Canvas units from the middle of the 1920x1080 canvas, y up. Banners take the top-left corner (a
+# 300x250 rectangle, reaching past the middle of the canvas on a 4:3 screen), the top centre and the
+# bottom centre. The interface keeps to what they leave at every screen shape from 4:3 to 21:9: a
+# column on the right (x from 90 to 930, y from -390 to 390), the corners, and a strip above the
+# bottom banner.
+RIGHT_X, RIGHT_W = 510, 840
+
+
+def rect(x, y, w, h, anchor=(0.5, 0.5), stretch=False):
+    """Where an interface piece sits: at (x, y) from its anchor, w by h; `stretch` fills the parent."""
+    lo, hi = ((0, 0), (1, 1)) if stretch else (anchor, anchor)
+    return comp("RectTransform", {"anchoredPosition": [x, y, 0], "sizeDelta": [w, h, 0],
+                                  "anchorMin": [lo[0], lo[1], 0], "anchorMax": [hi[0], hi[1], 0]})
+
+
+def label(name, x, y, w, h, text, oid=None, size=32, align="MiddleCenter", anchor=(0.5, 0.5), extra=None,
+          active=None, cid=None):
+    return obj(name, oid=oid, active=active,
+               comps=[rect(x, y, w, h, anchor), comp("Text", {"text": text, "fontSize": size, "alignment": align},
+                                                     cid=cid)] + (extra or []))
+
+
+def button(name, x, y, w, h, text, calls, oid=None, active=None, interactable=True, anchor=(0.5, 0.5),
+           sprite="button", text_size=30, click=None, children=None, extra=None):
+    """A button with its text as a child label; `click` names an audio source it plays before `calls`."""
+    fields = {"onClick": ([call(click, "Play")] if click else []) + calls}
+    if not interactable:
+        fields["interactable"] = False
+    kids = [label("Label", 0, 0, w, h, text, size=text_size)] if text else []
+    return obj(name, oid=oid, active=active, children=kids + (children or []),
+               comps=[rect(x, y, w, h, anchor), comp("Image", {"sprite": sprite}), comp("Button", fields)]
+               + (extra or []))
+
+
+def image(name, x, y, w, h, sprite, oid=None, active=None, children=None):
+    return obj(name, oid=oid, active=active, children=children,
+               comps=[rect(x, y, w, h), comp("Image", {"sprite": sprite})])
+
+
+def panel(name, oid, children, height=560, extra=None):
+    """A box in the right column, hidden until shown; `extra` adds components to it."""
+    return obj(name, oid=oid, active=False, children=children,
+               comps=[rect(RIGHT_X, 0, RIGHT_W, height), comp("Image", {"sprite": "panel"})] + (extra or []))
+
+
+# --- prefabs and design files --------------------------------------------------------------------------
+
 def instance(prefab, name=None, pos=None, rot=None, oid=None, tag=None, active=None, overrides=None,
-             children=None):
+             children=None, scale=None):
     """A prefab instance: the prefab file under data/, its pose and overrides in this file."""
     o = {"prefab": prefab}
     if oid:
@@ -74,6 +123,8 @@ def instance(prefab, name=None, pos=None, rot=None, oid=None, tag=None, active=N
         o["position"] = r3(pos)
     if rot is not None:
         o["rotation"] = r3(rot)
+    if scale is not None:
+        o["scale"] = r3(scale)
     if overrides:
         o["overrides"] = overrides
     if children:

@@ -22,6 +22,7 @@
 #include "app/runtime.h"
 #include "core/keys.h"
 #include "harness/autopilot.h"
+#include "harness/level_census.h"
 #include "level/game_manager.h"
 #include "platform/device/log.h"
 #include "platform/prefs/prefs_store.h"
@@ -130,18 +131,12 @@ class LevelSession {
     std::unique_ptr<app::GameRuntime> game_;
 };
 
-// The level with the most active objects once it has started.
+// The busiest level by the harness's census of the shipped levels (the one the physics bench and
+// the steady-frame test use too).
 int BusiestLevel() {
     static const int busiest = [] {
         LevelSession session(ShippedData());
-        int best = 0;
-        size_t most = 0;
-        for (int l = 0; l < kLevels; ++l) {
-            if (!session.Start(l)) continue;
-            size_t n = session.ActiveObjects();
-            if (n > most) most = n, best = l;
-        }
-        return best;
+        return harness::BusiestLevel(harness::CountLevels(session.game()));
     }();
     return busiest;
 }

@@ -82,6 +82,8 @@ class DiagnosticsFile {
             line.append(text);
             line += '\n';
             if (!out_.Append(line, error)) Fail(error);
+            if (std::string notice = out_.TakeNotice(); !notice.empty())
+                notes.push_back("diagnostics: " + notice);
         }
         // What opening found goes through the channel like any other line (to stderr and into
         // the new file), once the file is ours again.
@@ -93,7 +95,7 @@ class DiagnosticsFile {
     std::vector<std::string> OpenNotes() const {
         std::vector<std::string> notes;
         if (!out_.MovedAside().empty())
-            notes.push_back("diagnostics: " + file_.string() + " was not a regular file; moved it to " +
+            notes.push_back("diagnostics: " + file_.string() + " " + out_.MovedAsideWhy() + "; moved it to " +
                             out_.MovedAside().string() + " and started a new file");
         if (out_.CutTornTail() > 0)
             notes.push_back("diagnostics: " + file_.string() + " ended in an unfinished line (" +
@@ -308,7 +310,8 @@ void GameRuntime::FrameFor(double seconds) {
     clock_.Advance(seconds);
     // A full-screen ad covers the game as the phone's own screen would: the app is paused under
     // it and the level does not run on unseen; the ad itself runs on real time.
-    engine_->time().appPaused = eng::ads::AdNetwork::Get().FullScreenShowing();
+    // Off the screen, a phone's app is suspended: no game time passes and physics does not step.
+    engine_->time().appPaused = eng::ads::AdNetwork::Get().FullScreenShowing() || background_;
     engine_->Step();
     for (const auto& observer : observers_)
         observer();
@@ -326,10 +329,12 @@ void GameRuntime::Advance(double seconds) {
 }
 
 void GameRuntime::Background() {
+    background_ = true;
     prefs_->OnBackground();
     eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Background);
 }
 void GameRuntime::Foreground() {
+    background_ = false;
     eng::ads::AdNetwork::Get().NotifyAppState(eng::ads::AppState::Foreground);
 }
 

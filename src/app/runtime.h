@@ -82,8 +82,10 @@ class GameRuntime {
     // Frames until `seconds` of the session's real time have passed.
     void Advance(double seconds);
 
+    // Off the screen and back: while away, game time and physics stand still.
     void Background();
     void Foreground();
+    bool InBackground() const { return background_; }
     // Writes pending preferences, as the app does when it quits.
     void Quit();
 
@@ -111,6 +113,7 @@ class GameRuntime {
     std::vector<std::function<void()>> observers_;
     std::unique_ptr<Screenshotter> shooter_;
     std::unique_ptr<PeriodicScreenshots> screenshots_;
+    bool background_ = false;
 };
 
 }  // namespace app

@@ -5,6 +5,11 @@
 
 struct Reward_Button_Lvls_Shared {
     // True after a level was unlocked by a rewarded ad, until the next lock overlay starts: a
-    // completion while it is true awards nothing and unlocks nothing.
+    // completion of that level while it is true awards nothing and unlocks nothing.
     inline static bool IsFrom_Rewaded = false;
+    // The level whose lock the ad opened: only that level plays without award (-1: none).
+    inline static int Rewaded_Level = -1;
+
+    // A completion of `level` awards nothing: it is the level a rewarded ad just opened.
+    static bool PlaysWithoutAward(int level) { return IsFrom_Rewaded && Rewaded_Level == level; }
 };

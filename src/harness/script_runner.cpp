@@ -1,5 +1,6 @@
 #include "harness/script_runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,14 +15,17 @@
 #include "app/session_options.h"
 #include "frontend/game_screen.h"
 #include "harness/autopilot.h"
+#include "harness/script_hands.h"
 #include "level/game_manager.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
+#include "platform/device/platform.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/registry.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/collision.h"
+#include "platform/physics/hitch_joint.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/widgets.h"
 
@@ -98,6 +102,12 @@ class ScriptContactProbe : public eng::Component {
         touched.push_back(c.collider ? &c.collider->gameObject() : c.gameObject.get());
     }
     void OnTriggerEnter(eng::Collider& zone) override { touched.push_back(&zone.gameObject()); }
+    // Something under `root` (itself included) touched this object.
+    bool TouchedPartOf(const eng::GameObject& root) const {
+        for (const auto& t : touched)
+            if (t && t->transform().IsChildOf(root.transform())) return true;
+        return false;
+    }
     bool Touched(const eng::GameObject& target) const {
         for (const auto& t : touched)
             if (t && (t.get() == &target || t->transform().IsChildOf(target.transform()))) return true;
@@ -241,11 +251,15 @@ bool Matches(const Json& actual, const std::string& expected) {
     return actual == want;
 }
 
+using Words = std::vector<std::string>;
+using Failed = std::optional<std::pair<std::string, std::string>>;
+
 class Session {
   public:
     Session(RuntimeOptions options, std::ostream& out) : out_(out), shotsFolder_(options.screenshots) {
         options.onSceneBuilt = [this](eng::Scene& scene) { ApplyOverrides(scene); };
         game_ = std::make_unique<GameRuntime>(std::move(options));
+        hands_ = std::make_unique<ScriptHands>(game_->engine());
         // A scripted session may want the log the frame settings switch off.
         game_->engine().AddSystem(eng::Phase::EndOfFrame, [this] {
             if (keepLog_) eng::Log::Get().SetEnabled(true);
@@ -338,11 +352,31 @@ class Session {
     eng::GameObject& Vehicle();
     eng::GameObject* NearestTagged(const std::string& tag, bool trigger);
     Json AdsState();
-    void Expect(const std::vector<std::string>& w);
-    void Touch(const std::vector<std::string>& w, bool hit);
-    static double Seconds(const std::string& text) {
+    void Expect(const Words& w);
+    // Empty when the expectation on the line holds; else the expected and actual values.
+    Failed Check(const Words& w);
+    void Touch(const Words& w, bool hit);
+    void Place(const Words& w);
+    // Puts the truck at rest at a pose; what it tows keeps its place behind it, at rest too.
+    void MoveTruck(eng::GameObject& truck, const eng::Vector3& at, const eng::Quaternion& turn);
+    bool DeviceCommand(int line, const Words& w);
+    bool AdsCommand(int line, const Words& w);
+    bool BootCommand(int line, const Words& w);
+    bool PressCommand(int line, const Words& w);
+    bool PrefSetCommand(int line, const Words& w);
+    bool EventsCommand(int line, const Words& w);
+    bool LogCommand(int line, const Words& w);
+    bool DriveCommand(int line, const Words& w);
+    bool HoldCommand(int line, const Words& w);
+    bool ReleaseCommand(int line, const Words& w);
+    bool KeyCommand(int line, const Words& w);
+    bool AppCommand(int line, const Words& w);
+    static double Seconds(const std::string& text, double max) {
         double seconds = 0;
         if (!ParseFloat(text, seconds) || seconds < 0) Bad("\"" + text + "\" is not a number of seconds");
+        if (seconds > max)
+            Bad("\"" + text + "\" is more than the " + std::to_string(static_cast<long long>(max)) +
+                " seconds one line may ask for");
         return seconds;
     }
 
@@ -350,6 +384,7 @@ class Session {
     // Outlives the game: the engine keeps calling the driver it was given.
     std::unique_ptr<Autopilot> pilot_;
     std::unique_ptr<GameRuntime> game_;
+    std::unique_ptr<ScriptHands> hands_;
     std::filesystem::path shotsFolder_;
     Screenshotter shooter_{app::MakeWorldSource()};
     bool noPicturesTold_ = false;
@@ -594,8 +629,6 @@ Json Session::AdsState() {
 // --- the commands: one table each for commands and expectations, which the help text, the README's
 // list and the dispatch all read.
 
-using Words = std::vector<std::string>;
-
 struct Session::Command {
     const char* name;
     size_t minWords, maxWords;  // words on the line, the name included
@@ -611,25 +644,88 @@ struct Session::Expectation {
     const char* usage;
     const char* summary;
     // Empty when met; else the expected and actual values for the message.
-    std::function<std::optional<std::pair<std::string, std::string>>(Session&, const Words&)> check;
+    std::function<Failed(Session&, const Words&)> check;
 };
 
+// What an expectation compares: `VALUE` as `get` prints it, `OP NUMBER` (<, <=, >, >=, ==, !=) or
+// `between LOW HIGH`, from word `at` on. Empty when met; else the expected and actual values.
+Failed Compare(const Json& actual, const Words& w, size_t at) {
+    const std::string shown = actual.is_null() ? std::string("(no value)") : actual.dump();
+    const size_t words = w.size() - at;
+    if (words == 1) {
+        if (Matches(actual, w[at])) return std::nullopt;
+        return std::pair{w[at], shown};
+    }
+    auto number = [](const std::string& text) {
+        double d = 0;
+        if (!ParseFloat(text, d)) Bad("\"" + text + "\" is not a number");
+        return d;
+    };
+    const std::string& op = w[at];
+    if (op == "between") {
+        if (words != 3) Bad("usage: ... between LOW HIGH");
+        const double lo = number(w[at + 1]), hi = number(w[at + 2]);
+        if (actual.is_number() && actual.get<double>() >= lo && actual.get<double>() <= hi)
+            return std::nullopt;
+        return std::pair{"a number from " + w[at + 1] + " to " + w[at + 2], shown};
+    }
+    if (words != 2) Bad("usage: ... VALUE, ... OP NUMBER or ... between LOW HIGH");
+    const double want = number(w[at + 1]);
+    bool met = false;
+    if (!actual.is_number()) {
+        if (op != "<" && op != "<=" && op != ">" && op != ">=" && op != "==" && op != "!=")
+            Bad("\"" + op + "\" is not a comparison (<, <=, >, >=, ==, !=, between)");
+    } else {
+        const double a = actual.get<double>();
+        if (op == "<")
+            met = a < want;
+        else if (op == "<=")
+            met = a <= want;
+        else if (op == ">")
+            met = a > want;
+        else if (op == ">=")
+            met = a >= want;
+        else if (op == "==")
+            met = a == want;
+        else if (op == "!=")
+            met = a != want;
+        else
+            Bad("\"" + op + "\" is not a comparison (<, <=, >, >=, ==, !=, between)");
+    }
+    if (met) return std::nullopt;
+    return std::pair{"a number " + op + " " + w[at + 1], shown};
+}
+
+// A member of a printed value by a dotted path ("formats.Interstitial.shows"); null when absent.
+Json Member(Json v, const std::string& path) {
+    for (size_t start = 0;;) {
+        size_t dot = path.find('.', start);
+        std::string m = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        int index = 0;
+        if (v.is_object() && v.contains(m))
+            v = Json(v[m]);
+        else if (v.is_array() && ParseInt(m, index) && index >= 0 && static_cast<size_t>(index) < v.size())
+            v = Json(v[static_cast<size_t>(index)]);
+        else
+            v = Json(nullptr);
+        if (dot == std::string::npos || v.is_null()) break;
+        start = dot + 1;
+    }
+    return v;
+}
+
 const std::vector<Session::Expectation>& Session::Expectations() {
-    using Failed = std::optional<std::pair<std::string, std::string>>;
     static const std::vector<Expectation> table = {
-        {"pref", 4, 4, "expect pref KEY VALUE", "a preference holds the value",
+        {"pref", 4, 6, "expect pref KEY VALUE|OP NUMBER|between LOW HIGH",
+         "a preference holds the value, or compares so (OP: <, <=, >, >=, ==, !=)",
          [](Session& s, const Words& w) -> Failed {
              Json actual = PrefJson(s.game_->prefs(), w[2]);
-             if (actual.is_null() || !Matches(actual, w[3]))
-                 return std::pair{w[3], actual.is_null() ? std::string("(absent)") : actual.dump()};
-             return std::nullopt;
+             if (actual.is_null()) return std::pair{w[3], std::string("(absent)")};
+             return Compare(actual, w, 3);
          }},
-        {"get", 4, 4, "expect get TYPE.FIELD[.MEMBER...] VALUE", "what `get` prints matches (null: no value)",
-         [](Session& s, const Words& w) -> Failed {
-             Json actual = s.Get(w[2]);
-             if (!Matches(actual, w[3])) return std::pair{w[3], actual.dump()};
-             return std::nullopt;
-         }},
+        {"get", 4, 6, "expect get TYPE.FIELD[.MEMBER...] VALUE|OP NUMBER|between LOW HIGH",
+         "what `get` prints matches (null: no value), or compares so (`expect get X.position.1 > 1.0`)",
+         [](Session& s, const Words& w) -> Failed { return Compare(s.Get(w[2]), w, 3); }},
         {"scene", 3, 3, "expect scene INDEX", "the active scene has this build index",
          [](Session& s, const Words& w) -> Failed {
              int want = 0;
@@ -655,69 +751,178 @@ const std::vector<Session::Expectation>& Session::Expectations() {
                  return std::pair{std::string("every preference written"), std::string("changes pending")};
              return std::nullopt;
          }},
-        {"ads-state", 4, 4, "expect ads-state MEMBER[.MEMBER...] VALUE",
+        {"ads-state", 4, 6, "expect ads-state MEMBER[.MEMBER...] VALUE|OP NUMBER|between LOW HIGH",
          "a member of what `ads-state` prints (fullScreen.format, formats.Interstitial.shows)",
+         [](Session& s, const Words& w) -> Failed { return Compare(Member(s.AdsState(), w[2]), w, 3); }},
+        {"quit", 2, 2, "expect quit", "the game has asked to quit (the exit prompt's Yes)",
+         [](Session&, const Words&) -> Failed {
+             if (eng::Platform::App().QuitRequested()) return std::nullopt;
+             return std::pair{std::string("the game asked to quit"), std::string("it did not")};
+         }},
+        {"not", 3, 100, "expect not WHAT ...",
+         "the expectation that follows does not hold (`expect not event NAME`: no such event was sent)",
          [](Session& s, const Words& w) -> Failed {
-             Json v = s.AdsState();
-             for (size_t start = 0;;) {
-                 size_t dot = w[2].find('.', start);
-                 std::string m =
-                     w[2].substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-                 int index = 0;
-                 if (v.is_object() && v.contains(m))
-                     v = Json(v[m]);
-                 else if (v.is_array() && ParseInt(m, index) && index >= 0 &&
-                          static_cast<size_t>(index) < v.size())
-                     v = Json(v[static_cast<size_t>(index)]);
-                 else
-                     v = Json(nullptr);
-                 if (dot == std::string::npos || v.is_null()) break;
-                 start = dot + 1;
-             }
-             if (!Matches(v, w[3])) return std::pair{w[3], v.dump()};
-             return std::nullopt;
+             const Words inner(w.begin() + 1, w.end());
+             if (inner[1] == "not") Bad("expect not not: say what is expected");
+             if (s.Check(inner)) return std::nullopt;
+             std::string rest;
+             for (size_t i = 1; i < inner.size(); ++i)
+                 rest += (rest.empty() ? "" : " ") + inner[i];
+             return std::pair{"not " + rest, std::string("it holds")};
          }},
     };
     return table;
 }
 
-void Session::Expect(const Words& w) {
+Failed Session::Check(const Words& w) {
     std::string names;
     for (const auto& e : Expectations()) {
         names += (names.empty() ? "" : ", ") + std::string(e.what);
         if (w.size() < 2 || w[1] != e.what) continue;
         Need(w, e.minWords, e.maxWords, e.usage);
-        if (auto failed = e.check(*this, w))
-            throw ScriptStop{
-                1, "expect " + w[1] + " failed: expected " + failed->first + ", actual " + failed->second};
-        return;
+        return e.check(*this, w);
     }
     if (w.size() < 2) Bad("usage: expect " + names + " ...");
     Bad("unknown expectation \"" + w[1] + "\" (" + names + ")");
 }
 
+void Session::Expect(const Words& w) {
+    if (auto failed = Check(w))
+        throw ScriptStop{
+            1, "expect " + w[1] + " failed: expected " + failed->first + ", actual " + failed->second};
+}
+
+// --- the larger commands, by name; the table below says which line runs which.
+
+bool Session::DeviceCommand(int, const Words& w) {
+    std::string error;
+    for (size_t i = 1; i < w.size(); ++i)
+        if (!ApplyDeviceSetting(w[i], error)) Bad(error);
+    return true;
+}
+
+bool Session::AdsCommand(int, const Words& w) {
+    std::string error;
+    for (size_t i = 1; i < w.size(); ++i) {
+        // The facade takes its test mode as it wakes, at boot.
+        if (booted_ && (w[i].rfind("test_mode=", 0) == 0 || w[i].rfind("appTestMode=", 0) == 0))
+            Bad("test_mode is set before boot");
+        if (!ApplyAdsSetting(w[i], error)) Bad(error);
+    }
+    return true;
+}
+
+bool Session::BootCommand(int, const Words&) {
+    if (booted_) Bad("the game has already booted");
+    // The log keeps what the runtime's start wrote (a preferences file set aside, say).
+    eng::AnalyticsService::Get().Clear();
+    if (!game_->Boot()) Bad("the start-up scene did not load");
+    booted_ = true;
+    if (keepLog_) eng::Log::Get().SetEnabled(true);
+    return true;
+}
+
+bool Session::PressCommand(int, const Words& w) {
+    eng::GameObject& go = FindPath(w[1]);
+    auto* button = go.GetComponent<eng::Button>();
+    if (!button) Bad("\"" + w[1] + "\" has no Button");
+    button->Press();
+    return true;
+}
+
+bool Session::PrefSetCommand(int, const Words& w) {
+    auto& prefs = game_->prefs();
+    if (w[2] == "int") {
+        int n = 0;
+        if (!ParseInt(w[3], n)) Bad("\"" + w[3] + "\" is not an integer");
+        prefs.SetInt(w[1], n);
+    } else if (w[2] == "float") {
+        double d = 0;
+        if (!ParseFloat(w[3], d)) Bad("\"" + w[3] + "\" is not a number");
+        prefs.SetFloat(w[1], static_cast<float>(d));
+    } else if (w[2] == "text") {
+        prefs.SetString(w[1], w[3]);
+    } else {
+        Bad("type \"" + w[2] + "\" is not int, float or text");
+    }
+    prefs.Save();
+    return true;
+}
+
+bool Session::EventsCommand(int line, const Words& w) {
+    Json all = Json::array();
+    for (const auto& e : eng::AnalyticsService::Get().Events()) {
+        Json params = Json::object();
+        for (const auto& [k, v] : e.params)
+            params[k] = v;
+        all.push_back({{"name", e.name}, {"params", params}});
+    }
+    Print(line, w, all);
+    return true;
+}
+
+bool Session::LogCommand(int line, const Words& w) {
+    Json all = Json::array();
+    for (const auto& l : eng::Log::Get().Lines())
+        all.push_back({{"level", l.level == eng::LogLevel::Error ? "error" : "info"}, {"text", l.text}});
+    Print(line, w, all);
+    return true;
+}
+
+bool Session::DriveCommand(int, const Words& w) {
+    const double seconds = Seconds(w[1], kMaxDriveSeconds);
+    if (!pilot_) pilot_ = std::make_unique<Autopilot>(engine());
+    pilot_->SetEnabled(true);
+    game_->Advance(seconds);
+    pilot_->SetEnabled(false);
+    return true;
+}
+
+bool Session::HoldCommand(int, const Words& w) {
+    double value = 0;
+    if (!ParseFloat(w[2], value)) Bad("\"" + w[2] + "\" is not a number");
+    std::string error;
+    if (!hands_->Hold(w[1], value, error)) Bad(error);
+    return true;
+}
+
+bool Session::ReleaseCommand(int, const Words& w) {
+    std::string error;
+    if (!hands_->Release(w.size() > 1 ? w[1] : "all", error)) Bad(error);
+    return true;
+}
+
+bool Session::KeyCommand(int, const Words& w) {
+    const eng::Key key = eng::KeyFromName(w[2]);
+    if (key == eng::Key::None) Bad("no key \"" + w[2] + "\" (a, 7, space, up, escape, left shift, f1, ...)");
+    if (w[1] == "down")
+        hands_->Key(key, ScriptHands::KeyAction::Down);
+    else if (w[1] == "up")
+        hands_->Key(key, ScriptHands::KeyAction::Up);
+    else if (w[1] == "press")
+        hands_->Key(key, ScriptHands::KeyAction::Press);
+    else
+        Bad("key takes down, up or press");
+    return true;
+}
+
+bool Session::AppCommand(int, const Words& w) {
+    if (w[1] == "background")
+        game_->Background();
+    else if (w[1] == "foreground")
+        game_->Foreground();
+    else
+        Bad("app takes background or foreground");
+    return true;
+}
+
 const std::vector<Session::Command>& Session::Commands() {
     static const std::vector<Command> table = {
         {"device", 2, 4, When::BeforeBoot, "device ram=MB refresh=HZ mobile=0|1",
-         "the phone the game runs on",
-         [](Session&, int, const Words& w) {
-             std::string error;
-             for (size_t i = 1; i < w.size(); ++i)
-                 if (!ApplyDeviceSetting(w[i], error)) Bad(error);
-             return true;
-         }},
+         "the phone the game runs on", &Session::DeviceCommand},
         {"ads", 2, 100, When::Any, "ads NAME=VALUE ...",
          "the simulated ad network, in the names --ads takes (interstitial.fillRate=0, fill=0.5, ...)",
-         [](Session& s, int, const Words& w) {
-             std::string error;
-             for (size_t i = 1; i < w.size(); ++i) {
-                 // The facade takes its test mode as it wakes, at boot.
-                 if (s.booted_ && (w[i].rfind("test_mode=", 0) == 0 || w[i].rfind("appTestMode=", 0) == 0))
-                     Bad("test_mode is set before boot");
-                 if (!ApplyAdsSetting(w[i], error)) Bad(error);
-             }
-             return true;
-         }},
+         &Session::AdsCommand},
         {"analytics", 2, 2, When::BeforeBoot, "analytics status=NAME",
          "what the analytics dependency check answers",
          [](Session&, int, const Words& w) {
@@ -731,27 +936,21 @@ const std::vector<Session::Command>& Session::Commands() {
              s.keepLog_ = true;
              return true;
          }},
-        {"boot", 1, 1, When::Any, "boot", "a cold start: the start-up scene",
-         [](Session& s, int, const Words&) {
-             if (s.booted_) Bad("the game has already booted");
-             // The log keeps what the runtime's start wrote (a preferences file set aside, say).
-             eng::AnalyticsService::Get().Clear();
-             if (!s.game_->Boot()) Bad("the start-up scene did not load");
-             s.booted_ = true;
-             if (s.keepLog_) eng::Log::Get().SetEnabled(true);
-             return true;
-         }},
+        {"boot", 1, 1, When::Any, "boot", "a cold start: the start-up scene", &Session::BootCommand},
         {"frames", 2, 2, When::AfterBoot, "frames N", "N frames of 1/fps seconds",
          [](Session& s, int, const Words& w) {
              int n = 0;
              if (!ParseInt(w[1], n) || n < 0) Bad("\"" + w[1] + "\" is not a frame count");
+             if (n > kMaxFrames)
+                 Bad("\"" + w[1] + "\" is more than the " + std::to_string(kMaxFrames) +
+                     " frames one line may ask for");
              s.game_->RunFrames(n);
              return true;
          }},
         {"advance", 2, 2, When::AfterBoot, "advance SECONDS",
          "frames until SECONDS of the session's time have passed",
          [](Session& s, int, const Words& w) {
-             s.game_->Advance(Seconds(w[1]));
+             s.game_->Advance(Seconds(w[1], kMaxAdvanceSeconds));
              return true;
          }},
         {"call", 2, 3, When::AfterBoot, "call TYPE.OPERATION [ARG]",
@@ -761,13 +960,7 @@ const std::vector<Session::Command>& Session::Commands() {
              return true;
          }},
         {"press", 2, 2, When::AfterBoot, "press PATH", "clicks the button at the object path",
-         [](Session& s, int, const Words& w) {
-             eng::GameObject& go = s.FindPath(w[1]);
-             auto* button = go.GetComponent<eng::Button>();
-             if (!button) Bad("\"" + w[1] + "\" has no Button");
-             button->Press();
-             return true;
-         }},
+         &Session::PressCommand},
         {"get", 2, 2, When::AfterBoot, "get TYPE.FIELD[.MEMBER...]",
          "prints a field, class-wide ones too, walking into references, arrays and records",
          [](Session& s, int line, const Words& w) {
@@ -787,25 +980,7 @@ const std::vector<Session::Command>& Session::Commands() {
              return true;
          }},
         {"pref-set", 4, 4, When::Any, "pref-set KEY int|float|text VALUE",
-         "a preference, as an earlier run saved it",
-         [](Session& s, int, const Words& w) {
-             auto& prefs = s.game_->prefs();
-             if (w[2] == "int") {
-                 int n = 0;
-                 if (!ParseInt(w[3], n)) Bad("\"" + w[3] + "\" is not an integer");
-                 prefs.SetInt(w[1], n);
-             } else if (w[2] == "float") {
-                 double d = 0;
-                 if (!ParseFloat(w[3], d)) Bad("\"" + w[3] + "\" is not a number");
-                 prefs.SetFloat(w[1], static_cast<float>(d));
-             } else if (w[2] == "text") {
-                 prefs.SetString(w[1], w[3]);
-             } else {
-                 Bad("type \"" + w[2] + "\" is not int, float or text");
-             }
-             prefs.Save();
-             return true;
-         }},
+         "a preference, as an earlier run saved it", &Session::PrefSetCommand},
         {"scene", 1, 1, When::Any, "scene", "prints the active scene",
          [](Session& s, int line, const Words& w) {
              eng::Scene* scene = s.engine().activeScene();
@@ -831,63 +1006,48 @@ const std::vector<Session::Command>& Session::Commands() {
              s.Print(line, w, PrefJson(s.game_->prefs(), w[1]));
              return true;
          }},
-        {"events", 1, 1, When::Any, "events", "prints the analytics events sent",
-         [](Session& s, int line, const Words& w) {
-             Json all = Json::array();
-             for (const auto& e : eng::AnalyticsService::Get().Events()) {
-                 Json params = Json::object();
-                 for (const auto& [k, v] : e.params)
-                     params[k] = v;
-                 all.push_back({{"name", e.name}, {"params", params}});
-             }
-             s.Print(line, w, all);
-             return true;
-         }},
-        {"log", 1, 1, When::Any, "log", "prints the log lines",
-         [](Session& s, int line, const Words& w) {
-             Json all = Json::array();
-             for (const auto& l : eng::Log::Get().Lines())
-                 all.push_back(
-                     {{"level", l.level == eng::LogLevel::Error ? "error" : "info"}, {"text", l.text}});
-             s.Print(line, w, all);
-             return true;
-         }},
+        {"events", 1, 1, When::Any, "events", "prints the analytics events sent", &Session::EventsCommand},
+        {"log", 1, 1, When::Any, "log", "prints the log lines", &Session::LogCommand},
         {"ads-state", 1, 1, When::Any, "ads-state", "prints the ads on screen, loads and shows, the slots",
          [](Session& s, int line, const Words& w) {
              s.Print(line, w, s.AdsState());
              return true;
          }},
         {"enter", 2, 2, When::AfterBoot, "enter TAG",
-         "puts the truck into the nearest trigger zone with the tag",
+         "puts the truck, at rest, into the middle of the nearest trigger zone with the tag, at the "
+         "zone's height",
          [](Session& s, int, const Words& w) {
              s.Touch(w, false);
              return true;
          }},
         {"hit", 2, 3, When::AfterBoot, "hit TAG [SPEED]",
-         "drives the truck into the nearest object with the tag",
+         "drives the truck into the nearest object with the tag, at SPEED m/s (5) across the ground, "
+         "falling as it falls",
          [](Session& s, int, const Words& w) {
              s.Touch(w, true);
              return true;
          }},
+        {"place", 5, 5, When::AfterBoot, "place X Y Z HEADING",
+         "puts the truck, and what it tows, at rest with its origin at the point, facing HEADING degrees "
+         "(0: +z, 90: +x)",
+         [](Session& s, int, const Words& w) {
+             s.Place(w);
+             return true;
+         }},
+        {"hold", 3, 3, When::AfterBoot, "hold throttle|steer|brake|handbrake VALUE",
+         "holds a driving control as a pedal does until released (throttle and steer -1 to 1, brake 0 to "
+         "1, handbrake 0 or 1)",
+         &Session::HoldCommand},
+        {"release", 1, 2, When::AfterBoot, "release [throttle|steer|brake|handbrake|all]",
+         "lets go of a held control (all: every control and key)", &Session::ReleaseCommand},
+        {"key", 3, 3, When::AfterBoot, "key down|up|press NAME",
+         "a key of the window's keyboard (up, w, space, r, f, escape, ...); press: down for one frame",
+         &Session::KeyCommand},
         {"drive", 2, 2, When::AfterBoot, "drive SECONDS", "the autopilot drives for that long",
-         [](Session& s, int, const Words& w) {
-             const double seconds = Seconds(w[1]);
-             if (!s.pilot_) s.pilot_ = std::make_unique<Autopilot>(s.engine());
-             s.pilot_->SetEnabled(true);
-             s.game_->Advance(seconds);
-             s.pilot_->SetEnabled(false);
-             return true;
-         }},
-        {"app", 2, 2, When::Any, "app background|foreground", "the app leaves the screen or comes back",
-         [](Session& s, int, const Words& w) {
-             if (w[1] == "background")
-                 s.game_->Background();
-             else if (w[1] == "foreground")
-                 s.game_->Foreground();
-             else
-                 Bad("app takes background or foreground");
-             return true;
-         }},
+         &Session::DriveCommand},
+        {"app", 2, 2, When::Any, "app background|foreground",
+         "the app leaves the screen (game time and physics stop, as on a phone) or comes back",
+         &Session::AppCommand},
         {"screenshot", 2, 2, When::AfterBoot, "screenshot FILE.png",
          "a picture of the game (a relative name goes into the --screenshots folder)",
          [](Session& s, int line, const Words& w) {
@@ -926,6 +1086,23 @@ bool Session::Run(int line, const Words& w) {
     Bad("unknown command \"" + w[0] + "\" (help lists them)");
 }
 
+namespace {
+
+// The middle of a collider in the world.
+eng::Vector3 WorldCentre(const eng::GameObject& go) {
+    const auto* col = go.GetComponent<eng::Collider>();
+    return go.transform().TransformPoint(col ? col->center : eng::Vector3());
+}
+
+// Stops a body where it is.
+void AtRest(eng::Rigidbody* body) {
+    if (!body) return;
+    body->SetVelocity({});
+    body->SetAngularVelocity({});
+}
+
+}  // namespace
+
 void Session::Touch(const Words& w, bool hit) {
     double speed = 5;
     if (hit && w.size() == 3 && (!ParseFloat(w[2], speed) || speed <= 0))
@@ -934,36 +1111,99 @@ void Session::Touch(const Words& w, bool hit) {
     eng::GameObject* target = NearestTagged(w[1], !hit);
     if (!target)
         Bad(std::string("no active ") + (hit ? "object" : "trigger zone") + " tagged \"" + w[1] + "\"");
-    eng::Vector3 at = target->transform().position();
+    // Where the zone or object really is: the middle of its collider, at its own height.
+    const eng::Vector3 at = WorldCentre(*target);
     auto* body = truck.GetComponent<eng::Rigidbody>();
     auto* probe = truck.GetComponent<ScriptContactProbe>();
     if (!probe) probe = &truck.AddComponent<ScriptContactProbe>();
     probe->touched.clear();
-    eng::Vector3 from = truck.transform().position();
+    // The contact is seen from both sides: a part of the truck with its own collider (its body
+    // over the chassis) may be the one that meets the object.
+    auto* struck = hit ? target->GetComponent<ScriptContactProbe>() : nullptr;
+    if (hit && !struck) struck = &target->AddComponent<ScriptContactProbe>();
+    if (struck) struck->touched.clear();
+    const eng::Vector3 from = truck.transform().position();
+    // The truck's own middle lands where it is sent, not its origin (at its wheels or its back).
+    const eng::Vector3 middle = WorldCentre(truck) - from;
     eng::Vector3 dir = at - from;
     dir.y = 0;
     if (dir.magnitude() < 1e-3f) dir = eng::Vector3::forward();
     dir = dir.normalized();
-    // A zone: into its middle. An object: a few metres short of it, heading at it.
-    eng::Vector3 place = hit ? at - dir * 6.0f : at;
-    place.y = from.y;
-    if (body)
-        body->MovePosition(place);
-    else
-        truck.transform().SetPosition(place);
+    // A zone: its middle, so a raised finish, the far end of a lift's deck or a zone high up are
+    // reached as they are. An object: a few metres short of it, heading at it, no lower than the
+    // truck stands now.
+    eng::Vector3 place = hit ? at - dir * 6.0f - middle : at - middle;
+    if (hit) place.y = std::max(from.y, at.y - middle.y);
+    MoveTruck(truck, place, truck.transform().rotation());
     // A handler that switches the truck or the zone off answers before the probe's turn comes.
     eng::Ref<eng::GameObject> zone(target);
     auto handled = [&] {
-        return !zone || !zone->activeInHierarchy() || !truck.activeInHierarchy() || probe->Touched(*zone);
+        return !zone || !zone->activeInHierarchy() || !truck.activeInHierarchy() || probe->Touched(*zone) ||
+               (struck && struck->TouchedPartOf(truck));
     };
     const double end = game_->clock().Now() + 5;
     while (!handled()) {
         if (game_->clock().Now() >= end)
             Bad(std::string(hit ? "no contact with " : "no entry into ") + "\"" + zone->path() +
                 "\" reported within 5 s");
-        if (hit && body && truck.activeInHierarchy()) body->SetVelocity(dir * static_cast<float>(speed));
+        if (hit && body && truck.activeInHierarchy()) {
+            // Across the ground at the speed asked; up and down is gravity's.
+            const eng::Vector3 v = dir * static_cast<float>(speed);
+            body->SetVelocity({v.x, body->velocity().y, v.z});
+        }
         game_->Frame();
     }
+}
+
+void Session::Place(const Words& w) {
+    double x = 0, y = 0, z = 0, heading = 0;
+    if (!ParseFloat(w[1], x) || !ParseFloat(w[2], y) || !ParseFloat(w[3], z))
+        Bad("place takes a point X Y Z in metres");
+    if (!ParseFloat(w[4], heading)) Bad("\"" + w[4] + "\" is not a heading in degrees");
+    MoveTruck(Vehicle(), {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)},
+              eng::Quaternion::Euler(0, static_cast<float>(heading), 0));
+}
+
+void Session::MoveTruck(eng::GameObject& truck, const eng::Vector3& newAt, const eng::Quaternion& newTurn) {
+    eng::Transform& t = truck.transform();
+    const eng::Vector3 oldAt = t.position();
+    const eng::Quaternion undo = eng::Quaternion::Inverse(t.rotation());
+
+    // What the truck tows (and what that tows) keeps its place behind it.
+    std::vector<eng::Rigidbody*> moved{truck.GetComponent<eng::Rigidbody>()};  // the truck's first
+    for (bool found = true; found;) {
+        found = false;
+        for (eng::Scene* s : engine().loadedScenes())
+            for (const auto& go : s->objects()) {
+                auto* hitch = go->GetComponent<eng::HitchJoint>();
+                if (!hitch || !go->activeInHierarchy() || !hitch->enabled() || !hitch->connectedBody)
+                    continue;
+                eng::Rigidbody* trailer = hitch->attachedBody();
+                if (!trailer || std::find(moved.begin(), moved.end(), trailer) != moved.end()) continue;
+                if (std::find(moved.begin(), moved.end(), hitch->connectedBody.get()) == moved.end())
+                    continue;
+                moved.push_back(trailer);
+                found = true;
+            }
+    }
+    struct Pose {
+        eng::Transform* t;
+        eng::Vector3 at;
+        eng::Quaternion turn;
+    };
+    std::vector<Pose> towed;
+    for (size_t i = 1; i < moved.size(); ++i) {
+        eng::Transform& tt = moved[i]->transform();
+        towed.push_back(
+            {&tt, newAt + newTurn * (undo * (tt.position() - oldAt)), newTurn * (undo * tt.rotation())});
+    }
+    t.SetPositionAndRotation(newAt, newTurn);
+    // Each towed body is set where it belongs itself, even one under the truck in the hierarchy, so
+    // the world moves its body rather than pulling it along the hitch.
+    for (const Pose& p : towed)
+        p.t->SetPositionAndRotation(p.at, p.turn);
+    for (eng::Rigidbody* body : moved)
+        AtRest(body);
 }
 
 }  // namespace
@@ -991,7 +1231,12 @@ std::string ScriptHelp() {
         width = std::max(width, c.usage.size());
     std::string text =
         "Script commands, one a line (# starts a comment). Queries print one JSON object a line;\n"
-        "a bad line stops the script with status 2, a failed expect with status 1.\n";
+        "a bad line stops the script with status 2, a failed expect with status 1. A line holds at\n"
+        "most " +
+        std::to_string(kMaxScriptLineBytes) + " bytes; advance takes up to " +
+        std::to_string(static_cast<long long>(kMaxAdvanceSeconds)) + " seconds, drive up to " +
+        std::to_string(static_cast<long long>(kMaxDriveSeconds)) + ", frames up to " +
+        std::to_string(kMaxFrames) + ".\n";
     for (const auto& c : commands) {
         std::string line = "  " + c.usage + std::string(width + 2 - c.usage.size(), ' ') + c.summary;
         if (!c.when.empty()) line += " (" + c.when + ")";
@@ -1012,6 +1257,24 @@ std::string ScriptCommandsMarkdown() {
     return text;
 }
 
+namespace {
+
+enum class LineRead { Line, TooLong, End };
+
+// One line without its line break, read no further than kMaxScriptLineBytes.
+LineRead ReadScriptLine(std::istream& in, std::string& text) {
+    text.clear();
+    using Traits = std::istream::traits_type;
+    for (Traits::int_type c = in.get(); !Traits::eq_int_type(c, Traits::eof()); c = in.get()) {
+        if (c == '\n') return LineRead::Line;
+        if (text.size() == kMaxScriptLineBytes) return LineRead::TooLong;
+        text += Traits::to_char_type(c);
+    }
+    return text.empty() ? LineRead::End : LineRead::Line;
+}
+
+}  // namespace
+
 int RunScript(std::istream& in, const std::string& name, RuntimeOptions options, std::ostream& out,
               std::ostream& err) {
     std::unique_ptr<Session> session;
@@ -1023,8 +1286,13 @@ int RunScript(std::istream& in, const std::string& name, RuntimeOptions options,
     }
     std::string text;
     int line = 0;
-    while (std::getline(in, text)) {
+    for (LineRead read; (read = ReadScriptLine(in, text)) != LineRead::End;) {
         ++line;
+        if (read == LineRead::TooLong) {
+            out.flush();
+            err << name << ":" << line << ": a line longer than " << kMaxScriptLineBytes << " bytes\n";
+            return 2;
+        }
         std::vector<std::string> words;
         std::string error;
         try {
@@ -1042,10 +1310,20 @@ int RunScript(std::istream& in, const std::string& name, RuntimeOptions options,
         }
     }
     out.flush();
+    if (in.bad()) {
+        err << name << ":" << line + 1 << ": cannot read the script\n";
+        return 2;
+    }
     return 0;
 }
 
 int RunScriptFile(const std::string& file, RuntimeOptions options, std::ostream& out, std::ostream& err) {
+    // A folder opens as a file that reads as empty: it would run nothing and succeed.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        err << file << ": is a folder, not a script\n";
+        return 2;
+    }
     std::ifstream in(file);
     if (!in) {
         err << file << ": cannot read the script\n";

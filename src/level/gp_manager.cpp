@@ -1,6 +1,7 @@
 #include "level/gp_manager.h"
 
 #include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 #include "core/keys.h"
 #include "core/shared_flags.h"
 #include "core/stored_counts.h"
@@ -37,6 +38,7 @@ void GP_Manager::Describe(TypeBuilder<GP_Manager>& t) {
         .field("Total_Points", &GP_Manager::Total_Points)
         .field("points_text", &GP_Manager::points_text)
         .field("Total_Points_text", &GP_Manager::Total_Points_text)
+        .field("Failed_Reason_Text", &GP_Manager::Failed_Reason_Text)
         .op("Complete", &GP_Manager::Complete)
         .op("Faild", &GP_Manager::Faild)
         .op("Paused", &GP_Manager::Paused)
@@ -91,7 +93,7 @@ void GP_Manager::Complete() {
         return;
     }
     EndOverlays();
-    if (Reward_Button_Lvls_Shared::IsFrom_Rewaded) {
+    if (Reward_Button_Lvls_Shared::PlaysWithoutAward(levelno_gp)) {
         Activate(Nxt_Btn, false);
     } else {
         PlayerPrefs::SetInt(keys::LevelLockKey(levelno_gpnxt), 1);
@@ -124,6 +126,13 @@ void GP_Manager::Complete() {
 }
 
 void GP_Manager::Faild() {
+    FaildBecause("");
+}
+
+void GP_Manager::FaildBecause(const std::string& reason) {
+    // The first cause stays: a second report in the same moment does not rename it.
+    if (Failed_Reason_Text && !failed_)
+        Failed_Reason_Text->text = reason.empty() ? "The level has ended." : reason;
     failed_ = true;
     EndOverlays();
     // A failed level is not paused: the failure panel is the one choice left.
@@ -226,6 +235,7 @@ void GP_Manager::Showinter_Connect() {
 }
 
 Routine GP_Manager::InterstitialAfterHitching() {
+    const core::FullScreenFlow flow;
     Activate(LoadingADS, true);
     co_await WaitForSeconds{1.5};
     if (AdsController::Instance) AdsController::Instance->ShowInterstitialAd_Admob();

@@ -33,12 +33,16 @@ class GP_Manager : public eng::Component {
     std::vector<int> Total_Points;
     eng::Ref<eng::Text> points_text;
     eng::Ref<eng::Text> Total_Points_text;
+    // On the failure panel: what ended the level.
+    eng::Ref<eng::Text> Failed_Reason_Text;
 
     void Awake() override;
     void Start() override;
 
     void Complete();
     void Faild();
+    // Fails the level saying why ("You hit a fatal rock."); Faild alone says only that it ended.
+    void FaildBecause(const std::string& reason);
     void Paused();
     void GP_Buttons_Fun(std::string BTN);
     void control_change_GP();

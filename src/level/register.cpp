@@ -6,6 +6,7 @@
 #include "level/level_extras.h"
 #include "level/level_timer.h"
 #include "level/orbit_rotation.h"
+#include "level/road_surface.h"
 #include "level/scenery.h"
 #include "level/speedometer.h"
 #include "level/vehicle_collision.h"
@@ -16,6 +17,7 @@ void RegisterLevelTypes() {
     auto& r = eng::TypeRegistry::Get();
     r.Ensure<Game_Manager>();
     r.Ensure<Vehicle_collision>();
+    r.Ensure<TrailerContacts>();
     r.Ensure<Checkpoint_Manager>();
     r.Ensure<ARROW>();
     r.Ensure<RotateCheckpoint>();
@@ -36,4 +38,5 @@ void RegisterLevelTypes() {
     r.Ensure<TimedSelfDestroy>();
     r.Ensure<LevelRoute>();
     r.Ensure<Speedometer>();
+    r.Ensure<RoadSurface>();
 }

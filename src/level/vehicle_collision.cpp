@@ -84,7 +84,7 @@ void Vehicle_collision::ReduceLife() {
     UpdateLifeUI();
     if (currentLives <= 0) {
         PlayFailSound();
-        if (GP_Manager* gp = Outcome()) gp->Faild();
+        if (GP_Manager* gp = Outcome()) gp->FaildBecause("Out of lives: the last hit took the last one.");
     }
 }
 
@@ -105,7 +105,7 @@ void Vehicle_collision::OnCollisionEnter(const Collision& collision) {
     GameObject* other = HitObject(collision);
     if (!other) return;
     if (other->CompareTag("Failed")) {
-        if (GP_Manager* gp = Outcome()) gp->Faild();
+        if (GP_Manager* gp = Outcome()) gp->FaildBecause("You hit a fatal rock: it ends the level at once.");
         return;
     }
     if (other->CompareTag("Prob")) {
@@ -256,4 +256,13 @@ void Vehicle_collision::Woods_On() {
     if (gm->Vehicle_Selected) {
         if (auto* cam = gm->Vehicle_Selected->GetComponent<camera_angle>()) cam->SetEnabled(true);
     }
+}
+
+void TrailerContacts::Describe(TypeBuilder<TrailerContacts>&) {}
+
+void TrailerContacts::OnCollisionEnter(const Collision& collision) {
+    // The truck's own Vehicle_collision, above the trailer in the hierarchy.
+    Transform* up = transform().parent();
+    Vehicle_collision* vehicle = up ? up->gameObject().GetComponentInParent<Vehicle_collision>() : nullptr;
+    if (vehicle && vehicle->isActiveAndEnabled()) vehicle->OnPartCollision(collision);
 }

@@ -2,9 +2,12 @@
 
 #include "ads/ads_adp_rec.h"
 #include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 #include "core/keys.h"
 #include "core/stored_counts.h"
+#include "core/stored_reads.h"
 #include "core/vehicle_property.h"
+#include "menu/alert_message.h"
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
 #include "platform/device/platform.h"
@@ -117,7 +120,11 @@ void OpenWebAddress(const std::string& url, const char* from) {
                          "': only http and https addresses are opened");
         return;
     }
-    Platform::Links().OpenURL(url);
+    if (Platform::Links().OpenURL(url)) return;
+    // Nothing on this machine opens links: the player is told where the page is instead.
+    if (AlertMessage::Instance)
+        AlertMessage::Instance->ShowAlert_Ok("No browser",
+                                             "This device cannot open the page. You can read it at " + url);
 }
 
 }  // namespace
@@ -154,11 +161,12 @@ void Main_Menu::Awake() {
 
 void Main_Menu::Start() {
     Time::setTimeScale(1);
-    if (PlayerPrefs::GetInt(keys::kMode1) == 0) {
+    // A count below 1 (absent, 0, or a negative number no game writes) opens the mode's first level.
+    if (stored_reads::Count(keys::kMode1) == 0) {
         PlayerPrefs::SetInt(keys::kMode1, 1);
         PlayerPrefs::Save();
     }
-    if (PlayerPrefs::GetInt(keys::kMode2) == 0) {
+    if (stored_reads::Count(keys::kMode2) == 0) {
         PlayerPrefs::SetInt(keys::kMode2, 1);
         PlayerPrefs::Save();
     }
@@ -292,6 +300,7 @@ void Main_Menu::SHOWPANEL() {
 }
 
 Routine Main_Menu::INTER() {
+    const core::FullScreenFlow flow;
     SetActive(LoadingPanel, true);
     BannerPair(2, 3);
     co_await WaitForSeconds{1};
@@ -302,6 +311,7 @@ Routine Main_Menu::INTER() {
 }
 
 Routine Main_Menu::loadInter() {
+    const core::FullScreenFlow flow;
     SetActive(LoadingPanel, true);
     co_await WaitForSeconds{1};
     Interstitial();
@@ -369,8 +379,8 @@ void Main_Menu::Levels_Lock() {
         if (!b) return;
         if (Image* image = b->GetComponent<Image>()) image->sprite = lvls_sprite[static_cast<size_t>(sprite)];
     };
-    open(0, PlayerPrefs::GetInt(keys::kMode1));
-    open(10, PlayerPrefs::GetInt(keys::kMode2));
+    open(0, stored_reads::Count(keys::kMode1));
+    open(10, stored_reads::Count(keys::kMode2));
     if (PlayerPrefs::GetInt(keys::kNextLevel) == 1) {
         PlayerPrefs::SetInt(keys::kNextLevel, 0);
         PlayerPrefs::Save();

@@ -103,6 +103,9 @@ void Player_Profile_Selection::Start() {
     // before in the boxes, so pressing on keeps them instead of storing empty ones.
     PutBackName(PlayerName, PlayerPrefs::GetString(keys::kName));
     PutBackName(ComplanyName, PlayerPrefs::GetString(keys::kCompany));
+    // The main panel's card shows the saved profile however the menu was entered (Home from a
+    // level, a level that failed to load), not only after the steps' Save.
+    if (PlayerPrefs::HasKey(keys::kName) || PlayerPrefs::HasKey(keys::kCompany)) ShowProfileOnMainPanel();
 }
 
 void Player_Profile_Selection::CountrySelect(int value) {
@@ -185,14 +188,18 @@ void Player_Profile_Selection::Back_Company() {
     Track(analytics_events::kBackToSelectCompany);
 }
 
+void Player_Profile_Selection::ShowProfileOnMainPanel() {
+    Main_Menu* menu = Main_Menu::instance.get();
+    if (!menu) return;
+    CopyChoiceImage(CountryFlag, PlayerPrefs::GetInt(keys::kCountryFlag), menu->CountryMain);
+    CopyChoiceImage(PlayerAvatar, PlayerPrefs::GetInt(keys::kPlayerAvatar), menu->AvatarMain);
+    CopyChoiceImage(CompanyLogo, PlayerPrefs::GetInt(keys::kCompanyLogo), menu->CompanyMain);
+    SetLabel(menu->NameOfPlayer, PlayerPrefs::GetString(keys::kName));
+    SetLabel(menu->NameOfCompany, PlayerPrefs::GetString(keys::kCompany));
+}
+
 void Player_Profile_Selection::SaveProfile() {
-    if (Main_Menu* menu = Main_Menu::instance.get()) {
-        CopyChoiceImage(CountryFlag, PlayerPrefs::GetInt(keys::kCountryFlag), menu->CountryMain);
-        CopyChoiceImage(PlayerAvatar, PlayerPrefs::GetInt(keys::kPlayerAvatar), menu->AvatarMain);
-        CopyChoiceImage(CompanyLogo, PlayerPrefs::GetInt(keys::kCompanyLogo), menu->CompanyMain);
-        SetLabel(menu->NameOfPlayer, PlayerPrefs::GetString(keys::kName));
-        SetLabel(menu->NameOfCompany, PlayerPrefs::GetString(keys::kCompany));
-    }
+    ShowProfileOnMainPanel();
     Panel(8);
     ShowInter();
     Track(analytics_events::kSaveProfileData);

@@ -44,4 +44,6 @@ class Player_Profile_Selection : public eng::Component {
     void Back_flag();
     void Back_Company();
     void SaveProfile();
+    // The stored names and choices on the main panel's profile card.
+    void ShowProfileOnMainPanel();
 };

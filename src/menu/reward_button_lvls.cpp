@@ -10,6 +10,7 @@ using namespace eng;
 
 void Reward_Button_Lvls::Describe(TypeBuilder<Reward_Button_Lvls>& t) {
     t.classField("IsFrom_Rewaded", &Reward_Button_Lvls::IsFrom_Rewaded);
+    t.classField("Rewaded_Level", &Reward_Button_Lvls::Rewaded_Level);
     t.field("Btn_Num", &Reward_Button_Lvls::Btn_Num)
         .op("Reward_Lvl_Show", &Reward_Button_Lvls::Reward_Lvl_Show)
         .op("Reward_Lvl_ShowGiven", &Reward_Button_Lvls::Reward_Lvl_ShowGiven);
@@ -29,6 +30,7 @@ void Reward_Button_Lvls::Start() {
         });
     }
     IsFrom_Rewaded = false;
+    Rewaded_Level = -1;
     PlayerPrefs::SetInt(keys::LevelLockKey(0), 1);
     PlayerPrefs::SetInt(keys::LevelLockKey(10), 1);
     bool open = PlayerPrefs::GetInt(keys::LevelLockKey(Btn_Num)) != 0;
@@ -50,5 +52,6 @@ void Reward_Button_Lvls::Reward_Lvl_ShowGiven() {
     SetParentInteractable(true);
     gameObject().SetActive(false);
     IsFrom_Rewaded = true;
+    Rewaded_Level = Btn_Num;
     PlayerPrefs::SetInt(keys::LevelLockKey(Btn_Num), 1);
 }

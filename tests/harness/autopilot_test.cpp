@@ -16,6 +16,7 @@
 #include "level/vehicle_collision.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/rigidbody.h"
+#include "support/design_counts.h"
 #include "support/game_fixture.h"
 
 using namespace eng;
@@ -57,8 +58,8 @@ TEST_P(AutopilotRun, CompletesTheLevel) {
 std::vector<Drive> EveryDrive() {
     std::vector<Drive> out;
     for (int digital = 0; digital < 2; ++digital)
-        for (int truck = 0; truck < 5; ++truck)
-            for (int level = 0; level < 20; ++level)
+        for (int truck = 0; truck < testing_support::Design().trucks; ++truck)
+            for (int level = 0; level < testing_support::Design().levels; ++level)
                 out.push_back({level, truck, digital == 1});
     return out;
 }

@@ -29,6 +29,7 @@
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_input.h"
+#include "services/analytics_events.h"
 #include "support/game_fixture.h"
 
 using namespace eng;
@@ -296,6 +297,65 @@ TEST_F(Gameplay, HitchedTrailerIsARealTrailerThatSwingsBehind) {
     EXPECT_LT(Vector3::Distance(pin, bar), 0.2f) << "and it stays on the hitch";
 }
 
+// The hitched trailer is part of the vehicle: what it touches counts as the truck touching it,
+// once for the whole vehicle.
+class HitchedGameplay : public Gameplay {
+  protected:
+    GameObject& Hitch() {
+        EnterLevel(0);
+        GameObject& zone = Level(0, "StandingTrailer/ConnectZone");
+        Approach(zone.transform().position(), 6, 4);
+        Until([&] { return !Vehicle().activeSelf(); });
+        Until([&] { return Vehicle().activeSelf(); }, 8);
+        GameObject& trailer = Vehicle().transform().Find("Trailer/Trailer_0")->gameObject();
+        Frames(5);
+        EXPECT_TRUE(trailer.GetComponent<HitchJoint>()->connected());
+        return trailer;
+    }
+    // Puts `thing` against the trailer's side, at the trailer's height, `along` from its middle,
+    // and lets a few steps run.
+    void AgainstTheTrailer(GameObject& thing, GameObject& trailer, float out, float along = 0) {
+        thing.transform().SetPosition(trailer.transform().TransformPoint({out, 1.2f, along}));
+        if (auto* rb = thing.GetComponent<Rigidbody>()) rb->SetVelocity({});
+        Frames(30);  // a failure stops game time: frames, not game seconds
+    }
+    int Failures() {
+        int n = 0;
+        for (const auto& e : AnalyticsService::Get().Events())
+            n += e.name == analytics_events::kLevelFailed;
+        return n;
+    }
+};
+
+TEST_F(HitchedGameplay, AFatalRockAgainstTheTrailerFailsTheLevel) {
+    GameObject& trailer = Hitch();
+    ASSERT_FALSE(Outcome().Failed_Panel->activeSelf());
+    GameObject& rock = Level(0, "Obstacles/Rock_0");
+    ASSERT_EQ(rock.tag(), "Failed");
+    AgainstTheTrailer(rock, trailer, 2.2f);  // by the trailer's middle, far from the truck
+    EXPECT_TRUE(Outcome().Failed_Panel->activeSelf()) << "the trailer touched a fatal rock";
+}
+
+TEST_F(HitchedGameplay, ARockTouchingTruckAndTrailerIsOneContactOfTheVehicle) {
+    GameObject& trailer = Hitch();
+    const int before = Failures();
+    // By the hitch: the rock stands in the trailer's nose and the truck's tail at once.
+    GameObject& rock = Level(0, "Obstacles/Rock_0");
+    AgainstTheTrailer(rock, trailer, 2.2f, trailer.GetComponent<HitchJoint>()->anchor.z);
+    EXPECT_TRUE(Outcome().Failed_Panel->activeSelf());
+    EXPECT_EQ(Failures() - before, 1) << "one failure for the vehicle, not one per body";
+}
+
+TEST_F(HitchedGameplay, APropTheTrailerKnocksCostsALife) {
+    GameObject& trailer = Hitch();
+    GameObject& barrel = Level(0, "Props/Barrel_0");
+    ASSERT_EQ(barrel.tag(), "Prob");
+    const int lives = Lives().currentLives;
+    AgainstTheTrailer(barrel, trailer, 1.6f);
+    EXPECT_EQ(barrel.tag(), "Untagged") << "the trailer's touch counted";
+    EXPECT_EQ(Lives().currentLives, lives - 1);
+}
+
 TEST_F(Gameplay, DashboardShowsSpeedInKmhAndTheGear) {
     EnterLevel(7);  // a straight start with no trailer to hitch
     Text& speed = *Find("Rovo_convas/SpeedLabel").GetComponent<Text>();
@@ -512,14 +572,26 @@ TEST_F(Gameplay, AShakeEndsAndImpactEffectsGoWhenAFailureStopsTime) {
 namespace {
 
 // Every level starts with the truck at rest on a level stretch of road: set down, it stands
-// square and stays where it was put with nothing pressed.
+// square and stays where it was put with nothing pressed. The props stand where the level put
+// them, on sloping shoulders too, until something touches them.
 TEST_F(Gameplay, EveryLevelStartsWithTheTruckAtRestOnTheLevel) {
     for (int level = 0; level < 20; ++level) {
         SCOPED_TRACE(level);
         EnterLevel(level, level % 5);
+        std::vector<std::pair<Rigidbody*, Vector3>> props;
+        char name[16];
+        std::snprintf(name, sizeof name, "Level_%02d", level);
+        for (Rigidbody* rb :
+             Find(std::string("Levels/") + name + "/Props").GetComponentsInChildren<Rigidbody>())
+            props.emplace_back(rb, rb->transform().position());
+        ASSERT_GE(props.size(), 2u);
         GameSeconds(1);
         const Vector3 settled = Vehicle().transform().position();
         GameSeconds(4);
+        for (const auto& [rb, at] : props)
+            EXPECT_LT(Vector3::Distance(rb->transform().position(), at), 0.02f)
+                << rb->gameObject().name() << " moved from " << at.ToString() << " to "
+                << rb->transform().position().ToString();
         EXPECT_LT(std::fabs(Vehicle().transform().forward().y), 0.01f)
             << "nose " << Vehicle().transform().forward().ToString() << ": not on the level";
         EXPECT_LT(Vector3::Distance(Vehicle().transform().position(), settled), 0.05f)

@@ -178,6 +178,7 @@ TEST_F(Outcome, RewardedLevelEarnsAndStoresNothing) {
     LevelParts p = Enter(0);
     store.Save();
     Reward_Button_Lvls::IsFrom_Rewaded = true;
+    Reward_Button_Lvls::Rewaded_Level = 0;  // the ad opened this level's lock
     p.gp->Complete();
     EXPECT_FALSE(PlayerPrefs::HasKey(keys::LevelLockKey(1)));
     EXPECT_EQ(PlayerPrefs::GetInt(keys::kPoints), 70);
@@ -187,6 +188,20 @@ TEST_F(Outcome, RewardedLevelEarnsAndStoresNothing) {
     EXPECT_FALSE(p.nextButton->activeSelf());
     EXPECT_TRUE(p.completePanel->activeSelf());
     EXPECT_EQ(EventNames().back(), "LEVEL COMPLETE FUNCTION CALLED");
+}
+
+// The ad on level 5's lock, then level 1 finished: level 1 earns and unlocks as ever.
+TEST_F(Outcome, ARewardedUnlockVoidsOnlyTheLevelItOpened) {
+    PlayerPrefs::SetInt(keys::kMode1, 2);
+    PlayerPrefs::SetInt(keys::kPoints, 70);
+    Reward_Button_Lvls::IsFrom_Rewaded = true;
+    Reward_Button_Lvls::Rewaded_Level = 5;
+    LevelParts p = Enter(1);
+    p.gp->Complete();
+    EXPECT_EQ(PlayerPrefs::GetInt(keys::kPoints), 70 + PointsOf(1));
+    EXPECT_EQ(PlayerPrefs::GetInt(keys::LevelLockKey(2)), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt(keys::kMode1), 3);
+    EXPECT_TRUE(p.nextButton->activeSelf());
 }
 
 TEST_F(Outcome, LevelWithoutPointsAwardsNothingAndSaysSo) {
@@ -212,11 +227,13 @@ TEST_F(Outcome, FailureShowsThePanelAndStopsTime) {
     LevelParts p = Enter(2);
     p.gp->Faild();
     EXPECT_TRUE(p.failedPanel->activeSelf());
+    EXPECT_EQ(p.failReason->text, "The level has ended.") << "no cause given: no cause made up";
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
     EXPECT_EQ(EventNames().back(), "LEVEL FAILED FUNCTION CALLED");
     EXPECT_EQ(PlayerPrefs::Current().Keys().size(), 2u);  // only the choices the menu stored
-    // Reported again: shown and logged again.
-    p.gp->Faild();
+    // Reported again: shown and logged again, with the first cause kept.
+    p.gp->FaildBecause("You hit a fatal rock.");
+    EXPECT_EQ(p.failReason->text, "The level has ended.");
     EXPECT_EQ(CountEvent("LEVEL FAILED FUNCTION CALLED"), 2u);
     EXPECT_TRUE(p.failedPanel->activeSelf());
 }

@@ -80,6 +80,7 @@ struct LevelParts {
     GP_Manager* gp = nullptr;
     eng::GameObject* completePanel = nullptr;
     eng::GameObject* failedPanel = nullptr;
+    eng::Text* failReason = nullptr;
     eng::GameObject* pausePanel = nullptr;
     eng::GameObject* nextButton = nullptr;
     eng::GameObject* loadingAds = nullptr;
@@ -123,9 +124,11 @@ class LevelRig : public ::testing::Test {
         eng::PlayerPrefs::Use(nullptr);
         eng::Random::InitState(1234);
         Reward_Button_Lvls::IsFrom_Rewaded = false;
+        Reward_Button_Lvls::Rewaded_Level = -1;
     }
     ~LevelRig() override {
         Reward_Button_Lvls::IsFrom_Rewaded = false;
+        Reward_Button_Lvls::Rewaded_Level = -1;
         eng::PlayerPrefs::Use(nullptr);
     }
 
@@ -262,6 +265,7 @@ class LevelRig : public ::testing::Test {
         p.completePanel = &Make("Complete_Panel", nullptr, false);
         p.failedPanel = &Make("Failed_Panel", nullptr, false);
         p.pausePanel = &Make("Pause_Panel", nullptr, false);
+        p.failReason = &Make("Reason", p.failedPanel).AddComponent<eng::Text>();
         p.nextButton = &Make("Next", p.completePanel);
         p.loadingAds = &Make("LoadingADS", nullptr, false);
         p.pointsText = &Make("Points", p.completePanel).AddComponent<eng::Text>();
@@ -274,6 +278,7 @@ class LevelRig : public ::testing::Test {
         }
         gp.Complete_Panel = p.completePanel;
         gp.Failed_Panel = p.failedPanel;
+        gp.Failed_Reason_Text = p.failReason;
         gp.Pause_Panel = p.pausePanel;
         gp.Nxt_Btn = p.nextButton;
         gp.LoadingADS = p.loadingAds;

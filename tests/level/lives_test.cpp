@@ -71,6 +71,7 @@ TEST_F(Lives, FifthPropFailsTheLevelAndASixthChangesNothing) {
         EXPECT_EQ(p.lifeText->text, labels[i]);
     }
     EXPECT_TRUE(p.failedPanel->activeSelf());
+    EXPECT_EQ(p.failReason->text, "Out of lives: the last hit took the last one.");
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
     EXPECT_EQ(CountEvent("LEVEL FAILED FUNCTION CALLED"), 1u);
     EXPECT_EQ(AudioLog::Get().Count("fail"), 1u);
@@ -128,6 +129,7 @@ TEST_F(Lives, FatalObstacleFailsWithAllLivesLeft) {
     HitWith(wall);
     EXPECT_EQ(p.lives().currentLives, 5);
     EXPECT_TRUE(p.failedPanel->activeSelf());
+    EXPECT_EQ(p.failReason->text, "You hit a fatal rock: it ends the level at once.");
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
     EXPECT_EQ(CountEvent("LEVEL FAILED FUNCTION CALLED"), 1u);
     EXPECT_EQ(AudioLog::Get().Count("crash"), 0u);

@@ -7,6 +7,7 @@
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "platform/device/log.h"
+#include "support/design_counts.h"
 #include "support/game_fixture.h"
 
 using namespace eng;
@@ -17,8 +18,8 @@ class SceneCheck : public testing_support::GameFixture {};
 
 TEST_F(SceneCheck, LoadsForEveryLevelAndVehicle) {
     Start();
-    for (int level = 0; level < 20; ++level) {
-        for (int vehicle = 0; vehicle < 5; ++vehicle) {
+    for (int level = 0; level < testing_support::Design().levels; ++level) {
+        for (int vehicle = 0; vehicle < testing_support::Design().trucks; ++vehicle) {
             EnterLevel(level, vehicle);
             Game_Manager* gm = Game_Manager::_Instance.get();
             ASSERT_NE(gm, nullptr) << level << "/" << vehicle;
@@ -82,11 +83,12 @@ class ShippedScene : public testing_support::GameFixture {
 };
 
 TEST_F(ShippedScene, DirectoryCoversEveryLevelAndVehicle) {
-    ASSERT_EQ(gm->Levels.size(), 20u);
-    ASSERT_EQ(gm->Starting_point.size(), 20u);
-    ASSERT_EQ(gm->ParkingEndiTimeLine.size(), 20u);
-    ASSERT_GE(gm->Vehicles.size(), 5u);
-    for (size_t n = 0; n < 20; ++n) {
+    const auto levels = static_cast<size_t>(testing_support::Design().levels);
+    ASSERT_EQ(gm->Levels.size(), levels);
+    ASSERT_EQ(gm->Starting_point.size(), levels);
+    ASSERT_EQ(gm->ParkingEndiTimeLine.size(), levels);
+    ASSERT_EQ(gm->Vehicles.size(), static_cast<size_t>(testing_support::Design().trucks));
+    for (size_t n = 0; n < levels; ++n) {
         EXPECT_TRUE(gm->Levels[n]) << n;
         EXPECT_TRUE(gm->Starting_point[n]) << n;
     }
@@ -100,7 +102,7 @@ TEST_F(ShippedScene, DirectoryCoversEveryLevelAndVehicle) {
     for (const auto& go : scene->objects())
         if (auto* g = go->GetComponent<GP_Manager>()) gp = g;
     ASSERT_NE(gp, nullptr);
-    EXPECT_EQ(gp->Total_Points.size(), 20u);
+    EXPECT_EQ(gp->Total_Points.size(), levels);
     for (const auto& f : gp->type().fields) {
         if (!f.isRef) continue;
         EXPECT_NE(f.target(gp), nullptr) << "GP_Manager." << f.name;
@@ -132,7 +134,7 @@ TEST_F(ShippedScene, EveryVehicleIsCompleteAndStartsInactive) {
 
 TEST_F(ShippedScene, EveryLevelIsARouteWithItsPieces) {
     int ends = 0, lifts = 0, hazards = 0, timers = 0;
-    for (int n = 0; n < 20; ++n) {
+    for (int n = 0; n < testing_support::Design().levels; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
         GameObject& level = *gm->Levels[static_cast<size_t>(n)];
         Transform* checkpoints = level.transform().Find("Checkpoints");
@@ -205,7 +207,7 @@ TEST_F(ShippedScene, EveryLevelIsARouteWithItsPieces) {
         EXPECT_GE(route->waypoints.size(), 4u);
     }
     EXPECT_GE(ends, 15);
-    EXPECT_LT(ends, 20) << "one level finishes without an end sequence";
+    EXPECT_LT(ends, testing_support::Design().levels) << "one level finishes without an end sequence";
     EXPECT_GE(lifts, 2);
     EXPECT_GE(hazards, 2);
     EXPECT_GE(timers, 2);
@@ -295,7 +297,7 @@ TEST_F(SceneCheck, BuildsOnlyThePlayedLevelAndTruck) {
     Seconds(3);
     Game_Manager* gm = Game_Manager::_Instance.get();
     ASSERT_NE(gm, nullptr);
-    ASSERT_EQ(gm->Levels.size(), 20u);
+    ASSERT_EQ(gm->Levels.size(), static_cast<size_t>(testing_support::Design().levels));
     for (size_t l = 0; l < gm->Levels.size(); ++l) {
         ASSERT_TRUE(gm->Levels[l]);
         EXPECT_EQ(gm->Levels[l]->contentDeferred(), l != 7) << "level " << l;

@@ -1,5 +1,6 @@
 // The menu's generic buttons by name, its panel switches, links and quit.
 #include "ads/ads_adp_rec.h"
+#include "menu/alert_message.h"
 #include "menu_rig.h"
 #include "platform/device/platform.h"
 #include "support/error_lines.h"
@@ -160,6 +161,22 @@ TEST_F(MenuButtons, LinksOpenOnlyWebAddresses) {
             EXPECT_EQ(refused, !c.opens);
         }
     }
+}
+
+// A desktop with nothing to open links with: the alert says where the policy is.
+TEST_F(MenuButtons, WithNoLinkOpenerThePrivacyButtonSaysWhereThePolicyIs) {
+    testing_support::ExpectErrorLine(
+        "OpenURL: the system could not open https://truckgame.example/privacy-policy");
+    fakes->links.noOpener = true;
+    Main_Menu& menu = Menu();
+    menu.ActivateMainMenuPanelsFun(0);
+    PressPanel("PrivacyPolicy/PrivacyPolicyLink");
+    ASSERT_TRUE(AlertMessage::Instance);
+    EXPECT_TRUE(AlertMessage::Instance->alertPanel->activeSelf());
+    EXPECT_NE(AlertMessage::Instance->messageText->text.find("https://truckgame.example/privacy-policy"),
+              std::string::npos)
+        << AlertMessage::Instance->messageText->text;
+    EXPECT_TRUE(AlertMessage::Instance->okayButton->gameObject().activeSelf());
 }
 
 TEST_F(MenuButtons, ThePrivacyButtonsOpenThePrivacyPage) {

@@ -165,13 +165,34 @@ TEST_F(ProfileSteps, SavingWithoutTheFlagStepShowsTheNamesOfAnEarlierLaunch) {
     PlayerPrefs::SetInt(keys::kPlayerAvatar, 3);
     EnterMenu();
     Main_Menu& menu = Menu();
-    EXPECT_EQ(menu.NameOfPlayer->GetComponent<Text>()->text, "Driver") << "scene default until saved";
+    EXPECT_EQ(menu.NameOfPlayer->GetComponent<Text>()->text, "Old Name")
+        << "the saved profile from the start";
     Profile().SaveProfile();
     EXPECT_EQ(menu.NameOfPlayer->GetComponent<Text>()->text, "Old Name");
     EXPECT_EQ(menu.NameOfCompany->GetComponent<Text>()->text, "Old Co");
     EXPECT_EQ(SpriteOf(menu.AvatarMain), "avatar_4");
     EXPECT_EQ(SpriteOf(menu.CountryMain), "flag_us");
     EXPECT_EQ(ActivePanel(), 8);
+}
+
+// Home from a level (or a level that failed to load) opens the main panel straight away: its card
+// shows the saved profile, not the scene's "Driver" and "Company".
+TEST_F(ProfileSteps, TheMainPanelShowsTheSavedProfileAfterHome) {
+    PlayerPrefs::SetString(keys::kName, "Maximilian Alexander");
+    PlayerPrefs::SetString(keys::kCompany, "Long Haul Logistics");
+    PlayerPrefs::SetInt(keys::kCountryFlag, 2);
+    PlayerPrefs::SetInt(keys::kSplash, 0);
+    EnterMenu();
+    ASSERT_EQ(ActivePanel(), 8);
+    Main_Menu& menu = Menu();
+    EXPECT_EQ(menu.NameOfPlayer->GetComponent<Text>()->text, "Maximilian Alexander");
+    EXPECT_EQ(menu.NameOfCompany->GetComponent<Text>()->text, "Long Haul Logistics");
+    EXPECT_EQ(SpriteOf(menu.CountryMain), "flag_de");
+}
+
+TEST_F(ProfileSteps, AFirstLaunchKeepsTheCardsDefaults) {
+    EnterMenu();
+    EXPECT_EQ(Menu().NameOfPlayer->GetComponent<Text>()->text, "Driver");
 }
 
 TEST_F(ProfileSteps, AReturningPlayerFindsTheStoredNamesInTheBoxesAndKeepsThemByPressingOn) {

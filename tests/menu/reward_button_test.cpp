@@ -109,6 +109,7 @@ TEST_F(RewardLocks, TheRewardOpensTheLevelWithoutFlushing) {
     EXPECT_TRUE(b.button->interactable);
     EXPECT_FALSE(b.overlay->activeSelf());
     EXPECT_TRUE(Reward_Button_Lvls::IsFrom_Rewaded);
+    EXPECT_EQ(Reward_Button_Lvls::Rewaded_Level, 4) << "only the level the ad opened plays without award";
     EXPECT_EQ(PlayerPrefs::GetInt(keys::LevelLockKey(4)), 1);
     EXPECT_TRUE(store->HasPendingChanges());
     EXPECT_FALSE(PrefsStore(dir / "prefs.json").HasKey(keys::LevelLockKey(4)));

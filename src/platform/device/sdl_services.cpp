@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <unistd.h>
+#endif
 
 #include "platform/device/log.h"
 #include "platform/device/platform.h"
@@ -72,9 +77,34 @@ class SdlVibrator final : public Vibrator {
     bool startedSubsystem_ = false;
 };
 
+// A desktop Linux opens links with xdg-open, which SDL starts in a detached process: a missing
+// xdg-open would fail there unseen, so its absence is found out first.
+bool DesktopOpenerMissing() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "";
+    while (!dirs.empty()) {
+        const size_t colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        if (!dir.empty() && access((std::string(dir) + "/xdg-open").c_str(), X_OK) == 0) return false;
+        if (colon == std::string_view::npos) break;
+        dirs.remove_prefix(colon + 1);
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
 class SdlUrlOpener final : public UrlOpener {
   protected:
-    bool Open(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+    bool Open(const std::string& url) override {
+        if (DesktopOpenerMissing()) {
+            Log::Get().Error("OpenURL: no program to open links with (xdg-open) on this desktop");
+            return false;
+        }
+        return SDL_OpenURL(url.c_str()) == 0;
+    }
 };
 
 class SdlAppControl final : public AppControl {

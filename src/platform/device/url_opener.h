@@ -23,13 +23,16 @@ class UrlOpener {
     virtual bool Open(const std::string& url) = 0;
 };
 
-// Records the links instead of opening them.
+// Records the links instead of opening them; with `noOpener`, a desktop that has nothing to open
+// links with.
 class FakeUrlOpener final : public UrlOpener {
   public:
     std::vector<std::string> opened;
+    bool noOpener = false;
 
   protected:
     bool Open(const std::string& url) override {
+        if (noOpener) return false;
         opened.push_back(url);
         return true;
     }

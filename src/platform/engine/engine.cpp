@@ -357,6 +357,10 @@ void Engine::DestroyObjectNow(GameObject& root) {
 
 void Engine::BuryMarked(Scene& scene, std::vector<std::unique_ptr<GameObject>>& grave) {
     if (!scene.objectsDirty_) return;
+    // The list of moves never points at a freed transform.
+    std::erase_if(movedTransforms_, [&scene](const Transform* t) {
+        return t->gameObject().marked_ && t->gameObject().scene() == &scene;
+    });
     auto& objs = scene.objects_;
     auto mid = std::stable_partition(objs.begin(), objs.end(),
                                      [](const std::unique_ptr<GameObject>& g) { return !g->marked_; });
@@ -364,6 +368,13 @@ void Engine::BuryMarked(Scene& scene, std::vector<std::unique_ptr<GameObject>>& 
         grave.push_back(std::move(*it));
     objs.erase(mid, objs.end());
     scene.objectsDirty_ = false;
+}
+
+void Engine::TakeMovedTransforms(std::vector<Transform*>& out) {
+    out.clear();
+    out.swap(movedTransforms_);
+    for (Transform* t : out)
+        t->moveListed_ = false;
 }
 
 void Engine::DestroyComponentNow(Component& c, std::vector<std::unique_ptr<Component>>& grave) {

@@ -147,7 +147,16 @@ class Engine {
     void OnComponentEnabledChanged(Component& c);
     void DispatchGUI(const InterfaceEvent& e);
 
+    // --- transforms followed by a system (physics)
+    // Watched transforms (Transform::Watch) that moved, or whose parent did, since the last call:
+    // each once, in the order they first moved. `out` is swapped with the engine's list, so a
+    // caller that keeps its vector makes no allocation once both have grown.
+    void TakeMovedTransforms(std::vector<Transform*>& out);
+    // While muted, moves are not listed: a system writing back what it simulated is not a move.
+    void MuteMoves(bool muted) { movesMuted_ = muted; }
+
   private:
+    friend class Transform;
     void BeginFrameTime();
     void RunStarts();
     void RunSystems(Phase p);
@@ -198,6 +207,8 @@ class Engine {
 
     HookList hookLists_[kHookLists];
     bool listsDirty_ = false;
+    std::vector<Transform*> movedTransforms_;
+    bool movesMuted_ = false;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<GameObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;

@@ -13,15 +13,19 @@ namespace eng {
 
 std::vector<Ref<Component>> ReportReceivers(std::initializer_list<GameObject*> objects) {
     std::vector<Ref<Component>> out;
-    std::vector<const GameObject*> seen;
-    for (GameObject* go : objects) {
+    ReportReceivers(objects, out);
+    return out;
+}
+
+void ReportReceivers(std::initializer_list<GameObject*> objects, std::vector<Ref<Component>>& out) {
+    out.clear();
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        GameObject* go = *it;
         if (!go || !go->activeInHierarchy()) continue;
-        if (std::find(seen.begin(), seen.end(), go) != seen.end()) continue;
-        seen.push_back(go);
+        if (std::find(objects.begin(), it, go) != it) continue;  // each object once
         for (const auto& c : go->components())
             if (c->enabled()) out.emplace_back(c.get());
     }
-    return out;
 }
 
 void DeliverReport(const std::vector<Ref<Component>>& receivers, const char* hook,

@@ -17,6 +17,8 @@ class GameObject;
 // active in the hierarchy now, objects in the order given (each once, null ones skipped),
 // components in the order they sit on the object.
 std::vector<Ref<Component>> ReportReceivers(std::initializer_list<GameObject*> objects);
+// The same into `out` (emptied first), so a caller that keeps its list allocates nothing once grown.
+void ReportReceivers(std::initializer_list<GameObject*> objects, std::vector<Ref<Component>>& out);
 
 // Tells each receiver in turn. What the handlers do meanwhile does not change the list: a receiver
 // whose object an earlier handler deactivated, or that a handler disabled or destroyed (destroys

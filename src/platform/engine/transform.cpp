@@ -108,9 +108,27 @@ bool Transform::IsChildOf(const Transform& other) const {
     return false;
 }
 
+void Transform::ListMove() {
+    Scene* s = gameObject_.scene();
+    if (!s || !s->live_ || !s->engine_ || s->engine_->movesMuted_) return;
+    s->engine_->movedTransforms_.push_back(this);
+    moveListed_ = true;
+}
+
+void Transform::AddWatchers(int own, int below) {
+    watched_ = static_cast<uint32_t>(static_cast<int>(watched_) + own);
+    for (Transform* t = this; t; t = t->parent_)
+        t->watchers_ = static_cast<uint32_t>(static_cast<int>(t->watchers_) + below);
+}
+
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return true;
     if (newParent && newParent->IsChildOf(*this)) return false;
+    // What is watched under this transform is counted under its new parents from now on.
+    const int watchers = static_cast<int>(watchers_);
+    if (watchers)
+        for (Transform* t = parent_; t; t = t->parent_)
+            t->watchers_ = static_cast<uint32_t>(static_cast<int>(t->watchers_) - watchers);
     if (newParent) newParent->gameObject_.EnsureBuilt();  // the new child comes after its content
 
     Vector3 worldPos = position();
@@ -131,6 +149,9 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         newParent->children_.push_back(this);
     else if (target)
         target->AddRoot(&gameObject_);
+    if (watchers)
+        for (Transform* t = parent_; t; t = t->parent_)
+            t->watchers_ = static_cast<uint32_t>(static_cast<int>(t->watchers_) + watchers);
 
     if (worldPositionStays) {
         if (parent_) {

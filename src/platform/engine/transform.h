@@ -87,6 +87,14 @@ class Transform {
 
     // Changes whenever this transform's local pose changes; physics uses it to follow code moves.
     uint64_t version() const { return version_; }
+    // A system that follows this transform's world pose watches it: from then on a move of it or of
+    // any parent lists it with the engine (Engine::TakeMovedTransforms), so the system costs what
+    // moved, never a walk of everything it follows. Each Watch is undone by one Unwatch.
+    void Watch() { AddWatchers(1, 1); }
+    void Unwatch() { AddWatchers(-1, -1); }
+    // Watches on this transform itself, and on it and everything under it.
+    uint32_t watches() const { return watched_; }
+    uint32_t watchesBelow() const { return watchers_; }
 
     // The engine's text description of a transform, as log lines print it.
     std::string ToString() const;
@@ -95,7 +103,12 @@ class Transform {
     friend class GameObject;
     friend class Scene;
     friend class Engine;
-    void Touch() { ++version_; }
+    void Touch() {
+        ++version_;
+        if (watchers_ && !moveListed_) ListMove();
+    }
+    void ListMove();
+    void AddWatchers(int own, int below);
     void BuildContent() const;
 
     GameObject& gameObject_;
@@ -105,6 +118,9 @@ class Transform {
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint64_t version_ = 0;
+    uint32_t watched_ = 0;   // watches on this transform
+    uint32_t watchers_ = 0;  // watches on it and every transform under it
+    bool moveListed_ = false;
     bool contentDeferred_ = false;  // the object's children are not built yet
 };
 

@@ -190,7 +190,8 @@ void HitchJoint::Describe(TypeBuilder<HitchJoint>& t) {
         .field("anchor", &HitchJoint::anchor)
         .field("connectedAnchor", &HitchJoint::connectedAnchor)
         .field("axis", &HitchJoint::axis)
-        .field("swingLimit", &HitchJoint::swingLimit);
+        .field("swingLimit", &HitchJoint::swingLimit)
+        .field("tiltLimit", &HitchJoint::tiltLimit);
 }
 
 void HitchJoint::OnEnable() {

@@ -21,6 +21,14 @@ std::vector<WorldEntry>& Worlds() {
     return worlds;
 }
 
+// A record's transform stops being watched once, while its component is alive to say so.
+template <class Rec>
+void StopWatching(Rec& rec, const Component& c) {
+    if (!rec.watching) return;
+    rec.watching = false;
+    c.transform().Unwatch();
+}
+
 }  // namespace
 
 void RegisterPhysicsTypes() {
@@ -85,11 +93,16 @@ PhysicsWorld::~PhysicsWorld() {
         if (j->constraint) w.bt->world.removeConstraint(j->constraint.get());
         if (HitchJoint* h = j->ref.get()) h->joint_ = nullptr;
     }
-    for (auto& c : w.colliders)
+    for (auto& c : w.colliders) {
         if (c->object) w.bt->world.removeCollisionObject(c->object.get());
+        if (Collider* col = c->ref.get()) StopWatching(*c, *col);
+    }
     for (auto& b : w.bodies) {
         if (b->inWorld) w.bt->world.removeRigidBody(b->body.get());
-        if (Rigidbody* rb = b->ref.get()) rb->body_ = nullptr;
+        if (Rigidbody* rb = b->ref.get()) {
+            rb->body_ = nullptr;
+            StopWatching(*b, *rb);
+        }
     }
 }
 
@@ -101,6 +114,8 @@ void PhysicsWorld::Register(Rigidbody& rb) {
     rec->ref = Ref<Rigidbody>(rb);
     rec->rb = &rb;
     rec->seq = w.nextSeq++;
+    rb.transform().Watch();
+    rec->watching = true;
     w.bodyIndex[&rb] = rec.get();
     w.bodies.push_back(std::move(rec));
 }
@@ -115,6 +130,8 @@ void PhysicsWorld::Register(Collider& c) {
     rec->ref = Ref<Collider>(c);
     rec->col = &c;
     rec->seq = w.nextSeq++;
+    c.transform().Watch();
+    rec->watching = true;
     w.colliderIndex[&c] = rec.get();
     w.colliders.push_back(std::move(rec));
 }
@@ -134,6 +151,7 @@ void PhysicsWorld::Unregister(const Rigidbody& rb) {
     if (auto it = w.bodyIndex.find(&rb); it != w.bodyIndex.end()) {
         it->second->registered = false;
         w.structureDirty = true;
+        StopWatching(*it->second, rb);
     }
 }
 
@@ -142,6 +160,7 @@ void PhysicsWorld::Unregister(const Collider& c) {
     if (auto it = w.colliderIndex.find(&c); it != w.colliderIndex.end()) {
         it->second->registered = false;
         w.structureDirty = true;
+        StopWatching(*it->second, c);
     }
 }
 
@@ -184,15 +203,33 @@ int PhysicsWorld::jointCount() const {
     return n;
 }
 
+int PhysicsWorld::dynamicCount() const {
+    int n = 0;
+    for (const BodyRec* b : impl_->order)
+        if (!b->kinematic) ++n;
+    return n;
+}
+
+int PhysicsWorld::awakeCount() const {
+    int n = 0;
+    for (const BodyRec* b : impl_->order)
+        if (!b->kinematic && b->body->isActive()) ++n;
+    return n;
+}
+
 void PhysicsWorld::FixedStep(float dt) {
     if (!(dt > 0)) return;
     Impl& w = *impl_;
+    w.TakeMoves(engine_);
     w.Reconcile();
     w.SyncPoses(dt);
     w.ApplyForces();
     w.bt->world.stepSimulation(dt, 0);
     w.stepped = true;
+    // What the world writes back is not a code move.
+    engine_.MuteMoves(true);
     w.WriteBack(dt);
+    engine_.MuteMoves(false);
     w.FindBegins();
     Dispatch();
 }

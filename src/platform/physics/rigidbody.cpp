@@ -25,6 +25,7 @@ void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
         .field("isKinematic", &Rigidbody::isKinematic)
         .field("freezeRotation", &Rigidbody::freezeRotation)
         .field("useGravity", &Rigidbody::useGravity)
+        .field("startAsleep", &Rigidbody::startAsleep)
         .field("automaticCenterOfMass", &Rigidbody::automaticCenterOfMass)
         .field("centerOfMass", &Rigidbody::centerOfMass);
 }

@@ -27,6 +27,9 @@ class Rigidbody : public Component {
     bool isKinematic = false;   // moved only by its transform (or MovePosition); pushes, is never pushed
     bool freezeRotation = false;
     bool useGravity = true;
+    // The body sleeps from the moment it enters the world until something touches it: a prop
+    // stands where the level put it, on a slope too, until the truck knocks it.
+    bool startAsleep = false;
     // Where the mass sits, in the object's own space, unless worked out from the colliders.
     bool automaticCenterOfMass = true;
     Vector3 centerOfMass;

@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -83,17 +84,6 @@ inline bool SameTransform(const btTransform& a, const btTransform& b) {
 
 constexpr float kDegToRad = 0.0174532925f;
 
-// A stamp of a transform and every parent's local pose and identity: it changes when anything
-// that places this transform in the world changes, including a new parent.
-inline uint64_t ChainStamp(const Transform& t) {
-    uint64_t h = 1469598103934665603ull;
-    for (const Transform* p = &t; p; p = p->parent()) {
-        h = (h ^ p->version()) * 1099511628211ull;
-        h = (h ^ reinterpret_cast<uintptr_t>(p)) * 1099511628211ull;
-    }
-    return h;
-}
-
 inline int Depth(const Transform& t) {
     int d = 0;
     for (const Transform* p = t.parent(); p; p = p->parent())
@@ -114,7 +104,9 @@ struct ColRec {
     Collider* col = nullptr;  // identity only
     uint64_t seq = 0;
     bool registered = true;
-    uint64_t stamp = 0;
+    bool watching = false;  // its transform is watched for moves
+    bool dirty = false;     // its transform or a parent moved since it was last reconciled
+    bool moved = false;     // the same, until its own object (scenery) has followed
     bool resolved = false;  // host and key worked out since the last change
     // Where it belongs: a body, or nothing (scenery); absent when its body is disabled.
     BodyRec* host = nullptr;
@@ -144,8 +136,12 @@ struct BodyRec {
     Rigidbody* rb = nullptr;  // identity only
     uint64_t seq = 0;
     bool registered = true;
-    uint64_t stamp = 0;
-    uint64_t ownVersion = 0;
+    bool watching = false;  // its transform is watched for moves
+    bool dirty = false;     // its transform or a parent moved by code since the last step
+    bool ownMoved = false;  // its own transform did, not only a parent
+    // Its pose must be read back after this step (moved by code, or a parent written back).
+    bool touched = false;
+    bool poseMoved = false;  // the Bullet body moved since the riders last followed it
     int depth = 0;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
@@ -162,6 +158,8 @@ struct BodyRec {
     Vector3 lastPos;
     Quaternion lastRot;
     btVector3 preVelocity{0, 0, 0};
+    // The body this one is hitched behind: a truck and its trailer meet others as one vehicle.
+    BodyRec* towedBy = nullptr;
 };
 
 struct JointRec {
@@ -177,8 +175,43 @@ struct PairKey {
     uint64_t a, b;
     bool operator==(const PairKey&) const = default;
 };
-struct PairHash {
-    size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 1000003ull ^ k.b); }
+
+// The pairs touching in a step, kept from step to step: open addressing over a table that only
+// grows, emptied by a new stamp, so a steady step allocates nothing.
+class PairSet {
+  public:
+    bool contains(const PairKey& k) const;
+    bool insert(const PairKey& k);  // false when it was there already
+    void clear();
+    // Rebuilds without the pairs `drop` picks (a collider left: rare).
+    template <class F>
+    void erase_if(F drop) {
+        std::vector<PairKey> keep;
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (stamps_[i] == stamp_ && !drop(keys_[i])) keep.push_back(keys_[i]);
+        clear();
+        for (const PairKey& k : keep)
+            insert(k);
+    }
+
+  private:
+    size_t Slot(const PairKey& k) const;
+    void Grow();
+    std::vector<PairKey> keys_;
+    std::vector<uint32_t> stamps_;  // a slot is taken when its stamp is the set's
+    uint32_t stamp_ = 1;
+    size_t count_ = 0;
+};
+
+// Bullet's world, but a sleeping body is not predicted: Bullet damps and predicts every body each
+// step, asleep or not, though a sleeping one has no motion to predict (its velocity is zero and
+// the world sets no damping), and it is predicted again in the step it wakes.
+class RestingDynamicsWorld : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  protected:
+    void predictUnconstraintMotion(btScalar timeStep) override;
 };
 
 struct PhysicsWorld::Impl {
@@ -189,7 +222,10 @@ struct PhysicsWorld::Impl {
         btCollisionDispatcher dispatcher{&config};
         btDbvtBroadphase broadphase;
         btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+        RestingDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+        // Bounding boxes follow what moves: Bullet updates the awake objects, and the world the
+        // scenery and bodies it places itself; a resting prop costs nothing.
+        Bullet() { world.setForceUpdateAllAabbs(false); }
     };
     std::unique_ptr<Bullet> bt = std::make_unique<Bullet>();
     bool stepped = false;  // since the Bullet world was made
@@ -204,18 +240,39 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const Rigidbody*, BodyRec*> bodyIndex;
     std::unordered_map<const Collider*, ColRec*> colliderIndex;
     std::vector<BodyRec*> order;  // bodies in the world, parents before children
-    std::unordered_set<PairKey, PairHash> touching;
+    bool orderDirty = true;
+    PairSet touching;
+    PairSet touchingNow;                // scratch of FindBegins
+    std::vector<Transform*> movedList;  // scratch: the transforms the engine listed as moved
 
     struct Begin {
         bool trigger;
         ColRec* a;
         ColRec* b;
-        std::vector<ContactPoint> points;  // for a: normals toward a
         btVector3 va, vb;
+        std::array<ContactPoint, 4> points{};  // for a: normals toward a
+        int pointCount = 0;
     };
     std::vector<Begin> begins;
 
+    // One report to one side (world_contacts.cpp). Kept from step to step with what they hold, so
+    // contacts beginning in a frame take no allocation once the lists have grown.
+    enum class Hook { Collision, Trigger };
+    struct Report {
+        Hook hook = Hook::Collision;
+        Ref<Collider> self;
+        Ref<Collider> other;
+        Collision collision;  // for Hook::Collision
+    };
+    std::vector<Report> reports;
+    std::vector<Ref<Component>> receivers;
+
     Impl() { bt->world.setGravity(gravity); }
+
+    // Moves listed by the engine mark what follows the moved transforms (world_sync.cpp).
+    void TakeMoves(Engine& engine);
+    // `moved` is the transform that moved; `t` it or one under it.
+    void MarkMoved(const Transform& t, const Transform& moved, bool byCode);
 
     // Made afresh when the world has emptied and was stepped since it was last made.
     void FreshIfEmpty();
@@ -239,6 +296,7 @@ struct PhysicsWorld::Impl {
 
     // 2.-4. code moves and kinematic goals, forces, poses back to the transforms (world_sync.cpp).
     bool UnderBody(const Transform& t) const;
+    void CarryUnder(const BodyRec& moved, const btTransform& delta);
     void SyncPoses(float dt);
     void ApplyForces();
     void WriteBack(float dt);

@@ -1,5 +1,7 @@
 #include "platform/physics/world_impl.h"
 
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
 namespace eng {
 
 using namespace physics_detail;
@@ -42,12 +44,35 @@ void PhysicsWorld::Impl::ReconcileJoints() {
             auto hinge = std::make_unique<btHingeConstraint>(*a->body, *b->body, la, lb, aa, ab);
             if (h.swingLimit > 0) hinge->setLimit(-h.swingLimit * kDegToRad, h.swingLimit * kDegToRad);
             j.constraint = std::move(hinge);
+        } else if (h.swingLimit > 0 || h.tiltLimit > 0) {
+            // Frames at the pivot, both lined up with the towed body as it stands now: the angles
+            // between them are the swing (about up) and the tilt (pitch, roll) of the hitch.
+            const btMatrix3x3 towed = a->body->getWorldTransform().getBasis();
+            btTransform fa(btMatrix3x3::getIdentity(), la);
+            btTransform fb(b->body->getWorldTransform().getBasis().transpose() * towed, lb);
+            auto ball = std::make_unique<btGeneric6DofSpring2Constraint>(*a->body, *b->body, fa, fb, RO_XZY);
+            ball->setLinearLowerLimit(btVector3(0, 0, 0));
+            ball->setLinearUpperLimit(btVector3(0, 0, 0));
+            // Lower above upper leaves an axis free.
+            const float tilt = h.tiltLimit > 0 ? h.tiltLimit * kDegToRad : -1;
+            const float swing = h.swingLimit > 0 ? h.swingLimit * kDegToRad : -1;
+            ball->setAngularLowerLimit(
+                btVector3(tilt > 0 ? -tilt : 1, swing > 0 ? -swing : 1, tilt > 0 ? -tilt : 1));
+            ball->setAngularUpperLimit(
+                btVector3(tilt > 0 ? tilt : -1, swing > 0 ? swing : -1, tilt > 0 ? tilt : -1));
+            j.constraint = std::move(ball);
         } else {
             j.constraint = std::make_unique<btPoint2PointConstraint>(*a->body, *b->body, la, lb);
         }
-        bt->world.addConstraint(j.constraint.get(), true);
+        // Hitched bodies collide: the cab stops a jackknifing trailer.
+        bt->world.addConstraint(j.constraint.get(), false);
         h.joint_ = j.constraint.get();
     }
+    // Who is hitched behind whom, as the joints stand after this step's changes.
+    for (auto& b : bodies)
+        b->towedBy = nullptr;
+    for (auto& j : joints)
+        if (j->constraint && j->a && j->b) j->a->towedBy = j->b;
 }
 
 }  // namespace eng

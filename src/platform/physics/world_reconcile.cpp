@@ -52,7 +52,10 @@ void PhysicsWorld::Impl::Reconcile() {
             Detach(*c);
         }
     }
+    emptied = false;
+    // Nothing left (the usual step): the records stay as they are.
     for (auto& b : bodies) {
+        if (!structure) break;
         if (b->registered) continue;
         DropJointsOf(b.get());
         for (auto& c : colliders)
@@ -69,25 +72,27 @@ void PhysicsWorld::Impl::Reconcile() {
         if (auto it = bodyIndex.find(b->rb); it != bodyIndex.end() && it->second == b.get())
             bodyIndex.erase(it);
     }
-    emptied = std::erase_if(bodies, [](const std::unique_ptr<BodyRec>& b) { return !b->registered; }) > 0;
+    if (structure)
+        emptied = std::erase_if(bodies, [](const std::unique_ptr<BodyRec>& b) { return !b->registered; }) > 0;
     for (auto& c : colliders) {
+        if (!structure) break;
         if (c->registered) continue;
-        for (auto it = touching.begin(); it != touching.end();)
-            it = (it->a == c->seq || it->b == c->seq) ? touching.erase(it) : std::next(it);
+        const uint64_t seq = c->seq;
+        touching.erase_if([seq](const PairKey& k) { return k.a == seq || k.b == seq; });
         if (auto it = colliderIndex.find(c->col); it != colliderIndex.end() && it->second == c.get())
             colliderIndex.erase(it);
     }
-    if (std::erase_if(colliders, [](const std::unique_ptr<ColRec>& c) { return !c->registered; }) > 0)
+    if (structure &&
+        std::erase_if(colliders, [](const std::unique_ptr<ColRec>& c) { return !c->registered; }) > 0)
         emptied = true;
     FreshIfEmpty();
 
     // Bodies: where they sit in the hierarchy, made when new.
     for (auto& b : bodies) {
-        Rigidbody& rb = *b->rb;
-        const Transform& t = rb.transform();
-        uint64_t stamp = ChainStamp(t);
-        if (structure || stamp != b->stamp || !b->body) {
-            b->depth = Depth(t);
+        if (structure || b->dirty || !b->body) {
+            const int depth = Depth(b->rb->transform());
+            if (depth != b->depth) orderDirty = true;
+            b->depth = depth;
         }
         if (!b->body) MakeBody(*b);
     }
@@ -96,12 +101,11 @@ void PhysicsWorld::Impl::Reconcile() {
     for (auto& cp : colliders) {
         ColRec& c = *cp;
         Collider& col = *c.col;
-        uint64_t stamp = ChainStamp(col.transform());
         ShapeParams params = col.shapeParams();
         bool trigger = col.isTrigger;
-        if (!structure && c.resolved && stamp == c.stamp && params == c.params && trigger == c.trigger)
-            continue;
+        if (!structure && c.resolved && !c.dirty && params == c.params && trigger == c.trigger) continue;
         c.resolved = true;
+        c.dirty = false;
         Rigidbody* hostRb = col.attachedRigidbody();
         BodyRec* host = LiveBody(hostRb);
         bool present = !hostRb || host;
@@ -117,10 +121,7 @@ void PhysicsWorld::Impl::Reconcile() {
         bool rehost = host != c.host || present != c.present || trigger != c.trigger;
         btTransform local = host ? LocalTo(col, host->rb->transform()) : btTransform::getIdentity();
         bool moved = host && !SameTransform(local, c.local);
-        if (!reshape && !rehost && !moved) {
-            c.stamp = stamp;
-            continue;
-        }
+        if (!reshape && !rehost && !moved) continue;
         Detach(c);
         c.params = params;
         c.trigger = trigger;
@@ -128,7 +129,6 @@ void PhysicsWorld::Impl::Reconcile() {
         c.host = host;
         c.present = present;
         c.local = local;
-        c.stamp = stamp;
         if (reshape || !c.shape) {
             BuildShape(c, params, scale);
             c.built = true;
@@ -151,14 +151,19 @@ void PhysicsWorld::Impl::Reconcile() {
     }
 
     // Fields, and compounds rebuilt where their parts changed.
-    order.clear();
-    for (auto& b : bodies) {
-        if (!b->body) continue;
-        ReconcileFields(*b);
-        order.push_back(b.get());
+    for (auto& b : bodies)
+        if (b->body) ReconcileFields(*b);
+    if (structure || orderDirty) {
+        // By depth, registration order among equals; sorted in place, so the step takes no buffer.
+        order.clear();
+        for (auto& b : bodies) {
+            if (!b->body) continue;
+            order.push_back(b.get());
+            for (size_t i = order.size() - 1; i > 0 && order[i - 1]->depth > order[i]->depth; --i)
+                std::swap(order[i - 1], order[i]);
+        }
+        orderDirty = false;
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const BodyRec* x, const BodyRec* y) { return x->depth < y->depth; });
 
     ReconcileJoints();
 }
@@ -196,8 +201,8 @@ void PhysicsWorld::Impl::MakeBody(BodyRec& b) {
     b.kinematic = rb.isKinematic;
     b.shapeDirty = true;
     b.mass = -1;
-    b.stamp = ChainStamp(t);
-    b.ownVersion = t.version();
+    // Moves before the body existed are where it starts.
+    b.dirty = b.ownMoved = false;
     rb.body_ = b.body.get();
 }
 
@@ -311,8 +316,15 @@ void PhysicsWorld::Impl::ReconcileFields(BodyRec& b) {
     b.body->setDamping(0, 0);
     int group = kinematic ? kKinematic : kDynamic;
     bt->world.addRigidBody(b.body.get(), group, MaskOf(group));
-    b.body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
-    b.body->activate(true);
+    if (!wasInWorld && !kinematic && rb.startAsleep) {
+        // Asleep until an awake body touches it: gravity moves nothing that sleeps.
+        b.body->setLinearVelocity({0, 0, 0});
+        b.body->setAngularVelocity({0, 0, 0});
+        b.body->forceActivationState(ISLAND_SLEEPING);
+    } else {
+        b.body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+        b.body->activate(true);
+    }
     b.inWorld = true;
     for (ColRec* r : b.riders)
         AddOwnObject(*r, kinematic ? kTriggerStill : kTriggerMoving);

@@ -49,7 +49,7 @@ TEST_F(WorldTest, ComponentTypesAreDescribedInFull) {
     };
     const Case cases[] = {
         {"Rigidbody",
-         {"mass", "drag", "angularDrag", "isKinematic", "freezeRotation", "useGravity",
+         {"mass", "drag", "angularDrag", "isKinematic", "freezeRotation", "useGravity", "startAsleep",
           "automaticCenterOfMass", "centerOfMass"},
          true},
         {"Collider", {"isTrigger", "center"}, false},
@@ -58,7 +58,9 @@ TEST_F(WorldTest, ComponentTypesAreDescribedInFull) {
         {"CapsuleCollider", {"isTrigger", "center", "radius", "height", "direction"}, true},
         {"MeshCollider", {"isTrigger", "center", "vertices", "triangles"}, true},
         {"TerrainCollider", {"isTrigger", "center", "size", "resolution", "heights"}, true},
-        {"HitchJoint", {"connectedBody", "kind", "anchor", "connectedAnchor", "axis", "swingLimit"}, true},
+        {"HitchJoint",
+         {"connectedBody", "kind", "anchor", "connectedAnchor", "axis", "swingLimit", "tiltLimit"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
