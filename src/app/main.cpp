@@ -135,6 +135,9 @@ int main(int argc, char** argv) {
                           "drive as a keyboard can: keys on or off, ten decisions a second, 0.15 s late");
     autoplayCmd->add_flag("--own-all-trucks", autoplay.ownAllTrucks,
                           "start from a save that owns every truck");
+    autoplayCmd->add_option(
+        "--level-pictures", autoplay.levelPictures,
+        "a picture of each level from the driving camera, as level_NN.png in this folder");
     addScreenshots(autoplayCmd);
     std::string scriptFile;
     auto* script = cli.add_subcommand("script", "run a scripted session");
