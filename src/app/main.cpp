@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
     options.gameData = app::DefaultGameData();
     options.dataDir = app::DefaultDataDir();
     std::string ads, device;
+    bool keepData = false;
+    cli.add_flag("--keep-data", keepData,
+                 "keep a headless session's temporary data folder at the end (it says where)");
     auto* dataDir = cli.add_option("--data-dir", options.dataDir,
                                    "where preferences, analytics and ads records are kept (headless "
                                    "sessions: a fresh temporary folder unless given)")
@@ -96,6 +100,9 @@ int main(int argc, char** argv) {
                    "ad network settings, NAME=VALUE,... (the script's ads command takes the same: " +
                        eng::ads::AdNetwork::SettingsHelp() + ")");
     cli.add_option("--device", device, "device values: ram=MB,refresh=HZ,mobile=0|1");
+    cli.add_option("--graphics", options.graphics,
+                   "low, medium or high (default: the saved choice, else the light preset without a GPU)")
+        ->check(CLI::IsMember({"low", "medium", "high"}));
 
     app::AutoplayOptions autoplay;
     app::WindowOptions window;
@@ -135,6 +142,9 @@ int main(int argc, char** argv) {
                           "drive as a keyboard can: keys on or off, ten decisions a second, 0.15 s late");
     autoplayCmd->add_flag("--own-all-trucks", autoplay.ownAllTrucks,
                           "start from a save that owns every truck");
+    autoplayCmd->add_option(
+        "--level-pictures", autoplay.levelPictures,
+        "a picture of each level from the driving camera, as level_NN.png in this folder");
     addScreenshots(autoplayCmd);
     std::string scriptFile;
     auto* script = cli.add_subcommand("script", "run a scripted session");
@@ -150,6 +160,24 @@ int main(int argc, char** argv) {
     }
     // A headless session never plays on the player's own save: a fresh folder, unless asked.
     const bool dataDirGiven = dataDir->count() > 0;
+    // A fresh folder this session made: removed when the session ends, kept with --keep-data.
+    struct SessionFolder {
+        std::filesystem::path dir;
+        bool keep = false;
+        ~SessionFolder() {
+            if (dir.empty()) return;
+            if (keep) {
+                std::fprintf(stderr, "truckgame: kept the session's player data in %s\n", dir.c_str());
+                return;
+            }
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+            if (ec)
+                std::fprintf(stderr, "truckgame: cannot remove the session's player data in %s: %s\n",
+                             dir.c_str(), ec.message().c_str());
+        }
+    } sessionFolder;
+    sessionFolder.keep = keepData;
     auto useSessionDataDir = [&]() {
         if (dataDirGiven) {
             // A folder that cannot be made (a link to nowhere, a file in the way) would only
@@ -166,8 +194,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "truckgame: %s\n", why.c_str());
             return false;
         }
-        std::fprintf(stderr, "truckgame: player data in %s (a fresh folder; --data-dir DIR to choose one)\n",
-                     options.dataDir.c_str());
+        sessionFolder.dir = options.dataDir;
+        std::fprintf(
+            stderr, "truckgame: player data in %s (a fresh folder, %s; --data-dir DIR to choose one)\n",
+            options.dataDir.c_str(), keepData ? "kept at the end" : "removed at the end unless --keep-data");
         return true;
     };
     if (*play && !dataDirGiven && options.dataDir.empty()) {
