@@ -13,6 +13,7 @@
 #include "frontend/ui_layout.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
+#include "level/level_extras.h"
 #include "level/vehicle_collision.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -114,9 +115,23 @@ TEST_F(Gameplay, APropTheTruckDrivesIntoIsPushedAsideAndHoldsNothing) {
         EnterLevel(0);
         GameObject* prop = nullptr;
         for (Transform* t : Level(0, "Props").transform().children())
-            if (!prop && t->gameObject().name().rfind(kind, 0) == 0) prop = &t->gameObject();
+            if (t->gameObject().name().rfind(kind, 0) == 0)
+                prop = &t->gameObject();  // the last, well down the road
         ASSERT_NE(prop, nullptr);
-        Approach(prop->transform().position(), 7, 3);
+        // Along the road toward it, as driving by on the shoulder would (not across into the fence).
+        const auto& way = Game_Manager::_Instance->Levels[0]->GetComponent<LevelRoute>()->waypoints;
+        size_t near = 0;
+        for (size_t i = 0; i + 1 < way.size(); ++i)
+            if (Vector3::Distance(way[i]->position(), prop->transform().position()) <
+                Vector3::Distance(way[near]->position(), prop->transform().position()))
+                near = i;
+        Vector3 along = way[near + 1]->position() - way[near]->position();
+        along.y = 0;
+        along = along.normalized();
+        const Vector3 at = prop->transform().position();
+        Vehicle().transform().SetPosition(Vector3(at.x, at.y, at.z) - along * 7);
+        Vehicle().transform().SetRotation(Quaternion::LookRotation(along));
+        Vehicle().GetComponent<Rigidbody>()->SetVelocity(along * 3);
         VehicleInput::Set({0.5f, 0, 0, false});
         const Vector3 from = Vehicle().transform().position();
         GameSeconds(4);
