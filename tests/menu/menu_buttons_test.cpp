@@ -201,6 +201,7 @@ TEST_F(MenuButtons, ExitPromptBindings) {
     PressPanel("MainPanel/Exit");
     EXPECT_TRUE(Ui("ExitPrompt").activeSelf());
     EXPECT_EQ(TakeAds(), (std::vector<std::string>{"banners 2 3"}));
+    Frames(1);  // the prompt is seen before it is answered
     Press(Ui("ExitPrompt/No"));
     EXPECT_FALSE(Ui("ExitPrompt").activeSelf());
     EXPECT_EQ(TakeAds(), (std::vector<std::string>{"banners 0 1"}));
