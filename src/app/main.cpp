@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
     options.gameData = app::DefaultGameData();
     options.dataDir = app::DefaultDataDir();
     std::string ads, device;
+    bool keepData = false;
+    cli.add_flag("--keep-data", keepData,
+                 "keep a headless session's temporary data folder at the end (it says where)");
     auto* dataDir = cli.add_option("--data-dir", options.dataDir,
                                    "where preferences, analytics and ads records are kept (headless "
                                    "sessions: a fresh temporary folder unless given)")
@@ -150,6 +154,24 @@ int main(int argc, char** argv) {
     }
     // A headless session never plays on the player's own save: a fresh folder, unless asked.
     const bool dataDirGiven = dataDir->count() > 0;
+    // A fresh folder this session made: removed when the session ends, kept with --keep-data.
+    struct SessionFolder {
+        std::filesystem::path dir;
+        bool keep = false;
+        ~SessionFolder() {
+            if (dir.empty()) return;
+            if (keep) {
+                std::fprintf(stderr, "truckgame: kept the session's player data in %s\n", dir.c_str());
+                return;
+            }
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+            if (ec)
+                std::fprintf(stderr, "truckgame: cannot remove the session's player data in %s: %s\n",
+                             dir.c_str(), ec.message().c_str());
+        }
+    } sessionFolder;
+    sessionFolder.keep = keepData;
     auto useSessionDataDir = [&]() {
         if (dataDirGiven) {
             // A folder that cannot be made (a link to nowhere, a file in the way) would only
@@ -166,8 +188,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "truckgame: %s\n", why.c_str());
             return false;
         }
-        std::fprintf(stderr, "truckgame: player data in %s (a fresh folder; --data-dir DIR to choose one)\n",
-                     options.dataDir.c_str());
+        sessionFolder.dir = options.dataDir;
+        std::fprintf(
+            stderr, "truckgame: player data in %s (a fresh folder, %s; --data-dir DIR to choose one)\n",
+            options.dataDir.c_str(), keepData ? "kept at the end" : "removed at the end unless --keep-data");
         return true;
     };
     if (*play && !dataDirGiven && options.dataDir.empty()) {
