@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/ads_sdk/ad_network.h"
+#include "platform/device/diagnostics.h"
 #include "render/gl_context.h"
 
 namespace app {
@@ -66,7 +67,7 @@ void PeriodicScreenshots::Tick(double now) {
     std::snprintf(name, sizeof name, "shot_%05d.png", taken_ + 1);
     std::string error;
     if (!save_(folder_ / name, error)) {
-        std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
+        eng::Diagnostics::Get().Tell("screenshots: " + error);
         failed_ = true;
         return;
     }
