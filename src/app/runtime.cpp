@@ -81,6 +81,8 @@ class DiagnosticsFile {
             line.append(text);
             line += '\n';
             if (!out_.Append(line, error)) Fail(error);
+            if (std::string notice = out_.TakeNotice(); !notice.empty())
+                notes.push_back("diagnostics: " + notice);
         }
         // What opening found goes through the channel like any other line (to stderr and into
         // the new file), once the file is ours again.
@@ -92,7 +94,7 @@ class DiagnosticsFile {
     std::vector<std::string> OpenNotes() const {
         std::vector<std::string> notes;
         if (!out_.MovedAside().empty())
-            notes.push_back("diagnostics: " + file_.string() + " was not a regular file; moved it to " +
+            notes.push_back("diagnostics: " + file_.string() + " " + out_.MovedAsideWhy() + "; moved it to " +
                             out_.MovedAside().string() + " and started a new file");
         if (out_.CutTornTail() > 0)
             notes.push_back("diagnostics: " + file_.string() + " ended in an unfinished line (" +

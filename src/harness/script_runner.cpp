@@ -371,9 +371,12 @@ class Session {
     bool ReleaseCommand(int line, const Words& w);
     bool KeyCommand(int line, const Words& w);
     bool AppCommand(int line, const Words& w);
-    static double Seconds(const std::string& text) {
+    static double Seconds(const std::string& text, double max) {
         double seconds = 0;
         if (!ParseFloat(text, seconds) || seconds < 0) Bad("\"" + text + "\" is not a number of seconds");
+        if (seconds > max)
+            Bad("\"" + text + "\" is more than the " + std::to_string(static_cast<long long>(max)) +
+                " seconds one line may ask for");
         return seconds;
     }
 
@@ -867,7 +870,7 @@ bool Session::LogCommand(int line, const Words& w) {
 }
 
 bool Session::DriveCommand(int, const Words& w) {
-    const double seconds = Seconds(w[1]);
+    const double seconds = Seconds(w[1], kMaxDriveSeconds);
     if (!pilot_) pilot_ = std::make_unique<Autopilot>(engine());
     pilot_->SetEnabled(true);
     game_->Advance(seconds);
@@ -938,13 +941,16 @@ const std::vector<Session::Command>& Session::Commands() {
          [](Session& s, int, const Words& w) {
              int n = 0;
              if (!ParseInt(w[1], n) || n < 0) Bad("\"" + w[1] + "\" is not a frame count");
+             if (n > kMaxFrames)
+                 Bad("\"" + w[1] + "\" is more than the " + std::to_string(kMaxFrames) +
+                     " frames one line may ask for");
              s.game_->RunFrames(n);
              return true;
          }},
         {"advance", 2, 2, When::AfterBoot, "advance SECONDS",
          "frames until SECONDS of the session's time have passed",
          [](Session& s, int, const Words& w) {
-             s.game_->Advance(Seconds(w[1]));
+             s.game_->Advance(Seconds(w[1], kMaxAdvanceSeconds));
              return true;
          }},
         {"call", 2, 3, When::AfterBoot, "call TYPE.OPERATION [ARG]",
@@ -1225,7 +1231,12 @@ std::string ScriptHelp() {
         width = std::max(width, c.usage.size());
     std::string text =
         "Script commands, one a line (# starts a comment). Queries print one JSON object a line;\n"
-        "a bad line stops the script with status 2, a failed expect with status 1.\n";
+        "a bad line stops the script with status 2, a failed expect with status 1. A line holds at\n"
+        "most " +
+        std::to_string(kMaxScriptLineBytes) + " bytes; advance takes up to " +
+        std::to_string(static_cast<long long>(kMaxAdvanceSeconds)) + " seconds, drive up to " +
+        std::to_string(static_cast<long long>(kMaxDriveSeconds)) + ", frames up to " +
+        std::to_string(kMaxFrames) + ".\n";
     for (const auto& c : commands) {
         std::string line = "  " + c.usage + std::string(width + 2 - c.usage.size(), ' ') + c.summary;
         if (!c.when.empty()) line += " (" + c.when + ")";
@@ -1246,6 +1257,24 @@ std::string ScriptCommandsMarkdown() {
     return text;
 }
 
+namespace {
+
+enum class LineRead { Line, TooLong, End };
+
+// One line without its line break, read no further than kMaxScriptLineBytes.
+LineRead ReadScriptLine(std::istream& in, std::string& text) {
+    text.clear();
+    using Traits = std::istream::traits_type;
+    for (Traits::int_type c = in.get(); !Traits::eq_int_type(c, Traits::eof()); c = in.get()) {
+        if (c == '\n') return LineRead::Line;
+        if (text.size() == kMaxScriptLineBytes) return LineRead::TooLong;
+        text += Traits::to_char_type(c);
+    }
+    return text.empty() ? LineRead::End : LineRead::Line;
+}
+
+}  // namespace
+
 int RunScript(std::istream& in, const std::string& name, RuntimeOptions options, std::ostream& out,
               std::ostream& err) {
     std::unique_ptr<Session> session;
@@ -1257,8 +1286,13 @@ int RunScript(std::istream& in, const std::string& name, RuntimeOptions options,
     }
     std::string text;
     int line = 0;
-    while (std::getline(in, text)) {
+    for (LineRead read; (read = ReadScriptLine(in, text)) != LineRead::End;) {
         ++line;
+        if (read == LineRead::TooLong) {
+            out.flush();
+            err << name << ":" << line << ": a line longer than " << kMaxScriptLineBytes << " bytes\n";
+            return 2;
+        }
         std::vector<std::string> words;
         std::string error;
         try {
@@ -1276,10 +1310,20 @@ int RunScript(std::istream& in, const std::string& name, RuntimeOptions options,
         }
     }
     out.flush();
+    if (in.bad()) {
+        err << name << ":" << line + 1 << ": cannot read the script\n";
+        return 2;
+    }
     return 0;
 }
 
 int RunScriptFile(const std::string& file, RuntimeOptions options, std::ostream& out, std::ostream& err) {
+    // A folder opens as a file that reads as empty: it would run nothing and succeed.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        err << file << ": is a folder, not a script\n";
+        return 2;
+    }
     std::ifstream in(file);
     if (!in) {
         err << file << ": cannot read the script\n";

@@ -177,6 +177,42 @@ TEST_F(Session, ClassWideFieldsAreReadWithoutAComponent) {
     }
 }
 
+// No input runs without end or passes for an empty script: each of these stops at once with status 2.
+TEST_F(Session, InputBeyondTheReadersLimitsStopsWithStatus2) {
+    const struct {
+        std::string script;
+        const char* says;
+    } cases[] = {
+        {"boot\n" + std::string(app::kMaxScriptLineBytes + 1, 'x') + "\n",
+         "test.txt:2: a line longer than 4096"},
+        {"boot\nadvance 1e308\n", "more than the 86400 seconds"},
+        {"boot\nadvance 86401\n", "more than the 86400 seconds"},
+        {"boot\ndrive 1e9\n", "more than the 3600 seconds"},
+        {"boot\nframes 1000001\n", "more than the 1000000 frames"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 40));
+        SetUp();
+        EXPECT_EQ(Run(c.script), 2);
+        EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
+    }
+    // At the limits they run.
+    SetUp();
+    EXPECT_EQ(Run("boot\n" + std::string(app::kMaxScriptLineBytes - 6, '#') + "\nadvance 0.5\ndrive 0.5\n"),
+              0)
+        << err_.str();
+}
+
+TEST_F(Session, AScriptThatIsAFolderOrEndlessIsAnErrorWithStatus2) {
+    std::ostringstream out, err;
+    EXPECT_EQ(app::RunScriptFile(dir_.path().string(), Options(), out, err), 2);
+    EXPECT_NE(err.str().find("is a folder, not a script"), std::string::npos) << err.str();
+    // One endless line: read no further than the cap.
+    std::ostringstream out2, err2;
+    EXPECT_EQ(app::RunScriptFile("/dev/zero", Options(), out2, err2), 2);
+    EXPECT_NE(err2.str().find("/dev/zero:1: a line longer than"), std::string::npos) << err2.str();
+}
+
 // Every class-wide field the registry knows prints, whether or not its class has a live component.
 TEST_F(Session, EveryClassWideFieldPrints) {
     app::RegisterAllTypes();

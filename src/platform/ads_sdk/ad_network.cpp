@@ -326,7 +326,9 @@ std::string AdNetwork::SettingsHelp() {
         formats += (formats.empty() ? "" : ", ") + std::string(f);
     const std::string first = std::string(kFormatSettingPrefixes[0]) + ".";
     std::string others;
-    for (const auto& [name, setting] : Settings()) {
+    for (const auto& entry : Settings()) {
+        // Not a structured binding: a lambda cannot capture one before clang 16.
+        const std::string& name = entry.first;
         if (name.starts_with(first))
             fields += (fields.empty() ? "" : ", ") + name.substr(first.size());
         else if (std::none_of(std::begin(kFormatSettingPrefixes), std::end(kFormatSettingPrefixes),
@@ -755,14 +757,33 @@ void AdNetwork::StoreConsentStatus(ConsentStatus status) {
     WriteConsent();
 }
 
+std::string AdNetwork::ConsentFileText(ConsentStatus status) {
+    const auto i = static_cast<size_t>(status);
+    return nlohmann::json{{"consentStatus", std::string(EnumNames<ConsentStatus>::names[i])}}.dump() + "\n";
+}
+
+std::optional<ConsentStatus> AdNetwork::ReadConsentFileText(const std::string& bytes, std::string& problem) {
+    try {
+        const auto j = nlohmann::json::parse(bytes);
+        const std::string name = j.at("consentStatus").get<std::string>();
+        size_t i = 0;
+        for (auto n : EnumNames<ConsentStatus>::names) {
+            if (n == name) return static_cast<ConsentStatus>(i);
+            ++i;
+        }
+        problem = "unknown status " + Diagnostics::Quote(name);
+    } catch (const std::exception& e) {
+        // The reader's message quotes the file.
+        problem = Diagnostics::Bounded(e.what());
+    }
+    return std::nullopt;
+}
+
 void AdNetwork::WriteConsent() const {
     if (dataDir_.empty()) return;
     const auto file = dataDir_ / kConsentFile;
-    const auto i = static_cast<size_t>(consentStatus_);
-    const std::string bytes =
-        nlohmann::json{{"consentStatus", std::string(EnumNames<ConsentStatus>::names[i])}}.dump() + "\n";
     std::string error;
-    if (!durable::WriteFileAtomically(file, bytes, error))
+    if (!durable::WriteFileAtomically(file, ConsentFileText(consentStatus_), error))
         Diagnostics::Get().Error("Ads SDK: cannot save the consent status to " + file.string() + ": " +
                                  error);
 }
@@ -777,21 +798,9 @@ void AdNetwork::ReadConsent() {
         case durable::ReadResult::Missing:
             return;
         case durable::ReadResult::Ok:
-            try {
-                auto j = nlohmann::json::parse(bytes);
-                const std::string name = j.at("consentStatus").get<std::string>();
-                size_t i = 0;
-                for (auto n : EnumNames<ConsentStatus>::names) {
-                    if (n == name) {
-                        consentStatus_ = static_cast<ConsentStatus>(i);
-                        return;
-                    }
-                    ++i;
-                }
-                problem = "unknown status " + Diagnostics::Quote(name);
-            } catch (const std::exception& e) {
-                // The reader's message quotes the file.
-                problem = Diagnostics::Bounded(e.what());
+            if (auto status = ReadConsentFileText(bytes, problem)) {
+                consentStatus_ = *status;
+                return;
             }
             break;
         case durable::ReadResult::Failed:

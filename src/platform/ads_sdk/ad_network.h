@@ -222,6 +222,11 @@ class AdNetwork {
     // Blocks until the SDK's event thread has raised everything handed to it (option off only).
     void FlushEventThread();
 
+    // The consent file (ads_consent.json in the data folder): its text for a status, and the
+    // status a text holds (empty with `problem`, bounded to quote in a diagnostic, when none).
+    static std::string ConsentFileText(ConsentStatus status);
+    static std::optional<ConsentStatus> ReadConsentFileText(const std::string& bytes, std::string& problem);
+
     ~AdNetwork();
     AdNetwork(const AdNetwork&) = delete;
     AdNetwork& operator=(const AdNetwork&) = delete;

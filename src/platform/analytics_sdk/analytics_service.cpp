@@ -125,8 +125,8 @@ void AnalyticsService::Configure(std::filesystem::path dataDir) {
         return;
     }
     if (!file_.MovedAside().empty())
-        Diagnostics::Get().Error("Analytics: " + file_.File().string() +
-                                 " was not a regular file; moved it to " + file_.MovedAside().string() +
+        Diagnostics::Get().Error("Analytics: " + file_.File().string() + " " + file_.MovedAsideWhy() +
+                                 "; moved it to " + file_.MovedAside().string() +
                                  " and started a new record");
     if (file_.CutTornTail() > 0)
         Diagnostics::Get().Error("Analytics: " + file_.File().string() + " ended in an unfinished record (" +
@@ -193,6 +193,8 @@ void AnalyticsService::Append(const AnalyticsEvent& e) {
     std::string error;
     if (file_.Append(line, error)) {
         startWithNewline_ = false;
+        if (const std::string notice = file_.TakeNotice(); !notice.empty())
+            Diagnostics::Get().Error("Analytics: " + notice);
         return;
     }
     // The part that got out is normally cut back off; when it could not be, the next record

@@ -201,6 +201,17 @@ class PairSet {
     size_t count_ = 0;
 };
 
+// Bullet's world, but a sleeping body is not predicted: Bullet damps and predicts every body each
+// step, asleep or not, though a sleeping one has no motion to predict (its velocity is zero and
+// the world sets no damping), and it is predicted again in the step it wakes.
+class RestingDynamicsWorld : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  protected:
+    void predictUnconstraintMotion(btScalar timeStep) override;
+};
+
 struct PhysicsWorld::Impl {
     // Bullet's side, made afresh whenever the world has emptied (a scene reloaded), so a level
     // played again starts from the same state as the first time and plays out the same.
@@ -209,7 +220,7 @@ struct PhysicsWorld::Impl {
         btCollisionDispatcher dispatcher{&config};
         btDbvtBroadphase broadphase;
         btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+        RestingDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
         // Bounding boxes follow what moves: Bullet updates the awake objects, and the world the
         // scenery and bodies it places itself; a resting prop costs nothing.
         Bullet() { world.setForceUpdateAllAabbs(false); }

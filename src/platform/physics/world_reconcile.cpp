@@ -52,7 +52,10 @@ void PhysicsWorld::Impl::Reconcile() {
             Detach(*c);
         }
     }
+    emptied = false;
+    // Nothing left (the usual step): the records stay as they are.
     for (auto& b : bodies) {
+        if (!structure) break;
         if (b->registered) continue;
         DropJointsOf(b.get());
         for (auto& c : colliders)
@@ -69,24 +72,25 @@ void PhysicsWorld::Impl::Reconcile() {
         if (auto it = bodyIndex.find(b->rb); it != bodyIndex.end() && it->second == b.get())
             bodyIndex.erase(it);
     }
-    emptied = std::erase_if(bodies, [](const std::unique_ptr<BodyRec>& b) { return !b->registered; }) > 0;
+    if (structure)
+        emptied = std::erase_if(bodies, [](const std::unique_ptr<BodyRec>& b) { return !b->registered; }) > 0;
     for (auto& c : colliders) {
+        if (!structure) break;
         if (c->registered) continue;
         const uint64_t seq = c->seq;
         touching.erase_if([seq](const PairKey& k) { return k.a == seq || k.b == seq; });
         if (auto it = colliderIndex.find(c->col); it != colliderIndex.end() && it->second == c.get())
             colliderIndex.erase(it);
     }
-    if (std::erase_if(colliders, [](const std::unique_ptr<ColRec>& c) { return !c->registered; }) > 0)
+    if (structure &&
+        std::erase_if(colliders, [](const std::unique_ptr<ColRec>& c) { return !c->registered; }) > 0)
         emptied = true;
     FreshIfEmpty();
 
     // Bodies: where they sit in the hierarchy, made when new.
     for (auto& b : bodies) {
-        Rigidbody& rb = *b->rb;
-        const Transform& t = rb.transform();
         if (structure || b->dirty || !b->body) {
-            const int depth = Depth(t);
+            const int depth = Depth(b->rb->transform());
             if (depth != b->depth) orderDirty = true;
             b->depth = depth;
         }

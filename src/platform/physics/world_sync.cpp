@@ -6,6 +6,15 @@ namespace eng {
 
 using namespace physics_detail;
 
+void RestingDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+        body->applyDamping(timeStep);
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+}
+
 // --- 2. code moves and kinematic goals
 
 void PhysicsWorld::Impl::TakeMoves(Engine& engine) {
@@ -69,6 +78,9 @@ void PhysicsWorld::Impl::CarryUnder(const BodyRec& moved, const btTransform& del
 void PhysicsWorld::Impl::SyncPoses(float dt) {
     bool kinematicMoved = false;
     for (BodyRec* b : order) {
+        // Only kinematic bodies, and what code moved since the last step; a resting body is not
+        // looked at.
+        if (!b->kinematic && !b->dirty) continue;
         Rigidbody& rb = *b->rb;
         const Transform& t = rb.transform();
         if (b->kinematic) {
@@ -87,8 +99,6 @@ void PhysicsWorld::Impl::SyncPoses(float dt) {
             b->dirty = b->ownMoved = false;
             continue;
         }
-        // Only what code moved since the last step; a resting body is not looked at.
-        if (!b->dirty) continue;
         b->dirty = false;
         const bool ownMove = b->ownMoved;
         b->ownMoved = false;
@@ -172,9 +182,6 @@ void PhysicsWorld::Impl::ApplyForces() {
 
 void PhysicsWorld::Impl::WriteBack(float dt) {
     for (BodyRec* b : order) {
-        Rigidbody* rb = b->ref.get();
-        if (!rb) continue;
-        Transform& t = rb->transform();
         btRigidBody& body = *b->body;
         // A resting body that nothing moved has nothing to give back: Bullet left its pose and its
         // (zero) velocity alone.
@@ -182,6 +189,9 @@ void PhysicsWorld::Impl::WriteBack(float dt) {
             SameTransform(body.getWorldTransform(), b->synced) && body.getLinearVelocity().isZero() &&
             body.getAngularVelocity().isZero())
             continue;
+        Rigidbody* rb = b->ref.get();
+        if (!rb) continue;
+        Transform& t = rb->transform();
         b->touched = false;
         if (b->kinematic) {
             if (rb->hasMovePosition_) t.SetPosition(rb->movePosition_);

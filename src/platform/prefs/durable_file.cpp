@@ -257,12 +257,29 @@ void AppendFile::Close() {
 bool AppendFile::Open(const fs::path& file, size_t rotateAt, std::string& error) {
     Close();
     file_ = file;
-    rotateAt_ = rotateAt;
+    rotateAt_ = rotateLimit_ = rotateAt;
     movedAside_.clear();
+    movedAsideWhy_.clear();
+    notice_.clear();
     cutTail_ = 0;
     tailProblem_.clear();
     if (!EnsureFolderImpl(FolderOf(file_), error)) return false;
     if (!OpenFd(error)) return false;
+    if (rotateAt_ > 0 && static_cast<size_t>(size_) > rotateAt_) {
+        // Never ours at that size (or grown past it while rotating failed): kept whole, unread.
+        const std::string why = "was " + std::to_string(size_) + " bytes, more than the " +
+                                std::to_string(rotateAt_) + " the record grows to";
+        Close();
+        std::string moveError;
+        auto aside = MoveAside(file_, "too-large", moveError);
+        if (!aside) {
+            error = file_.string() + " " + why + " and cannot be moved aside (" + moveError + ")";
+            return false;
+        }
+        movedAside_ = *aside;
+        movedAsideWhy_ = why;
+        if (!OpenFd(error)) return false;
+    }
     CutToLastLine();
     return true;
 }
@@ -316,7 +333,9 @@ bool AppendFile::OpenFd(std::string& error) {
             ::close(fd);
             return false;
         }
-        if (fd >= 0 && S_ISREG(st.st_mode)) {
+        // A second name of another file: appending would write into that one.
+        const bool hardLink = fd >= 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+        if (fd >= 0 && S_ISREG(st.st_mode) && !hardLink) {
             ::fcntl(fd, F_SETFL, O_APPEND);  // writes to a regular file may wait for the disk
             fd_ = fd;
             size_ = st.st_size;
@@ -330,26 +349,45 @@ bool AppendFile::OpenFd(std::string& error) {
         }
         // A link, a FIFO, a device or a folder where the record belongs: keep it for a human to
         // look at, never write through it, and start a new file.
+        const std::string why = hardLink ? "was a hard link (" + std::to_string(st.st_nlink) +
+                                               " names of one file), not a file of its own"
+                                         : "was not a regular file";
         std::string moveError;
         auto aside = MoveAside(file_, "not-a-file", moveError);
         if (!aside) {
-            error = file_.string() + " is not a regular file and cannot be moved aside (" + moveError + ")";
+            error = file_.string() + " " + why + " and cannot be moved aside (" + moveError + ")";
             return false;
         }
         movedAside_ = *aside;
+        movedAsideWhy_ = why;
     }
     error = file_.string() + " keeps being replaced by something that is not a regular file";
     return false;
 }
 
 bool AppendFile::Rotate(std::string& error) {
-    Close();
     fs::path previous = file_;
     previous += ".1";
     if (::rename(file_.c_str(), previous.c_str()) != 0 && errno != ENOENT) {
-        error = ErrnoText("rename " + file_.string() + " to " + previous.string(), errno);
-        return false;
+        const int err = errno;
+        // Something that is not a file at the previous record's name (a folder): keep it aside.
+        struct stat st {};
+        std::string moveError;
+        std::optional<fs::path> aside;
+        if (::lstat(previous.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            aside = MoveAside(previous, "not-a-file", moveError);
+        if (!aside || ::rename(file_.c_str(), previous.c_str()) != 0) {
+            // The record goes on in this file, past its limit; the next try is as far again.
+            notice_ = ErrnoText("cannot rename " + file_.string() + " to " + previous.string(), err) +
+                      (moveError.empty() ? "" : " (nor move it aside: " + moveError + ")") +
+                      "; recording goes on in " + file_.string();
+            rotateLimit_ = static_cast<size_t>(size_) + rotateAt_;
+            return true;
+        }
+        notice_ = previous.string() + " was not a regular file; moved it to " + aside->string();
     }
+    Close();
+    rotateLimit_ = rotateAt_;
     std::string ignored;
     SyncFolder(FolderOf(file_), ignored);
     return OpenFd(error);
@@ -360,7 +398,14 @@ bool AppendFile::Append(std::string_view text, std::string& error) {
         error = "not open";
         return false;
     }
-    if (rotateAt_ > 0 && size_ > 0 && static_cast<size_t>(size_) + text.size() > rotateAt_ && !Rotate(error))
+    // A line the next open would set the file aside for is refused; the file stays as it was.
+    if (rotateAt_ > 0 && text.size() > rotateAt_) {
+        error = "a record of " + std::to_string(text.size()) + " bytes is more than the " +
+                std::to_string(rotateAt_) + " " + file_.string() + " may hold";
+        return false;
+    }
+    if (rotateAt_ > 0 && size_ > 0 && static_cast<size_t>(size_) + text.size() > rotateLimit_ &&
+        !Rotate(error))
         return false;
     ssize_t n;
     do {

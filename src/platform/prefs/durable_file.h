@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace eng::durable {
 
@@ -41,10 +42,12 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file
                                                std::string& error);
 
 // A record the game appends lines to (the analytics record, the diagnostics file). Opened without
-// following links; a link or special file in its place is moved aside and a new file started.
-// Past `rotateAt` bytes the file becomes "<name>.1" (replacing the one before) and a new one starts.
-// Every append is all or nothing: a write cut short (a full disk) is cut back off the file, and a
-// last line left unfinished by a crash is cut off when the file is opened.
+// following links; a link, a hard link (another name of some other file), a special file or a
+// file larger than `rotateAt` in its place is moved aside unread and a new file started.
+// Past `rotateAt` bytes the file becomes "<name>.1" (replacing the one before) and a new one starts;
+// when that rename fails the record goes on in the same file. Every append is all or nothing: a
+// write cut short (a full disk) is cut back off the file, and a last line left unfinished by a
+// crash is cut off when the file is opened.
 class AppendFile {
   public:
     AppendFile() = default;
@@ -65,8 +68,13 @@ class AppendFile {
     // Why an unfinished last line found by Open could not be cut off; empty when it could.
     const std::string& TailProblem() const { return tailProblem_; }
     const std::filesystem::path& File() const { return file_; }
-    // Where Open moved something that was not a regular file; empty when nothing was.
+    // Where Open moved what it would not append to, and why ("was not a regular file", ...);
+    // empty when nothing was.
     const std::filesystem::path& MovedAside() const { return movedAside_; }
+    const std::string& MovedAsideWhy() const { return movedAsideWhy_; }
+    // What an append did besides appending that its owner should tell (a rotation that failed or
+    // moved something aside), once; empty when nothing.
+    std::string TakeNotice() { return std::exchange(notice_, std::string()); }
 
   private:
     bool OpenFd(std::string& error);
@@ -76,9 +84,13 @@ class AppendFile {
     int fd_ = -1;
     std::filesystem::path file_;
     std::filesystem::path movedAside_;
+    std::string movedAsideWhy_;
+    std::string notice_;
     size_t cutTail_ = 0;
     std::string tailProblem_;
     size_t rotateAt_ = 0;
+    // The size past which the next append rotates: rotateAt_, or further after a failed rotation.
+    size_t rotateLimit_ = 0;
     off_t size_ = 0;
 };
 

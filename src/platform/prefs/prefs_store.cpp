@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -171,87 +172,239 @@ std::string MendBytes(const std::string& in, Mends& mends) {
     return out;
 }
 
-enum class Decoded { Whole, SomeDropped, Unreadable, Newer };
+// With text mended somewhere, an entry holding U+FFFD or a control character is one of them.
+bool MendedHere(std::string_view text) {
+    return text.find(kReplacement) != std::string_view::npos ||
+           std::any_of(text.begin(), text.end(),
+                       [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+}
 
-// Fills `out` from the file text. Entries that do not read are left out and listed in `dropped`;
-// a file that is not ours at all, or not of a format we know, says so in `problem`.
-template <typename Map>
-Decoded Decode(const std::string& bytes, Map& out, std::vector<std::string>& dropped,
-               std::vector<std::string>& mended, std::string& problem) {
+// One entry's typed value ({"int": 3}: type "int", value 3); empty with `why` when it does not read.
+std::optional<PrefValue> DecodeTyped(const std::string& type, const json& v, bool numbersMended,
+                                     std::string& why) {
+    if (type == "int") {
+        if (auto i = DecodeInt(v)) return *i;
+    } else if (type == "float") {
+        if (auto f = DecodeFloat(v)) return *f;
+    } else if (type == "text") {
+        if (v.is_string()) return v.get<std::string>();
+    }
+    why = v.is_null() && numbersMended ? " holds a number too large to read" : " has a wrong type";
+    return std::nullopt;
+}
+
+// The file's text as the pieces JSON is made of, for reading entry by entry a file the JSON reader
+// refuses. The store writes no string across a line break, so a string is also ended by one: a
+// quote lost or added costs the entries on its line, never the rest of the file.
+class PrefsLexer {
+  public:
+    enum class Kind { End, String, Scalar, Punct, Other };
+    struct Token {
+        Kind kind = Kind::End;
+        std::string_view text;
+        bool closed = false;  // a String that ends with its quote on its line
+        bool Is(char punct) const { return kind == Kind::Punct && text[0] == punct; }
+        bool GoodString() const { return kind == Kind::String && closed; }
+    };
+
+    explicit PrefsLexer(std::string_view in) : in_(in) {}
+
+    const Token& Peek(size_t k) {
+        while (ahead_.size() <= k)
+            ahead_.push_back(Lex());
+        return ahead_[k];
+    }
+    void Drop(size_t k) {
+        Peek(k);
+        ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+
+  private:
+    Token Lex() {
+        const size_t n = in_.size();
+        while (pos_ < n && (in_[pos_] == ' ' || in_[pos_] == '\t' || in_[pos_] == '\r' || in_[pos_] == '\n'))
+            ++pos_;
+        Token t;
+        if (pos_ >= n) return t;
+        const size_t start = pos_;
+        const char c = in_[pos_];
+        auto scalarByte = [](char b) {
+            return std::isalnum(static_cast<unsigned char>(b)) || b == '-' || b == '+' || b == '.';
+        };
+        if (c == '"') {
+            ++pos_;
+            while (pos_ < n && in_[pos_] != '"' && in_[pos_] != '\n')
+                pos_ += in_[pos_] == '\\' && pos_ + 1 < n && in_[pos_ + 1] != '\n' ? 2 : 1;
+            t.closed = pos_ < n && in_[pos_] == '"';
+            if (t.closed) ++pos_;
+            t.kind = Kind::String;
+        } else if (std::string_view("{}[]:,").find(c) != std::string_view::npos) {
+            ++pos_;
+            t.kind = Kind::Punct;
+        } else if (scalarByte(c)) {
+            while (pos_ < n && scalarByte(in_[pos_]))
+                ++pos_;
+            t.kind = Kind::Scalar;
+        } else {
+            ++pos_;
+            t.kind = Kind::Other;
+        }
+        t.text = in_.substr(start, pos_ - start);
+        return t;
+    }
+
+    std::string_view in_;
+    size_t pos_ = 0;
+    std::deque<Token> ahead_;
+};
+
+// A String or Scalar token as JSON, its bad bytes mended; empty when it does not read.
+std::optional<json> TokenValue(std::string_view text, Mends& mends) {
+    try {
+        return json::parse(MendBytes(std::string(text), mends));
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> TokenString(const PrefsLexer::Token& t, Mends& mends) {
+    if (!t.GoodString()) return std::nullopt;
+    auto j = TokenValue(t.text, mends);
+    if (!j || !j->is_string()) return std::nullopt;
+    return j->get<std::string>();
+}
+
+constexpr const char* kNoName = "an entry whose name does not read";
+
+// Every entry of the shape the store writes ("KEY": {"TYPE": VALUE}) found in a file that is not
+// valid JSON, wherever the damage is; the rest of the file is skipped.
+PrefsFileRead Recover(const std::string& bytes, std::string problem) {
+    PrefsFileRead r;
+    r.recovered = true;
+    r.problem = std::move(problem);
+    PrefsLexer lx(bytes);
+    std::optional<int> format;
+    bool formatSeen = false;
+    using Kind = PrefsLexer::Kind;
+    while (lx.Peek(0).kind != Kind::End) {
+        Mends mends;
+        if (lx.Peek(0).GoodString() && lx.Peek(1).Is(':')) {
+            const std::optional<std::string> key = TokenString(lx.Peek(0), mends);
+            if (key == "format" && !formatSeen && lx.Peek(2).kind == Kind::Scalar) {
+                // A format that does not read as a number is damage like any other.
+                if (auto j = TokenValue(lx.Peek(2).text, mends)) format = DecodeInt(*j);
+                formatSeen = format.has_value();
+                lx.Drop(3);
+                continue;
+            }
+            if (lx.Peek(2).Is('{')) {
+                if (key == "values") {
+                    lx.Drop(3);
+                    continue;
+                }
+                bool shape = lx.Peek(3).GoodString() && lx.Peek(4).Is(':') &&
+                             (lx.Peek(5).kind == Kind::Scalar || lx.Peek(5).GoodString());
+                size_t close = 6;
+                // A comma after the value is no doubt about what the entry holds.
+                while (shape && lx.Peek(close).Is(','))
+                    ++close;
+                shape = shape && lx.Peek(close).Is('}');
+                const std::optional<std::string> type = shape ? TokenString(lx.Peek(3), mends) : std::nullopt;
+                const std::optional<json> value = shape ? TokenValue(lx.Peek(5).text, mends) : std::nullopt;
+                if (key && type && value) {
+                    std::string why;
+                    if (auto v = DecodeTyped(*type, *value, mends.numbers > 0, why)) {
+                        if (mends.text > 0) r.mended.push_back(Diagnostics::Quote(*key));
+                        r.values.insert_or_assign(*key, std::move(*v));
+                    } else {
+                        r.dropped.push_back(Diagnostics::Quote(*key) + why);
+                    }
+                    lx.Drop(close + 1);
+                    continue;
+                }
+                r.dropped.push_back((key ? Diagnostics::Quote(*key) : std::string(kNoName)) +
+                                    " is not one typed value");
+                lx.Drop(3);
+                continue;
+            }
+        }
+        // The body of an entry whose name was lost.
+        if (lx.Peek(0).Is('{') && lx.Peek(2).Is(':')) {
+            const std::optional<std::string> type = TokenString(lx.Peek(1), mends);
+            if (type == "int" || type == "float" || type == "text") {
+                r.dropped.push_back(std::string(kNoName) + " is not one typed value");
+                lx.Drop(3);
+                continue;
+            }
+        }
+        lx.Drop(1);
+    }
+    if (format && *format > kFormat) {
+        r.values.clear();
+        r.problem = "written by a newer version of the game (format " + std::to_string(*format) + ")";
+        r.outcome = PrefsFileRead::Outcome::Newer;
+        return r;
+    }
+    if (formatSeen && format != kFormat) {
+        r.values.clear();
+        r.problem = "unknown \"format\" in a file that is not valid JSON (" + r.problem + ")";
+    }
+    r.outcome = r.values.empty() ? PrefsFileRead::Outcome::Unreadable : PrefsFileRead::Outcome::SomeDropped;
+    return r;
+}
+
+}  // namespace
+
+PrefsFileRead ReadPrefsText(const std::string& bytes) {
+    PrefsFileRead r;
     Mends mends;
     json root;
     try {
         root = json::parse(MendBytes(bytes, mends));
     } catch (const json::exception& e) {
         // The reader's message quotes what it read last; the diagnostic bounds and escapes it.
-        problem = e.what();
-        return Decoded::Unreadable;
+        return Recover(bytes, e.what());
     }
-    if (!root.is_object()) {
-        problem = "not a JSON object";
-        return Decoded::Unreadable;
-    }
+    // Anything but the layout the store writes is read entry by entry: damage to "format" or
+    // "values" costs no entry. A format that reads and is not ours keeps the file from being read.
+    if (!root.is_object()) return Recover(bytes, "not a JSON object");
     auto format = root.find("format");
     const std::optional<int> version = format == root.end() ? std::nullopt : DecodeInt(*format);
     if (version && *version > kFormat) {
-        problem = "written by a newer version of the game (format " + std::to_string(*version) + ")";
-        return Decoded::Newer;
+        r.problem = "written by a newer version of the game (format " + std::to_string(*version) + ")";
+        r.outcome = PrefsFileRead::Outcome::Newer;
+        return r;
     }
-    if (version != kFormat) {
-        problem = "missing or unknown \"format\"";
-        return Decoded::Unreadable;
-    }
+    if (version != kFormat) return Recover(bytes, "missing or unknown \"format\"");
     auto values = root.find("values");
-    if (values == root.end() || !values->is_object()) {
-        problem = "missing \"values\" object";
-        return Decoded::Unreadable;
-    }
-    for (const auto& [key, entry] : values->items()) {
+    if (values == root.end() || !values->is_object()) return Recover(bytes, "missing \"values\" object");
+    for (const auto& item : values->items()) {
+        const std::string& key = item.key();
+        const json& entry = item.value();
         if (!entry.is_object() || entry.size() != 1) {
-            dropped.push_back(Diagnostics::Quote(key) + " is not one typed value");
+            r.dropped.push_back(Diagnostics::Quote(key) + " is not one typed value");
             continue;
         }
-        const std::string& type = entry.begin().key();
-        const json& v = entry.begin().value();
-        // With text mended somewhere, an entry holding U+FFFD or a control character is one of them.
-        auto mendedHere = [&](std::string_view text) {
-            return text.find(kReplacement) != std::string_view::npos ||
-                   std::any_of(text.begin(), text.end(),
-                               [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
-        };
-        auto keep = [&](auto value) {
-            if (mends.text > 0 &&
-                (mendedHere(key) || (v.is_string() && mendedHere(v.template get_ref<const std::string&>()))))
-                mended.push_back(Diagnostics::Quote(key));
-            out.emplace(key, std::move(value));
-        };
-        if (type == "int") {
-            if (auto i = DecodeInt(v)) {
-                keep(*i);
-                continue;
-            }
-        } else if (type == "float") {
-            if (auto f = DecodeFloat(v)) {
-                keep(*f);
-                continue;
-            }
-        } else if (type == "text") {
-            if (v.is_string()) {
-                keep(v.template get<std::string>());
-                continue;
-            }
+        std::string why;
+        auto v = DecodeTyped(entry.begin().key(), entry.begin().value(), mends.numbers > 0, why);
+        if (!v) {
+            r.dropped.push_back(Diagnostics::Quote(key) + why);
+            continue;
         }
-        dropped.push_back(Diagnostics::Quote(key) + (v.is_null() && mends.numbers > 0
-                                                         ? " holds a number too large to read"
-                                                         : " has a wrong type"));
+        const std::string* text = std::get_if<std::string>(&*v);
+        if (mends.text > 0 && (MendedHere(key) || (text && MendedHere(*text))))
+            r.mended.push_back(Diagnostics::Quote(key));
+        r.values.emplace(key, std::move(*v));
     }
     // Mended bytes outside any entry (in "format", say) still make the file differ from what it read as.
-    if (mends.Total() > 0 && dropped.empty() && mended.empty()) mended.push_back("the file's own fields");
-    return dropped.empty() && mended.empty() ? Decoded::Whole : Decoded::SomeDropped;
+    if (mends.Total() > 0 && r.dropped.empty() && r.mended.empty())
+        r.mended.push_back("the file's own fields");
+    r.outcome = r.dropped.empty() && r.mended.empty() ? PrefsFileRead::Outcome::Whole
+                                                      : PrefsFileRead::Outcome::SomeDropped;
+    return r;
 }
 
-template <typename Map>
-std::string Encode(const Map& in) {
+std::string WritePrefsText(const std::map<std::string, PrefValue>& in) {
     json values = json::object();
     for (const auto& [key, value] : in) {
         if (const int* i = std::get_if<int>(&value)) {
@@ -265,6 +418,22 @@ std::string Encode(const Map& in) {
     json root = {{"format", kFormat}, {"values", std::move(values)}};
     // Replace, do not throw on, text that is not valid UTF-8.
     return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+namespace {
+
+// What an entry adds to the file WritePrefsText makes, at most: its key and value as JSON plus
+// the indentation, braces, type name and separators around them (31 bytes for "float").
+constexpr size_t kEntryFrame = 32;
+
+size_t EntryBytes(const std::string& key, const PrefValue& value) {
+    const auto dumped = [](const json& j) {
+        return j.dump(-1, ' ', false, json::error_handler_t::replace).size();
+    };
+    size_t bytes = dumped(key) + kEntryFrame;
+    if (const int* i = std::get_if<int>(&value)) return bytes + std::to_string(*i).size();
+    if (const float* f = std::get_if<float>(&value)) return bytes + dumped(EncodeFloat(*f));
+    return bytes + dumped(std::get<std::string>(value));
 }
 
 template <typename Value>
@@ -282,6 +451,8 @@ PrefsStore::PrefsStore() = default;
 
 PrefsStore::PrefsStore(fs::path file) : file_(std::move(file)) {
     if (!file_.empty()) Load();
+    for (const auto& [key, value] : values_)
+        fileBytes_ += EntryBytes(key, value);
 }
 
 PrefsStore::~PrefsStore() {
@@ -295,34 +466,28 @@ PrefsStore::~PrefsStore() {
 void PrefsStore::Load() {
     durable::RemoveStaleTemporaries(file_);
     std::string bytes;
-    std::string problem;
-    std::vector<std::string> dropped;
-    std::vector<std::string> mended;
+    PrefsFileRead read;
     std::string tag = "unreadable";
-    switch (durable::ReadFile(file_, bytes, problem, kMaxFileBytes)) {
+    switch (durable::ReadFile(file_, bytes, read.problem, kMaxFileBytes)) {
         case durable::ReadResult::Missing:
             return;  // first run
         case durable::ReadResult::Ok:
-            switch (Decode(bytes, values_, dropped, mended, problem)) {
-                case Decoded::Whole:
-                    return;
-                case Decoded::SomeDropped:
-                    break;
-                case Decoded::Newer:
-                    tag = "newer-format";
-                    values_.clear();
-                    break;
-                case Decoded::Unreadable:
-                    values_.clear();
-                    break;
+            read = ReadPrefsText(bytes);
+            if (read.outcome == PrefsFileRead::Outcome::Whole) {
+                values_ = std::move(read.values);
+                return;
             }
+            if (read.outcome == PrefsFileRead::Outcome::Newer) tag = "newer-format";
+            if (read.outcome == PrefsFileRead::Outcome::SomeDropped) values_ = std::move(read.values);
             break;
         case durable::ReadResult::Failed:
             break;
     }
+    const auto& dropped = read.dropped;
+    const auto& mended = read.mended;
     // Keep what the player earned: move the file aside for a human (or a newer game) to look at.
     std::string moveError;
-    const bool someKept = !dropped.empty() || !mended.empty();
+    const bool someKept = read.outcome == PrefsFileRead::Outcome::SomeDropped;
     auto aside = durable::MoveAside(file_, someKept ? "bad-entries" : tag, moveError);
     if (!aside) writeBlocked_ = true;
     auto list = [](const std::vector<std::string>& items) {
@@ -335,6 +500,9 @@ void PrefsStore::Load() {
     std::string what;
     if (someKept) {
         what = "prefs: " + file_.string() + ":";
+        if (read.recovered)
+            what += " not as the game writes it (" + Diagnostics::Bounded(read.problem) +
+                    "), read entry by entry" + (dropped.empty() && mended.empty() ? "" : ";");
         if (!dropped.empty())
             what += " dropped " + std::to_string(dropped.size()) +
                     (dropped.size() == 1 ? " entry that does" : " entries that do") + " not read (" +
@@ -346,7 +514,7 @@ void PrefsStore::Load() {
         // The entries that read are written back to a new file.
         if (aside) pending_ = true;
     } else {
-        what = "prefs: cannot read " + file_.string() + " (" + Diagnostics::Bounded(problem) + ")";
+        what = "prefs: cannot read " + file_.string() + " (" + Diagnostics::Bounded(read.problem) + ")";
     }
     if (aside) {
         Diagnostics::Get().Error(what + "; moved it to " + aside->string() +
@@ -396,6 +564,18 @@ void PrefsStore::Set(const std::string& key, Value v) {
     std::lock_guard lock(mutex_);
     auto it = values_.find(key);
     if (it != values_.end() && SameValue(it->second, v)) return;
+    // A file past the cap would be set aside whole at the next start: refuse this one write and
+    // keep what is stored.
+    const size_t before = it == values_.end() ? 0 : EntryBytes(key, it->second);
+    const size_t after = fileBytes_ - before + EntryBytes(key, v);
+    if (after > kMaxFileBytes) {
+        Diagnostics::Get().Error("prefs: refused to store " + Diagnostics::Quote(key) +
+                                 ": the file would be " + std::to_string(after) + " bytes, more than the " +
+                                 std::to_string(kMaxFileBytes) + " it may hold; " +
+                                 (it == values_.end() ? "it stays unset" : "it keeps its stored value"));
+        return;
+    }
+    fileBytes_ = after;
     values_.insert_or_assign(key, std::move(v));
     if (file_.empty()) return;
     pending_ = true;
@@ -441,7 +621,7 @@ void PrefsStore::SaveLocked() {
     std::string error;
     if (writeBlocked_) {
         error = "the unreadable file could not be moved aside";
-    } else if (durable::WriteFileAtomically(file_, Encode(values_), error)) {
+    } else if (durable::WriteFileAtomically(file_, WritePrefsText(values_), error)) {
         pending_ = false;
         changedAt_.reset();
         lastWriteFailed_ = false;

@@ -24,6 +24,30 @@
 namespace eng {
 
 enum class PrefType { Int, Float, Text };
+using PrefValue = std::variant<int, float, std::string>;
+
+// What the text of a preferences file reads as. The store's start-up acts on it; the fuzz target
+// feeds it anything.
+struct PrefsFileRead {
+    enum class Outcome {
+        Whole,        // every entry read as written
+        SomeDropped,  // some entries kept (see dropped, mended, recovered); the file must be set aside
+        Unreadable,   // nothing of it can be kept
+        Newer,        // a format of a newer game: left untouched
+    };
+    Outcome outcome = Outcome::Unreadable;
+    std::map<std::string, PrefValue> values;
+    // Entries left out, each a quoted key (or a description) and why.
+    std::vector<std::string> dropped;
+    // Entries kept whose text had bytes that are not valid UTF-8 or JSON (now U+FFFD).
+    std::vector<std::string> mended;
+    // The file is not valid JSON and its entries were read one by one; `problem` says why.
+    bool recovered = false;
+    std::string problem;
+};
+PrefsFileRead ReadPrefsText(const std::string& bytes);
+// The file's text for `values`; ReadPrefsText reads it back as Whole, bit for bit.
+std::string WritePrefsText(const std::map<std::string, PrefValue>& values);
 
 class PrefsStore {
   public:
@@ -31,6 +55,8 @@ class PrefsStore {
     static constexpr double kWriteDelay = 1.0;
     // Far above anything the game writes (a few kilobytes); a bigger file is not ours.
     static constexpr size_t kMaxFileBytes = 8u << 20;
+    // The file's own fields besides its entries, at most.
+    static constexpr size_t kFileFrame = 64;
 
     // A store kept in memory only: nothing is read or written to disk.
     PrefsStore();
@@ -47,7 +73,8 @@ class PrefsStore {
     std::string GetString(const std::string& key) const;
 
     // Writing a key with another type replaces its type. Writing the value it already
-    // holds is not a change.
+    // holds is not a change. A write that would make the file larger than kMaxFileBytes is
+    // refused with a diagnostic: the key keeps what it held.
     void SetInt(const std::string& key, int v);
     void SetFloat(const std::string& key, float v);
     void SetString(const std::string& key, const std::string& v);
@@ -74,7 +101,7 @@ class PrefsStore {
     const std::filesystem::path& File() const;
 
   private:
-    using Value = std::variant<int, float, std::string>;
+    using Value = PrefValue;
 
     void Set(const std::string& key, Value v);
     void Load();
@@ -83,6 +110,8 @@ class PrefsStore {
     mutable std::mutex mutex_;
     std::filesystem::path file_;
     std::map<std::string, Value> values_;
+    // At least the size of the file values_ make (see EntryBytes), kept under kMaxFileBytes.
+    size_t fileBytes_ = kFileFrame;
     bool pending_ = false;
     // A file we could not read and could not move aside: never write over it.
     bool writeBlocked_ = false;

@@ -91,6 +91,35 @@ TEST_F(AnalyticsFileTest, TheRecordRotatesAtItsLimitKeepingOnePreviousFile) {
     EXPECT_EQ(ReadBytes(dir_ / "analytics.jsonl.1").front(), '{');
 }
 
+// Found at every start, a folder there used to end the record for the session at its first rotation.
+TEST_F(AnalyticsFileTest, AFolderAtThePreviousRecordsNameDoesNotStopTheRecord) {
+    testing_support::ExpectErrorLine("analytics.jsonl.1 was not a regular file; moved it to");
+    fs::create_directory(dir_ / "analytics.jsonl.1");
+    Service().Configure(dir_.path());
+    const std::string value(90, 'v');
+    for (size_t written = 0; written < AnalyticsService::kMaxFileBytes * 3 / 2; written += 150)
+        Service().LogEvent("Ad_Paid", "value", value);
+    Service().LogEvent("Level_Complete");
+    EXPECT_NE(ReadBytes(dir_ / "analytics.jsonl").find("Level_Complete"), std::string::npos);
+    EXPECT_GT(fs::file_size(dir_ / "analytics.jsonl.1"), AnalyticsService::kMaxFileBytes - 1000);
+    EXPECT_FALSE(eng::Diagnostics::Get().Contains("can't write"));
+}
+
+// A record the game never writes at that size is set aside unread, never emptied.
+TEST_F(AnalyticsFileTest, ARecordBeyondItsCapIsSetAsideWhenOpened) {
+    testing_support::ExpectErrorLine("the record grows to; moved it to");
+    { std::ofstream(dir_ / "analytics.jsonl") << "no line break"; }
+    fs::resize_file(dir_ / "analytics.jsonl", 4ull << 30);
+    Service().Configure(dir_.path());
+    Service().LogEvent("Level_Start");
+    EXPECT_LT(fs::file_size(dir_ / "analytics.jsonl"), 1000u);
+    size_t aside = 0;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+        if (e.path().filename().string().rfind("analytics.jsonl.too-large-", 0) == 0)
+            aside += fs::file_size(e.path()) == (4ull << 30);
+    EXPECT_EQ(aside, 1u);
+}
+
 TEST_F(AnalyticsFileTest, TheDataFolderItCreatesIsOwnerOnly) {
     const mode_t old = ::umask(0022);
     Service().Configure(dir_ / "truckgame");

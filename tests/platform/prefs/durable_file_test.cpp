@@ -12,6 +12,7 @@
 #include <future>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/prefs/durable_file.h"
 #include "support/small_mount.h"
@@ -192,6 +193,85 @@ TEST(AppendFile, ALinkOrFifoInPlaceOfTheRecordIsMovedAsideAndANewFileStarted) {
         EXPECT_EQ(EntriesWith(dir.path(), std::string(name) + ".not-a-file-"), 1u);
     }
     EXPECT_EQ(ReadBytes(outside / "victim"), "untouched");
+}
+
+// A 4 GiB record with no line break was read through from its end and then cut to nothing.
+TEST(AppendFile, ARecordBeyondItsCapIsSetAsideAtOnceUnreadAndWhole) {
+    TempDir dir;
+    const fs::path file = dir / "diagnostics.log";
+    { std::ofstream(file) << "a planted record with no line break"; }
+    fs::resize_file(file, 4ull << 30);  // sparse: no disk needed
+    durable::AppendFile record;
+    std::string error;
+    bool opened = false;
+    ASSERT_TRUE(ReturnsSoon([&] { opened = record.Open(file, 256 * 1024, error); }));
+    ASSERT_TRUE(opened) << error;
+    ASSERT_FALSE(record.MovedAside().empty());
+    EXPECT_NE(record.MovedAsideWhy().find("more than the 262144"), std::string::npos)
+        << record.MovedAsideWhy();
+    EXPECT_EQ(fs::file_size(record.MovedAside()), 4ull << 30);
+    EXPECT_EQ(record.CutTornTail(), 0u);
+    ASSERT_TRUE(record.Append("next\n", error)) << error;
+    EXPECT_EQ(ReadBytes(file), "next\n");
+
+    // At its cap it is the game's own: kept and appended to.
+    TempDir other;
+    const std::string full = std::string(999, 'f') + "\n";
+    WriteBytes(other / "diagnostics.log", full);
+    ASSERT_TRUE(record.Open(other / "diagnostics.log", 1000, error)) << error;
+    EXPECT_TRUE(record.MovedAside().empty());
+    ASSERT_TRUE(record.Append("next\n", error)) << error;
+    EXPECT_EQ(ReadBytes(other / "diagnostics.log.1"), full);
+}
+
+TEST(AppendFile, ARecordLongerThanTheFileMayHoldIsRefused) {
+    TempDir dir;
+    durable::AppendFile record;
+    std::string error;
+    ASSERT_TRUE(record.Open(dir / "analytics.jsonl", 1000, error)) << error;
+    ASSERT_TRUE(record.Append("one\n", error)) << error;
+    EXPECT_FALSE(record.Append(std::string(1000, 'x') + "\n", error));
+    EXPECT_NE(error.find("more than the 1000"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(dir / "analytics.jsonl"), "one\n");
+    EXPECT_FALSE(fs::exists(dir / "analytics.jsonl.1"));
+}
+
+// Appending through a second name wrote into another file of the player's and cut its last line.
+TEST(AppendFile, AHardLinkInPlaceOfTheRecordIsMovedAsideAndTheOtherFileUntouched) {
+    TempDir dir, outside;
+    WriteBytes(outside / "notes.txt", "first line\nlast line without a break");
+    fs::create_hard_link(outside / "notes.txt", dir / "analytics.jsonl");
+    durable::AppendFile record;
+    std::string error;
+    ASSERT_TRUE(record.Open(dir / "analytics.jsonl", 0, error)) << error;
+    EXPECT_NE(record.MovedAsideWhy().find("hard link"), std::string::npos) << record.MovedAsideWhy();
+    EXPECT_EQ(record.CutTornTail(), 0u);
+    ASSERT_TRUE(record.Append("event\n", error)) << error;
+    EXPECT_EQ(ReadBytes(outside / "notes.txt"), "first line\nlast line without a break");
+    EXPECT_EQ(ReadBytes(dir / "analytics.jsonl"), "event\n");
+    EXPECT_EQ(fs::hard_link_count(outside / "notes.txt"), 2u);  // the other name is kept aside
+}
+
+// A folder at the previous record's name failed the rename, and every later record was dropped.
+TEST(AppendFile, AFolderAtThePreviousRecordsNameDoesNotStopTheRecord) {
+    TempDir dir;
+    const fs::path file = dir / "analytics.jsonl";
+    fs::create_directories(dir / "analytics.jsonl.1" / "inside");
+    durable::AppendFile record;
+    std::string error;
+    ASSERT_TRUE(record.Open(file, 1000, error)) << error;
+    const std::string line = std::string(99, 'a') + "\n";
+    std::vector<std::string> notices;
+    for (int i = 0; i < 35; ++i) {
+        ASSERT_TRUE(record.Append(line, error)) << i << ": " << error;
+        if (auto notice = record.TakeNotice(); !notice.empty()) notices.push_back(notice);
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("analytics.jsonl.1 was not a regular file; moved it to"), std::string::npos)
+        << notices[0];
+    EXPECT_EQ(fs::file_size(file), 500u);
+    EXPECT_EQ(fs::file_size(dir / "analytics.jsonl.1"), 1000u);
+    EXPECT_EQ(EntriesWith(dir.path(), "analytics.jsonl.1.not-a-file-"), 1u);
 }
 
 TEST(AppendFile, PastItsLimitTheRecordRotatesKeepingOnePreviousFile) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "platform/device/diagnostics.h"
@@ -111,7 +113,7 @@ TEST_F(PrefsFileTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
     } cases[] = {
         {"garbage", std::string("\x00\x01\xfftruck\x00", 9)},
         {"empty", ""},
-        {"truncated", R"({"format":1,"values":{"level":{"int":3},"Points":{"int":12)"},
+        {"cut short in its first entry", R"({"format":1,"values":{"level":{"int":)"},
         {"not an object", R"([1,2,3])"},
         {"no values", R"({"format":1})"},
         {"values not an object", R"({"format":1,"values":[]})"},
@@ -194,6 +196,115 @@ TEST_F(PrefsFileTest, OneBadEntryDropsOnlyThatEntry) {
         EXPECT_EQ(PrefsStore(file).Keys(), store.Keys());
         EXPECT_EQ(ErrorLines(), 1u);
     }
+}
+
+// The file as the store writes it: a few entries of each type.
+std::map<std::string, eng::PrefValue> SomeEntries(int n) {
+    std::map<std::string, eng::PrefValue> values;
+    for (int i = 0; i < n; ++i) {
+        if (i % 3 == 0) values["level" + std::to_string(i)] = i * 7;
+        if (i % 3 == 1) values["Vol" + std::to_string(i)] = 0.25f * static_cast<float>(i);
+        if (i % 3 == 2) values["Name" + std::to_string(i)] = "Ann " + std::to_string(i);
+    }
+    return values;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// Originals found in `read` with the same value (floats bit for bit).
+size_t OriginalsKept(const std::map<std::string, eng::PrefValue>& original, const eng::PrefsFileRead& read) {
+    size_t n = 0;
+    for (const auto& [key, value] : original) {
+        auto it = read.values.find(key);
+        if (it == read.values.end() || it->second.index() != value.index()) continue;
+        if (const float* f = std::get_if<float>(&value))
+            n += std::bit_cast<uint32_t>(*f) == std::bit_cast<uint32_t>(std::get<float>(it->second));
+        else
+            n += it->second == value;
+    }
+    return n;
+}
+
+TEST_F(PrefsFileTest, AFileThatIsNotJsonKeepsEveryEntryThatReads) {
+    testing_support::ExpectErrorLine("read entry by entry");
+    const auto original = SomeEntries(41);
+    const std::string whole = eng::WritePrefsText(original);
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t lost;  // entries of the original not kept
+    } cases[] = {
+        {"a trailing comma in one entry", Replaced(whole, "\"int\": 42", "\"int\": 42,"), 0},
+        {"a comma lost between entries", Replaced(whole, "},\n    \"level12\"", "}\n    \"level12\""), 0},
+        {"a quote lost in one key", Replaced(whole, "\"level12\":", "\"level12:"), 1},
+        {"a quote lost in one text", Replaced(whole, "\"Ann 5\"", "\"Ann 5"), 1},
+        {"a byte in a number", Replaced(whole, "\"int\": 21", "\"int\": 2\x01"), 1},
+        {"the file's first brace gone", whole.substr(1), 0},
+        {"cut short in its last entry", whole.substr(0, whole.rfind("\"int\"") + 8), 1},
+        {"format and values lost", Replaced(whole, "\"format\": 1,\n  \"values\": {", ""), 0},
+        {"values renamed", Replaced(whole, "\"values\"", "\"valves\""), 0},
+        {"format not a number", Replaced(whole, "\"format\": 1", "\"format\": \"1\""), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const fs::path file = dir / "prefs.json";
+        WriteBytes(file, c.bytes);
+        eng::Log::Get().Clear();
+
+        PrefsStore store(file);
+        const eng::PrefsFileRead read = eng::ReadPrefsText(c.bytes);
+        EXPECT_TRUE(read.recovered);
+        EXPECT_EQ(OriginalsKept(original, read), original.size() - c.lost);
+        EXPECT_EQ(store.Keys().size(), read.values.size());
+        ASSERT_EQ(ErrorLines(), 1u);
+        EXPECT_TRUE(eng::Log::Get().Contains("kept " + std::to_string(read.values.size()) + " entries"));
+        const auto aside = FilesTagged(dir.path(), "bad-entries");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadBytes(aside[0]), c.bytes);
+        // What read is written back as a whole file.
+        store.Save();
+        EXPECT_EQ(eng::ReadPrefsText(ReadBytes(file)).outcome, eng::PrefsFileRead::Outcome::Whole);
+        EXPECT_EQ(PrefsStore(file).Keys(), store.Keys());
+        EXPECT_EQ(ErrorLines(), 1u);
+    }
+}
+
+TEST_F(PrefsFileTest, ABrokenFileOfANewerFormatIsStillLeftForTheNewerGame) {
+    const std::string bytes = "{\n  \"format\": 2,\n  \"values\": {\n    \"Points\": {\n      \"int\": 5,,\n";
+    const auto read = eng::ReadPrefsText(bytes);
+    EXPECT_EQ(read.outcome, eng::PrefsFileRead::Outcome::Newer);
+    EXPECT_TRUE(read.values.empty());
+}
+
+// One byte changed anywhere costs at most the entry it is in, unless it changes what the file
+// says its format is (then it is not ours to read).
+TEST_F(PrefsFileTest, OneByteChangedAnywhereCostsAtMostOneEntry) {
+    const auto original = SomeEntries(12);
+    const std::string whole = eng::WritePrefsText(original);
+    const std::string formatDigit = "\"format\": 1";
+    const size_t formatAt = whole.find(formatDigit) + formatDigit.size() - 1;
+    size_t tried = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        for (const char b : {'\0', '"', ',', '{', '}', ':', 'x', '\n', '\xff', ' ', '\\', '9'}) {
+            if (whole[i] == b) continue;
+            std::string bytes = whole;
+            bytes[i] = b;
+            const auto read = eng::ReadPrefsText(bytes);
+            ++tried;
+            // Said to be of a newer format (a digit added) or of one never written (a digit
+            // changed): not ours to read.
+            if (read.outcome == eng::PrefsFileRead::Outcome::Newer) continue;
+            if (i == formatAt && read.outcome == eng::PrefsFileRead::Outcome::Unreadable) continue;
+            EXPECT_GE(OriginalsKept(original, read), original.size() - 1)
+                << "byte " << i << " made " << static_cast<int>(b) << ":\n"
+                << bytes;
+        }
+    EXPECT_GT(tried, 1000u);
 }
 
 TEST_F(PrefsFileTest, TextThatDoesNotReadIsMendedAndEveryEntryKept) {
@@ -299,6 +410,55 @@ TEST_F(PrefsFileTest, AFileOverTheSizeCapIsSetAsideUnread) {
     const auto aside = FilesTagged(dir_.path(), "unreadable");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(fs::file_size(aside[0]), bytes.size());
+}
+
+// The store never writes what the next start would set aside as too large.
+TEST_F(PrefsFileTest, AWriteThatWouldBreakTheSizeCapIsRefusedAndTheStoredValueStays) {
+    testing_support::ExpectErrorLine("prefs: refused to store \"Name\"");
+    testing_support::ExpectErrorLine("prefs: refused to store \"Company\"");
+    {
+        PrefsStore store(file_);
+        store.SetInt("Points", 1200);
+        store.SetString("Name", "Ann");
+        store.Save();
+        eng::Log::Get().Clear();
+        store.SetString("Name", std::string(9u << 20, 'n'));
+        EXPECT_EQ(store.GetString("Name"), "Ann");
+        EXPECT_EQ(ErrorLines(), 1u);
+        EXPECT_TRUE(eng::Log::Get().Contains("it keeps its stored value"));
+        EXPECT_FALSE(store.HasPendingChanges());
+        store.SetString("Company", std::string(9u << 20, 'c'));
+        EXPECT_FALSE(store.HasKey("Company"));
+        EXPECT_FALSE(store.HasPendingChanges());
+    }
+    PrefsStore again(file_);
+    EXPECT_EQ(again.GetInt("Points"), 1200);
+    EXPECT_EQ(again.GetString("Name"), "Ann");
+}
+
+TEST_F(PrefsFileTest, WhatTheStoreAcceptsUpToTheCapReadsBackWhole) {
+    testing_support::AllowErrorLine("prefs: refused to store");
+    // Text escaped in the file (a quote takes two bytes, a control byte six) counts as written.
+    for (const char fill : {'n', '"', '\x01'})
+        for (const size_t under : {size_t{0}, size_t{80}}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(fill)) + " " + std::to_string(under));
+            testing_support::TempDir dir;
+            const fs::path file = dir / "prefs.json";
+            const size_t width = fill == 'n' ? 1 : fill == '"' ? 2 : 6;
+            const std::string big((PrefsStore::kMaxFileBytes - under) / width, fill);
+            {
+                PrefsStore store(file);
+                store.SetInt("Points", -2147483647);
+                store.SetFloat("Background_Pref", -1.17549435e-38f);
+                store.SetString("Name", big);
+                store.Save();
+                if (!store.HasKey("Name")) continue;
+            }
+            EXPECT_LE(fs::file_size(file), PrefsStore::kMaxFileBytes);
+            PrefsStore again(file);
+            EXPECT_EQ(again.GetString("Name").size(), big.size());
+            EXPECT_EQ(again.GetInt("Points"), -2147483647);
+        }
 }
 
 TEST_F(PrefsFileTest, ALinkOrFifoInPlaceOfTheFileIsSetAsideWithoutBlocking) {
