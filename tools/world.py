@@ -358,7 +358,9 @@ def truck_prefab():
             # A fifth wheel: the trailer jackknifes at most 80 degrees and pitches and rolls at
             # most 25 against the truck.
             comp("HitchJoint", {"connectedBody": ref("self"), "kind": "Ball", "swingLimit": 80, "tiltLimit": 25,
-                                "anchor": [0, 1.0, length / 2 + 0.6], "connectedAnchor": [0, 1.0, -3.6]})],
+                                "anchor": [0, 1.0, length / 2 + 0.6], "connectedAnchor": [0, 1.0, -3.6]}),
+            # What the trailer touches, the truck touched: rocks fail the level, props cost lives.
+            comp("TrailerContacts")],
             children=[instance(f"prefabs/trailers/{kind}.json"),
                       physics_wheel("Wheel_L", -1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False),
                       physics_wheel("Wheel_R", 1.2, -length / 2 + 1.9, 0.5, False, False, spring, damper, False)]))

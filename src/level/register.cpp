@@ -16,6 +16,7 @@ void RegisterLevelTypes() {
     auto& r = eng::TypeRegistry::Get();
     r.Ensure<Game_Manager>();
     r.Ensure<Vehicle_collision>();
+    r.Ensure<TrailerContacts>();
     r.Ensure<Checkpoint_Manager>();
     r.Ensure<ARROW>();
     r.Ensure<RotateCheckpoint>();

@@ -257,3 +257,12 @@ void Vehicle_collision::Woods_On() {
         if (auto* cam = gm->Vehicle_Selected->GetComponent<camera_angle>()) cam->SetEnabled(true);
     }
 }
+
+void TrailerContacts::Describe(TypeBuilder<TrailerContacts>&) {}
+
+void TrailerContacts::OnCollisionEnter(const Collision& collision) {
+    // The truck's own Vehicle_collision, above the trailer in the hierarchy.
+    Transform* up = transform().parent();
+    Vehicle_collision* vehicle = up ? up->gameObject().GetComponentInParent<Vehicle_collision>() : nullptr;
+    if (vehicle && vehicle->isActiveAndEnabled()) vehicle->OnPartCollision(collision);
+}

@@ -35,8 +35,20 @@ class Vehicle_collision : public eng::Component {
     // The trailer child that hitching activates for a level number, or -1.
     static int TrailerVariant(int level);
 
+    // A contact of a part of this vehicle that is a body of its own (a hitched trailer).
+    void OnPartCollision(const eng::Collision& collision) { OnCollisionEnter(collision); }
+
   private:
     eng::Routine HitRoutine(eng::Collision collision);
     eng::Routine ZoneRoutine(eng::Ref<eng::Collider> zone);
     void PlayOneShot(const eng::AudioClip& clip);
+};
+
+// On a trailer the vehicle tows: its contacts are the vehicle's. A fatal rock under the trailer
+// fails the level and a prop it knocks costs a life, as if the truck had touched them; the
+// physics reports a truck and its hitched trailer meeting something once, whichever touched.
+class TrailerContacts : public eng::Component {
+    ENG_COMPONENT(TrailerContacts)
+  public:
+    void OnCollisionEnter(const eng::Collision& collision) override;
 };

@@ -29,6 +29,7 @@
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_input.h"
+#include "services/analytics_events.h"
 #include "support/game_fixture.h"
 
 using namespace eng;
@@ -294,6 +295,65 @@ TEST_F(Gameplay, HitchedTrailerIsARealTrailerThatSwingsBehind) {
     const Vector3 pin = Vehicle().transform().TransformPoint(hitch->connectedAnchor);
     const Vector3 bar = trailer.transform().TransformPoint(hitch->anchor);
     EXPECT_LT(Vector3::Distance(pin, bar), 0.2f) << "and it stays on the hitch";
+}
+
+// The hitched trailer is part of the vehicle: what it touches counts as the truck touching it,
+// once for the whole vehicle.
+class HitchedGameplay : public Gameplay {
+  protected:
+    GameObject& Hitch() {
+        EnterLevel(0);
+        GameObject& zone = Level(0, "StandingTrailer/ConnectZone");
+        Approach(zone.transform().position(), 6, 4);
+        Until([&] { return !Vehicle().activeSelf(); });
+        Until([&] { return Vehicle().activeSelf(); }, 8);
+        GameObject& trailer = Vehicle().transform().Find("Trailer/Trailer_0")->gameObject();
+        Frames(5);
+        EXPECT_TRUE(trailer.GetComponent<HitchJoint>()->connected());
+        return trailer;
+    }
+    // Puts `thing` against the trailer's side, at the trailer's height, `along` from its middle,
+    // and lets a few steps run.
+    void AgainstTheTrailer(GameObject& thing, GameObject& trailer, float out, float along = 0) {
+        thing.transform().SetPosition(trailer.transform().TransformPoint({out, 1.2f, along}));
+        if (auto* rb = thing.GetComponent<Rigidbody>()) rb->SetVelocity({});
+        Frames(30);  // a failure stops game time: frames, not game seconds
+    }
+    int Failures() {
+        int n = 0;
+        for (const auto& e : AnalyticsService::Get().Events())
+            n += e.name == analytics_events::kLevelFailed;
+        return n;
+    }
+};
+
+TEST_F(HitchedGameplay, AFatalRockAgainstTheTrailerFailsTheLevel) {
+    GameObject& trailer = Hitch();
+    ASSERT_FALSE(Outcome().Failed_Panel->activeSelf());
+    GameObject& rock = Level(0, "Obstacles/Rock_0");
+    ASSERT_EQ(rock.tag(), "Failed");
+    AgainstTheTrailer(rock, trailer, 2.2f);  // by the trailer's middle, far from the truck
+    EXPECT_TRUE(Outcome().Failed_Panel->activeSelf()) << "the trailer touched a fatal rock";
+}
+
+TEST_F(HitchedGameplay, ARockTouchingTruckAndTrailerIsOneContactOfTheVehicle) {
+    GameObject& trailer = Hitch();
+    const int before = Failures();
+    // By the hitch: the rock stands in the trailer's nose and the truck's tail at once.
+    GameObject& rock = Level(0, "Obstacles/Rock_0");
+    AgainstTheTrailer(rock, trailer, 2.2f, trailer.GetComponent<HitchJoint>()->anchor.z);
+    EXPECT_TRUE(Outcome().Failed_Panel->activeSelf());
+    EXPECT_EQ(Failures() - before, 1) << "one failure for the vehicle, not one per body";
+}
+
+TEST_F(HitchedGameplay, APropTheTrailerKnocksCostsALife) {
+    GameObject& trailer = Hitch();
+    GameObject& barrel = Level(0, "Props/Barrel_0");
+    ASSERT_EQ(barrel.tag(), "Prob");
+    const int lives = Lives().currentLives;
+    AgainstTheTrailer(barrel, trailer, 1.6f);
+    EXPECT_EQ(barrel.tag(), "Untagged") << "the trailer's touch counted";
+    EXPECT_EQ(Lives().currentLives, lives - 1);
 }
 
 TEST_F(Gameplay, DashboardShowsSpeedInKmhAndTheGear) {

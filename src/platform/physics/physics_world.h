@@ -24,7 +24,9 @@
 // ghost objects: they report, never push. A body entering a trigger zone is one entry, and a body
 // meeting another one contact, however many of their colliders touch (a collider without a
 // Rigidbody is a body of its own): it reports when no collider of the one touched one of the
-// other in the last step, and again only after they have all parted.
+// other in the last step, and again only after they have all parted. Bodies hitched together
+// count as one body here: a truck and its trailer meet a rock, or enter a zone, once, whichever
+// of them touches first, and their touching each other reports nothing.
 // Each side of a contact or trigger entry is one report to the collider's object and its body's
 // object, delivered by the engine's rule (engine.h, step 5). A handler may deactivate or destroy
 // anything.

@@ -72,7 +72,12 @@ ColRec* PhysicsWorld::Impl::SideOf(const btCollisionObject* o, int childIndex) {
 }
 
 uint64_t PhysicsWorld::Impl::BodyKey(const ColRec& c) {
-    return c.host ? (c.host->seq | (1ull << 63)) : c.seq;
+    if (!c.host) return c.seq;
+    // A hitched body reports as the vehicle it is hitched to (a chain of them as its head).
+    const BodyRec* b = c.host;
+    for (int hops = 0; b->towedBy && hops < 8; ++hops)
+        b = b->towedBy;
+    return b->seq | (1ull << 63);
 }
 
 btVector3 PhysicsWorld::Impl::VelocityOf(const btCollisionObject* o) {
@@ -101,6 +106,7 @@ void PhysicsWorld::Impl::FindBegins() {
             // One body meeting another, or entering a zone, is one report however many of
             // their colliders touch; a collider without a Rigidbody is a body of its own.
             const uint64_t ka = BodyKey(*a), kb = BodyKey(*b);
+            if (ka == kb) continue;  // a truck and its own trailer
             PairKey key = ka < kb ? PairKey{ka, kb} : PairKey{kb, ka};
             if (trigger) key.a |= 1ull << 62;  // zones and solid contacts are counted apart
             bool wasTouching = touching.contains(key);

@@ -158,6 +158,8 @@ struct BodyRec {
     Vector3 lastPos;
     Quaternion lastRot;
     btVector3 preVelocity{0, 0, 0};
+    // The body this one is hitched behind: a truck and its trailer meet others as one vehicle.
+    BodyRec* towedBy = nullptr;
 };
 
 struct JointRec {

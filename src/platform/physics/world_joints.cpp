@@ -68,6 +68,11 @@ void PhysicsWorld::Impl::ReconcileJoints() {
         bt->world.addConstraint(j.constraint.get(), false);
         h.joint_ = j.constraint.get();
     }
+    // Who is hitched behind whom, as the joints stand after this step's changes.
+    for (auto& b : bodies)
+        b->towedBy = nullptr;
+    for (auto& j : joints)
+        if (j->constraint && j->a && j->b) j->a->towedBy = j->b;
 }
 
 }  // namespace eng

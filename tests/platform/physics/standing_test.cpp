@@ -259,8 +259,9 @@ TEST_F(JackknifeTest, AHitchedTrailerMeetsTheCabInsteadOfFoldingThroughIt) {
     bool metCab = false;
     for (const Collision& c : log.hits)
         metCab = metCab || c.gameObject.get() == r.truck;
-    EXPECT_TRUE(metCab) << "the trailer's swing met the truck";
+    EXPECT_LT(closest, 0.2f) << "the trailer's swing reached the cab";
     EXPECT_GT(closest, -0.1f) << "no corner of the trailer went into the cab";
+    EXPECT_FALSE(metCab) << "a truck touching its own trailer is no contact to report";
 }
 
 // Code places the truck (parking at a finish, putting it back on the road): the trailer under
