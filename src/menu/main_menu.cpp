@@ -4,6 +4,7 @@
 #include "ads/ads_controller.h"
 #include "core/keys.h"
 #include "core/stored_counts.h"
+#include "core/stored_reads.h"
 #include "core/vehicle_property.h"
 #include "menu/alert_message.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -159,11 +160,12 @@ void Main_Menu::Awake() {
 
 void Main_Menu::Start() {
     Time::setTimeScale(1);
-    if (PlayerPrefs::GetInt(keys::kMode1) == 0) {
+    // A count below 1 (absent, 0, or a negative number no game writes) opens the mode's first level.
+    if (stored_reads::Count(keys::kMode1) == 0) {
         PlayerPrefs::SetInt(keys::kMode1, 1);
         PlayerPrefs::Save();
     }
-    if (PlayerPrefs::GetInt(keys::kMode2) == 0) {
+    if (stored_reads::Count(keys::kMode2) == 0) {
         PlayerPrefs::SetInt(keys::kMode2, 1);
         PlayerPrefs::Save();
     }
@@ -374,8 +376,8 @@ void Main_Menu::Levels_Lock() {
         if (!b) return;
         if (Image* image = b->GetComponent<Image>()) image->sprite = lvls_sprite[static_cast<size_t>(sprite)];
     };
-    open(0, PlayerPrefs::GetInt(keys::kMode1));
-    open(10, PlayerPrefs::GetInt(keys::kMode2));
+    open(0, stored_reads::Count(keys::kMode1));
+    open(10, stored_reads::Count(keys::kMode2));
     if (PlayerPrefs::GetInt(keys::kNextLevel) == 1) {
         PlayerPrefs::SetInt(keys::kNextLevel, 0);
         PlayerPrefs::Save();

@@ -8,6 +8,7 @@
 #include "level/game_manager.h"
 #include "level/vehicle_parts.h"
 #include "menu_rig.h"
+#include "support/error_lines.h"
 
 using namespace eng;
 
@@ -233,6 +234,7 @@ TEST_F(MenuVehicles, APurchaseNeverWrapsTheBalance) {
 
 // Unlock counts from any save open the level buttons without wrapping.
 TEST_F(MenuVehicles, AnyStoredUnlockCountOpensTheLevelButtonsSafely) {
+    testing_support::ExpectErrorLine("which no count can be; it reads as 0");
     for (int count : {INT_MIN, -1, 0, INT_MAX}) {
         SCOPED_TRACE(count);
         Reset();
