@@ -108,7 +108,7 @@ def panel(name, oid, children, height=560, extra=None):
 # --- prefabs and design files --------------------------------------------------------------------------
 
 def instance(prefab, name=None, pos=None, rot=None, oid=None, tag=None, active=None, overrides=None,
-             children=None):
+             children=None, scale=None):
     """A prefab instance: the prefab file under data/, its pose and overrides in this file."""
     o = {"prefab": prefab}
     if oid:
@@ -123,6 +123,8 @@ def instance(prefab, name=None, pos=None, rot=None, oid=None, tag=None, active=N
         o["position"] = r3(pos)
     if rot is not None:
         o["rotation"] = r3(rot)
+    if scale is not None:
+        o["scale"] = r3(scale)
     if overrides:
         o["overrides"] = overrides
     if children:

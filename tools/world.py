@@ -5,10 +5,11 @@ data/design/trucks.jsonc. tools/make_gameplay.py calls it; nothing here knows ab
 Conventions: x is across (right), z is along (forward), y is up; a rotation is [pitch, yaw, roll]
 in degrees, yaw 0 faces +z and positive pitch lowers the nose.
 """
+import bisect
 import math
 import random
 
-from scene_json import comp, instance, load_design, mesh, obj, ref, trucks, write
+from scene_json import comp, instance, load_design, mesh, obj, r3, ref, trucks, write
 
 
 W = "prefabs/world/"
@@ -131,13 +132,15 @@ def world_prefabs():
         part("WindowL", "box", [1.2, 1, 0.1], "glass", pos=(-2.5, 2.4, -3.05)),
         part("WindowR", "box", [1.2, 1, 0.1], "glass", pos=(2.5, 2.4, -3.05))])
     p["fence"] = obj("Fence", children=[
-        part("RailTop", "box", [0.08, 0.12, 8], "wood", pos=(0, 1.0, 0), children=[
+        part("RailTop", "box", [0.08, 0.12, 8], "wood", pos=(0, 1.0, 0),
+             comps=[comp("BoxCollider", {"size": [0.3, 1.2, 8], "center": [0, -0.4, 0]})], children=[
             part("RailLow", "box", [0.08, 0.12, 8], "wood", pos=(0, -0.45, 0)),
             part("PostA", "box", [0.15, 1.2, 0.15], "wood", pos=(0, -0.4, -3.9)),
             part("PostB", "box", [0.15, 1.2, 0.15], "wood", pos=(0, -0.4, 3.9))])])
     # Rails and fences come in 8 m sections: the root carries the rail, so a long row stays light.
     p["guard_rail"] = obj("GuardRail", children=[
-        part("Rail", "box", [0.12, 0.35, 8.1], "chrome", pos=(0, 0.7, 0), children=[
+        part("Rail", "box", [0.12, 0.35, 8.1], "chrome", pos=(0, 0.7, 0),
+             comps=[comp("BoxCollider", {"size": [0.3, 1.2, 8.1], "center": [0, -0.1, 0]})], children=[
             part("PostA", "box", [0.15, 0.8, 0.15], "metal", pos=(0, -0.3, -3.6)),
             part("PostB", "box", [0.15, 0.8, 0.15], "metal", pos=(0, -0.3, 3.6))])])
     p["street_light"] = obj("StreetLight", children=[
@@ -164,7 +167,7 @@ def world_prefabs():
     p["cactus"] = obj("Cactus", children=[
         part("Stem", "capsule", [0.6, 3.2, 0.6], "cactus", pos=(0, 1.6, 0)),
         part("Arm", "capsule", [0.4, 1.4, 0.4], "cactus", pos=(0.6, 2, 0), rot=(0, 0, -40))])
-    p["boulder"] = obj("Boulder", comps=[mesh("sphere", [2.2, 1.4, 1.8], "stone")])
+    p["boulder"] = obj("Boulder", children=[part("Stone", "sphere", [2.2, 1.4, 1.8], "stone", pos=(0, 0.45, 0))])
     p["hay_bale"] = obj("HayBale", children=[part("Bale", "cylinder", [1.4, 1.2, 1.4], "hay", pos=(0, 0.7, 0),
                                                   rot=(0, 0, 90))])
     # Water beside the road: a sea, a reservoir, a frozen lake (with the "ice" material).
@@ -449,15 +452,21 @@ def forward_of(yaw_deg):
 
 
 class Route:
-    """The road: the design's corner points with their heights, corners rounded into curves,
-    sampled every few metres. Positions along it are metres from the start (s)."""
+    """The road: a curve through the design's corner points, each corner rounded into an arc-like
+    curve, with its height eased smoothly from corner to corner (no kink in the slope), and sampled
+    finely enough that the road mesh built from the samples reads as a curve. Positions along it
+    are metres from the start (s). A banked level tilts its corners toward their inside."""
 
-    def __init__(self, points, radius, step=4.0):
+    STEP = 2.5          # metres between samples on straight runs
+    CURVE_DEGREES = 3   # degrees of turn between samples on a corner
+
+    def __init__(self, points, radius, bank=0.0):
         self.ctrl = [(float(p[0]), float(p[1]), float(p[2])) for p in points]
         pts = [(p[0], p[1]) for p in self.ctrl]
-        # Each inner corner becomes a curve from A (before it) to B (after it), bent toward the corner.
-        pieces = [pts[0]]
-        self.corner_mid = []
+        self.xz, self.s = [], []
+        self.ctrl_s = [0.0]
+        self.corners = []  # (s at A, s at B, signed bank at the middle) per rounded corner
+        self._add(pts[0])
         for i in range(1, len(pts) - 1):
             a, p, b = pts[i - 1], pts[i], pts[i + 1]
             l0, l1 = math.dist(a, p), math.dist(p, b)
@@ -467,31 +476,26 @@ class Route:
             t = min(radius * math.tan(turn / 2), 0.45 * l0, 0.45 * l1)
             A = (p[0] - d0[0] * t, p[1] - d0[1] * t)
             B = (p[0] + d1[0] * t, p[1] + d1[1] * t)
-            n = max(2, int(math.ceil(math.degrees(turn) / 15)))
-            curve = []
-            for k in range(n + 1):
+            self._line_to(A)
+            s_a = self.s[-1]
+            n = max(2, int(math.ceil(math.degrees(turn) / self.CURVE_DEGREES)))
+            mid_s = None
+            for k in range(1, n + 1):
                 u = k / n
-                curve.append(((1 - u) ** 2 * A[0] + 2 * u * (1 - u) * p[0] + u * u * B[0],
-                              (1 - u) ** 2 * A[1] + 2 * u * (1 - u) * p[1] + u * u * B[1]))
-            pieces.append(("curve", curve))
-        pieces.append(pts[-1])
-        # Densify into samples with distances; remember where each corner's middle falls.
-        self.xz, self.s = [], []
-        self.ctrl_s = [0.0]
-        self.nodes = []  # indices of samples that are curve points or corner ends: the road's pieces
-        self._add(pieces[0])
-        for piece in pieces[1:]:
-            if isinstance(piece, tuple) and piece and piece[0] == "curve":
-                curve = piece[1]
-                self._line_to(curve[0], step)
-                for k, q in enumerate(curve[1:], 1):
-                    self._add(q)
-                mid = self._nearest_index(None, curve[len(curve) // 2])
-                self.ctrl_s.append(self.s[mid])
-            else:
-                self._line_to(piece, step)
+                self._add(((1 - u) ** 2 * A[0] + 2 * u * (1 - u) * p[0] + u * u * B[0],
+                           (1 - u) ** 2 * A[1] + 2 * u * (1 - u) * p[1] + u * u * B[1]))
+                if k == n // 2:
+                    mid_s = self.s[-1]
+            self.ctrl_s.append(mid_s)
+            # A right turn (clockwise seen from above) lowers the right side.
+            cross = d0[0] * d1[1] - d0[1] * d1[0]
+            self.corners.append((s_a, self.s[-1], bank * (1 if cross < 0 else -1)))
+        self._line_to(pts[-1])
         self.ctrl_s.append(self.s[-1])
         self.length = self.s[-1]
+        self._slopes()
+        self.ys = [self.height(s) for s in self.s]
+        self.banks = [self.bank(s) for s in self.s]
 
     def _add(self, q):
         if self.xz:
@@ -502,36 +506,72 @@ class Route:
         else:
             self.s.append(0.0)
         self.xz.append(q)
-        self.nodes.append(len(self.xz) - 1)
 
-    def _line_to(self, q, step):
+    def _line_to(self, q):
         a = self.xz[-1]
         d = math.dist(a, q)
-        n = max(1, int(math.ceil(d / step)))
+        if d < 1e-6:
+            return
+        n = max(1, int(math.ceil(d / self.STEP)))
         for k in range(1, n + 1):
             u = k / n
-            self.xz.append((a[0] + (q[0] - a[0]) * u, a[1] + (q[1] - a[1]) * u))
-            self.s.append(self.s[-1] + d / n)
+            self._add((a[0] + (q[0] - a[0]) * u, a[1] + (q[1] - a[1]) * u))
 
     def _nearest_index(self, _, q):
         best = min(range(len(self.xz)), key=lambda i: (self.xz[i][0] - q[0]) ** 2 + (self.xz[i][1] - q[1]) ** 2)
         return best
 
-    def height(self, s):
+    def _slopes(self):
+        # Monotone cubic through (ctrl_s, height): smooth, and never over- or undershooting a corner's
+        # height, so a level road stays level and a crest is where the design puts it.
         cs, hs = self.ctrl_s, [c[2] for c in self.ctrl]
-        if s <= cs[0] + START_FLAT:
+        # The start keeps the first point's height for START_FLAT metres: the curve's first knot
+        # is there.
+        cs = [cs[0] + START_FLAT] + cs[1:] if len(cs) > 1 and cs[1] > cs[0] + START_FLAT else cs
+        self.knots = cs
+        n = len(cs)
+        d = [(hs[i + 1] - hs[i]) / max(cs[i + 1] - cs[i], 1e-6) for i in range(n - 1)]
+        m = [d[0]] + [0.0 if d[i - 1] * d[i] <= 0 else (d[i - 1] + d[i]) / 2 for i in range(1, n - 1)] + [d[-1]]
+        for i in range(n - 1):
+            if d[i] == 0:
+                m[i] = m[i + 1] = 0.0
+                continue
+            a, b = m[i] / d[i], m[i + 1] / d[i]
+            if a * a + b * b > 9:
+                k = 3 / math.sqrt(a * a + b * b)
+                m[i], m[i + 1] = k * a * d[i], k * b * d[i]
+        # The ends run level into the start and the finish pad.
+        m[0] = m[-1] = 0.0
+        self.m = m
+
+    def height(self, s):
+        cs, hs, m = self.knots, [c[2] for c in self.ctrl], self.m
+        if s <= cs[0]:
             return hs[0]
         for i in range(len(cs) - 1):
             if s <= cs[i + 1]:
-                lo = cs[i] + START_FLAT if i == 0 else cs[i]
-                u = (s - lo) / max(cs[i + 1] - lo, 1e-6)
-                return hs[i] + (hs[i + 1] - hs[i]) * u
+                h = max(cs[i + 1] - cs[i], 1e-6)
+                t = (s - cs[i]) / h
+                return ((2 * t ** 3 - 3 * t ** 2 + 1) * hs[i] + (t ** 3 - 2 * t ** 2 + t) * h * m[i]
+                        + (-2 * t ** 3 + 3 * t ** 2) * hs[i + 1] + (t ** 3 - t ** 2) * h * m[i + 1])
         return hs[-1]
+
+    def bank(self, s):
+        """Degrees the road leans at s: positive lowers its right side. Zero on the straights."""
+        for a, b, top in self.corners:
+            if a < s < b and top:
+                return top * math.sin(math.pi * (s - a) / (b - a)) ** 2
+        return 0.0
+
+    def surface(self, s, offset):
+        """Height of the road's surface `offset` metres right of its centre at s."""
+        return self.height(s) - offset * math.tan(math.radians(self.bank(s)))
 
     def at(self, s):
         """(x, y, z) and heading at distance s."""
         s = max(0.0, min(self.length, s))
-        i = max(1, next((k for k in range(len(self.s)) if self.s[k] >= s), len(self.s) - 1))
+        i = bisect.bisect_left(self.s, s)
+        i = max(1, min(len(self.s) - 1, i))
         a, b = self.xz[i - 1], self.xz[i]
         u = (s - self.s[i - 1]) / max(self.s[i] - self.s[i - 1], 1e-6)
         x, z = a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u
@@ -544,13 +584,62 @@ class Route:
         return self.s[self._nearest_index(None, q)]
 
     def beside(self, s, offset):
-        """Ground place `offset` metres right of the road centre (left when negative), and the heading."""
+        """Place `offset` metres right of the road centre (left when negative) at the road's centre
+        height, and the heading."""
         (x, y, z), yaw = self.at(s)
         rx, rz = right_of(yaw)
         return (x + rx * offset, y, z + rz * offset), yaw
 
     def slope(self, s):
         return (self.height(s + 2) - self.height(s - 2)) / 4
+
+    def project(self, x, z, hint=None):
+        """(s, offset) of the nearest point of the centre line: offset right of it, + right."""
+        best = None
+        rng = range(len(self.xz) - 1) if hint is None else hint
+        for i in rng:
+            ax, az = self.xz[i]
+            bx, bz = self.xz[i + 1]
+            dx, dz = bx - ax, bz - az
+            ll = dx * dx + dz * dz
+            u = max(0.0, min(1.0, ((x - ax) * dx + (z - az) * dz) / ll)) if ll > 0 else 0.0
+            px, pz = ax + dx * u, az + dz * u
+            dd = (x - px) ** 2 + (z - pz) ** 2
+            if best is None or dd < best[0]:
+                l = math.sqrt(ll) or 1.0
+                # right of heading (dx, dz) is (dz, -dx)
+                side = ((x - px) * dz - (z - pz) * dx) / l
+                best = (dd, self.s[i] + u * (self.s[i + 1] - self.s[i]), side)
+        return best[1], best[2], math.sqrt(best[0])
+
+
+class RoadIndex:
+    """Buckets of the road's segments, so the terrain asks only the few near a point."""
+
+    def __init__(self, route, cell=24.0, reach=120.0):
+        self.route, self.cell = route, cell
+        self.reach = reach
+        self.buckets = {}
+        for i in range(len(route.xz) - 1):
+            (ax, az), (bx, bz) = route.xz[i], route.xz[i + 1]
+            for cx in range(int(math.floor(min(ax, bx) / cell)), int(math.floor(max(ax, bx) / cell)) + 1):
+                for cz in range(int(math.floor(min(az, bz) / cell)), int(math.floor(max(az, bz) / cell)) + 1):
+                    self.buckets.setdefault((cx, cz), []).append(i)
+
+    def project(self, x, z):
+        cx, cz = int(math.floor(x / self.cell)), int(math.floor(z / self.cell))
+        for ring in range(0, int(self.reach / self.cell) + 2):
+            near = set()
+            for i in range(cx - ring, cx + ring + 1):
+                for j in range(cz - ring, cz + ring + 1):
+                    near.update(self.buckets.get((i, j), ()))
+            if near:
+                # One ring further holds anything nearer than what this ring found.
+                for i in range(cx - ring - 1, cx + ring + 2):
+                    for j in range(cz - ring - 1, cz + ring + 2):
+                        near.update(self.buckets.get((i, j), ()))
+                return self.route.project(x, z, sorted(near))
+        return self.route.project(x, z)
 
 
 def lift_mound(top, size=32, res=33):
@@ -561,16 +650,29 @@ def lift_mound(top, size=32, res=33):
         z = -size / 2 + size * j / (res - 1) + 8  # from the deck's far edge
         for i in range(res):
             x = -size / 2 + size * i / (res - 1)
+            # Where the mound is not raised it lies under the road, so the two never fight.
             if z < 0:
-                heights.append(0.0)
+                heights.append(-0.15)
                 continue
-            d = math.hypot(max(abs(x) - 4.5, 0.0), z)
-            heights.append(round(top * max(0.0, 1 - d / MOUND_RADIUS), 3))
+            d = min(math.hypot(max(abs(x) - 4.5, 0.0), z) / MOUND_RADIUS, 1.0)
+            heights.append(round(top * (1 - d) - 0.15 * d, 3))
     return {"size": [size, 0, size], "resolution": res, "heights": heights}
 
 
 def level_design():
     return load_design("levels.jsonc")
+
+
+# How each place finishes the road's edges: a raised kerb and pavement in town and at the port,
+# a gravel shoulder where trucks work, a verge of the ground elsewhere.
+EDGES = {"town": "kerb", "port": "kerb", "quarry": "shoulder", "desert": "shoulder", "coast": "shoulder",
+         "mountain": "shoulder"}
+KERB_HEIGHT = 0.15
+GROUND_GAP = 0.13    # the terrain lies this far under the road's surface, so the two never fight
+FLAT_BEYOND = 6.0    # metres of level ground beyond the road's edge before the hills take over
+DECK_DEPTH = 0.9     # the bridge deck's depth under its surface (as the game builds it)
+RUN_OUT = 8.0        # metres of road on past the start and the finish
+WATER_BELOW = 1.2    # a lake or river lies at least this far under every point of the road it nears
 
 
 class LevelBuilder:
@@ -579,13 +681,18 @@ class LevelBuilder:
         self.d = d
         self.width = d.get("roadWidth", defaults["roadWidth"])
         self.half = self.width / 2
-        self.route = Route(d["route"], d.get("curveRadius", defaults["curveRadius"]))
+        self.edge = d.get("edge", EDGES.get(d["place"], "verge"))
+        self.shoulder = 1.6 if self.edge == "kerb" else 1.0
+        self.route = Route(d["route"], d.get("curveRadius", defaults["curveRadius"]), d.get("bank", 0.0))
+        self.index = RoadIndex(self.route)
         self.rng = random.Random(d.get("seed", n))
         self.bridges = []
         # A bridge spans the middle half of its segment, clear of the curves at either end.
         for seg in d.get("bridges", []):
             s0, s1 = self.route.ctrl_s[seg], self.route.ctrl_s[seg + 1]
             self.bridges.append((s0 + (s1 - s0) / 4, s1 - (s1 - s0) / 4))
+        self.waters = []  # (centre x, z, yaw, half x, half z, level) of every lake and river
+        self.pads = []    # (x, z, yaw, half x, half z): ground levelled under a building
 
     # where things go
     def place(self, at, offset=0.0):
@@ -596,6 +703,9 @@ class LevelBuilder:
         """Ground height at (x, z): the terrain's, which is the road's near the road."""
         return self.terrain_height(x, z)
 
+    def on_bridge(self, s):
+        return any(a <= s <= b for a, b in self.bridges)
+
     def check_level(self, s, what, behind=8, ahead=8):
         """The ground under a trailer, a zone or a lift must be level, from `behind` to `ahead` metres."""
         r = self.route
@@ -605,8 +715,40 @@ class LevelBuilder:
             raise SystemExit(f"levels.jsonc: level {self.n}: the road under the {what} rises "
                              f"{max(heights) - min(heights):.1f} m between {lo:.0f} and {hi:.0f} m along it: "
                              f"give the road there one height")
+        if any(abs(r.bank(lo + (hi - lo) * k / 10)) > 0.01 for k in range(11)):
+            raise SystemExit(f"levels.jsonc: level {self.n}: the road under the {what} is banked: "
+                             f"put it on a straight")
 
     # terrain (3D physics only)
+    def road_ground(self, x, z):
+        """What the road asks of the ground at (x, z): (height, how far the hills may take over 0..1),
+        from the nearest point of the road: just under the surface across the road and its edges,
+        level for FLAT_BEYOND more, then easing into the hills over the design's blend."""
+        r = self.route
+        s, side, dist = self.index.project(x, z)
+        edge = self.half + self.shoulder
+        y = r.surface(s, max(-edge, min(edge, side))) - GROUND_GAP
+        # Where the road dips (bends up), the ground's flat triangles between samples would rise
+        # through it: the ground goes lower there by about what a grid cell's chord sags.
+        bend = (r.height(s + 2) - 2 * r.height(s) + r.height(s - 2)) / 4
+        y -= max(0.0, bend) * 3.0
+        if self.edge == "kerb" and abs(side) > self.half:
+            y += 0  # the kerb's pavement stands on the same ground; its face covers the step
+        for a, b in self.bridges:
+            # The ground falls away under the bridge over 6 m, from a grid cell in from each end.
+            fall = (min(s - a, b - s) - 4) / 6
+            if fall > 0:
+                y -= self.d.get("terrain", {}).get("bridgeDrop", 5) * min(1.0, fall)
+        if s <= 0 or s >= r.length:
+            # Beyond the start and the finish the road runs on for RUN_OUT: level ground beside it.
+            past = math.sqrt(max(dist * dist - side * side, 0.0))
+            if past <= RUN_OUT + 4:
+                dist = abs(side)
+        near = edge + FLAT_BEYOND
+        far = near + self.d.get("terrain", {}).get("blend", 28)
+        u = 0 if dist <= near else 1 if dist >= far else (dist - near) / (far - near)
+        return y, u * u * (3 - 2 * u)
+
     def build_terrain(self):
         xs = [p[0] for p in self.route.xz]
         zs = [p[1] for p in self.route.xz]
@@ -621,89 +763,99 @@ class LevelBuilder:
         rng = random.Random(self.d.get("seed", self.n) * 7 + 1)
         waves = [(rng.uniform(0.008, 0.025), rng.uniform(0.008, 0.025), rng.uniform(0, 6.3), rng.uniform(0.5, 1))
                  for _ in range(4)]
-        samples = list(zip(self.route.xz, self.route.s))
+        self.tsize = (sx, sz)
+        self.road_at = []  # per sample: the road's wish (height, blend), kept for the lakes' shores
         grid = []
         for iz in range(self.res):
             z = self.tz0 + sz * iz / (self.res - 1)
             for ix in range(self.res):
                 x = self.tx0 + sx * ix / (self.res - 1)
                 hill = sum(w * math.sin(x * fx + z * fz + ph) for fx, fz, ph, w in waves) / 2.5 * amp + amp * 0.6
-                (q, s), dist = min(((p, (p[0][0] - x) ** 2 + (p[0][1] - z) ** 2) for p in samples), key=lambda e: e[1])
-                dist = math.sqrt(dist)
-                road = self.route.height(s) - 0.3
-                for a, b in self.bridges:
-                    # The ground falls away under the bridge over 8 m at each end.
-                    fall = min(s - a, b - s) / 8
-                    if fall > 0:
-                        road -= t.get("bridgeDrop", 5) * min(1.0, fall)
-                near = self.half + 4.5  # the shoulder, where the props stand, is level
-                far = near + t.get("blend", 28)
-                u = 0 if dist <= near else 1 if dist >= far else (dist - near) / (far - near)
-                u = u * u * (3 - 2 * u)
-                grid.append(round(road + (hill - road) * u, 2))
+                road, u = self.road_ground(x, z)
+                self.road_at.append((road, u))
+                grid.append(road + (hill - road) * u)
         self.grid = grid
-        self.tsize = (sx, sz)
+
+    def shape_ground(self, x, z, hx, hz, yaw, inside, shore=8.0, keep_road=True):
+        """Sets the ground in a turned rectangle to `inside`, easing back over `shore` metres;
+        the road's own ground (and its embankment, falling 1 in 1.5) is never moved."""
+        sx, sz = self.tsize
+        rx, rz = right_of(yaw)
+        fx, fz = forward_of(yaw)
+        reach = math.hypot(hx, hz) + shore
+        i0 = max(0, int((x - reach - self.tx0) / sx * (self.res - 1)))
+        i1 = min(self.res - 1, int((x + reach - self.tx0) / sx * (self.res - 1)) + 1)
+        j0 = max(0, int((z - reach - self.tz0) / sz * (self.res - 1)))
+        j1 = min(self.res - 1, int((z + reach - self.tz0) / sz * (self.res - 1)) + 1)
+        for j in range(j0, j1 + 1):
+            gz = self.tz0 + sz * j / (self.res - 1)
+            for i in range(i0, i1 + 1):
+                gx = self.tx0 + sx * i / (self.res - 1)
+                lx = (gx - x) * rx + (gz - z) * rz
+                lz = (gx - x) * fx + (gz - z) * fz
+                out = math.hypot(max(abs(lx) - hx, 0.0), max(abs(lz) - hz, 0.0))
+                if out >= shore:
+                    continue
+                k = j * self.res + i
+                w = 1 - out / shore
+                w = w * w * (3 - 2 * w)
+                target = self.grid[k] + (inside - self.grid[k]) * w
+                road, u = self.road_at[k]
+                if keep_road:
+                    if u <= 0:
+                        continue
+                    # The embankment: within the blend the ground keeps within 1 in 1.5 of the road.
+                    s, side, dist = self.index.project(gx, gz)
+                    slope_room = max(0.0, dist - self.half - self.shoulder - FLAT_BEYOND) / 1.5
+                    target = max(target, road - slope_room)
+                self.grid[k] = target
 
     def terrain_height(self, x, z):
+        """The ground as the physics and the renderer have it: each grid cell split into two
+        triangles from (i, j) to (i + 1, j + 1)."""
         sx, sz = self.tsize
         fx = (x - self.tx0) / sx * (self.res - 1)
         fz = (z - self.tz0) / sz * (self.res - 1)
-        ix, iz = max(0, min(self.res - 2, int(fx))), max(0, min(self.res - 2, int(fz)))
-        u, v = max(0, min(1, fx - ix)), max(0, min(1, fz - iz))
-        g = self.grid
-        r = self.res
-        h0 = g[iz * r + ix] * (1 - u) + g[iz * r + ix + 1] * u
-        h1 = g[(iz + 1) * r + ix] * (1 - u) + g[(iz + 1) * r + ix + 1] * u
-        return h0 * (1 - v) + h1 * v
+        ix, iz = max(0, min(self.res - 2, int(math.floor(fx)))), max(0, min(self.res - 2, int(math.floor(fz))))
+        u, v = max(0.0, min(1.0, fx - ix)), max(0.0, min(1.0, fz - iz))
+        g, r = self.grid, self.res
+        h00, h10 = g[iz * r + ix], g[iz * r + ix + 1]
+        h01, h11 = g[(iz + 1) * r + ix], g[(iz + 1) * r + ix + 1]
+        if u >= v:
+            return h00 + (h10 - h00) * u + (h11 - h10) * v
+        return h00 + (h01 - h00) * v + (h11 - h01) * u
 
     def terrain(self):
         cx, cz = (self.tx0 + self.tx1) / 2, (self.tz0 + self.tz1) / 2
         return obj("Terrain", pos=(cx, 0, cz), comps=[
             comp("TerrainCollider", {"size": [self.tsize[0], 0, self.tsize[1]], "resolution": self.res,
-                                     "heights": self.grid}),
+                                     "heights": [round(h, 2) for h in self.grid]}),
             comp("MeshRenderer", {"mesh": "terrain", "sharedMaterial": self.d.get("ground", "grass")})])
 
     # the road
     def road(self):
-        pieces = []
+        """The road as the level file carries it: its centre line, lean and bridges; the game builds
+        the surface, its edges, lines and parapets from them when the level loads, and drives on
+        that same surface."""
         r = self.route
-        # Break points: the samples where the heading or the slope changes, so straight runs of one
-        # slope are one piece.
-        idx = [0]
-        for i in range(1, len(r.xz) - 1):
-            h0 = heading(r.xz[i - 1], r.xz[i])
-            h1 = heading(r.xz[i], r.xz[i + 1])
-            g0 = (r.height(r.s[i]) - r.height(r.s[i - 1])) / max(r.s[i] - r.s[i - 1], 1e-6)
-            g1 = (r.height(r.s[i + 1]) - r.height(r.s[i])) / max(r.s[i + 1] - r.s[i], 1e-6)
-            if abs(h0 - h1) > 0.5 or abs(g0 - g1) > 0.002 or i - idx[-1] >= 12:
-                idx.append(i)
-        idx.append(len(r.xz) - 1)
-        for k in range(len(idx) - 1):
-            i, j = idx[k], idx[k + 1]
-            a, b = r.xz[i], r.xz[j]
-            ya, yb = r.height(r.s[i]), r.height(r.s[j])
-            flat = math.dist(a, b)
-            length = math.hypot(flat, yb - ya)
-            turn = 0
-            if k + 1 < len(idx) - 1:
-                turn = abs(heading(a, b) - heading(b, r.xz[idx[k + 2]]))
-            overlap = self.half * math.tan(math.radians(min(turn, 60) / 2)) + 0.4 + (4 if k == 0 or k == len(idx) - 2 else 0)
-            mid = ((a[0] + b[0]) / 2, (ya + yb) / 2, (a[1] + b[1]) / 2)
-            pitch = -math.degrees(math.atan2(yb - ya, flat))
-            thick = 0.6
-            # The surface is the road's height; the slab reaches down into the ground.
-            centre = (mid[0], mid[1] - thick / 2, mid[2])
-            comps = [mesh("box", [self.width, thick, length + overlap], self.d.get("roadMaterial", "asphalt"))]
-            comps.append(comp("BoxCollider", {"size": [self.width, thick, length + overlap]}))
-            pieces.append(obj(f"Road_{k}", pos=centre, rot=(pitch, heading(a, b), 0), comps=comps,
-                              children=[part("CentreLine", "box", [0.2, 0.02, length * 0.9], "road_line",
-                                             pos=(0, thick / 2 + 0.01, 0))]))
-        return obj("Road", children=pieces)
+        fields = {"points": [r3((q[0], y, q[1])) for q, y in zip(r.xz, r.ys)],
+                  "width": self.width, "shoulder": self.shoulder, "runOut": RUN_OUT,
+                  "kerbHeight": KERB_HEIGHT if self.edge == "kerb" else 0.0,
+                  "roadMaterial": self.d.get("roadMaterial", "asphalt"), "lineMaterial": "road_line",
+                  "edgeMaterial": {"kerb": "concrete", "shoulder": "gravel"}.get(self.edge, self.d.get("ground", "grass")),
+                  "bridgeMaterial": "concrete"}
+        if any(abs(b) > 1e-6 for b in r.banks):
+            fields["banks"] = [round(b, 2) for b in r.banks]
+        if self.bridges:
+            fields["bridges"] = [round(v, 2) for a, b in self.bridges for v in (a, b)]
+        return obj("Road", comps=[comp("RoadSurface", fields), comp("MeshCollider")])
 
     def build(self):
         d, r = self.d, self.route
         self.build_terrain()
-        children = [self.terrain()]
+        river = self.plan_river()
+        plan = self.plan_scenery()
+        children = [None]  # the terrain, once everything has shaped it
         children.append(self.road())
         if r.ctrl_s[1] < START_FLAT + 10:
             raise SystemExit(f"levels.jsonc: level {self.n}: the first corner is {r.ctrl_s[1]:.0f} m along the "
@@ -737,8 +889,12 @@ class LevelBuilder:
         # Props beside the road, as the design lists them: [kind, segment, fraction, side].
         props = []
         for k, (kind, seg, frac, side) in enumerate(d["props"]):
-            (x, _, z), yaw, _s = self.place((seg, frac), side * self.half)
-            y = self.ground(x, z)
+            off = side * self.half
+            if abs(side) >= 1:
+                # Beside the road a prop stands on the ground, clear of the kerb or the shoulder.
+                off = math.copysign(max(abs(off), self.half + self.shoulder + 1.0), side)
+            (x, _, z), yaw, _s = self.place((seg, frac), off)
+            y = self.stand(x, z, yaw, kind, solid=True)
             if kind == "barrel":
                 props.append(instance(W + "barrel.json", name=f"Barrel_{k}", pos=(x, y + 0.6, z)))
             elif kind == "crate":
@@ -759,12 +915,13 @@ class LevelBuilder:
         rocks = []
         for k, (seg, frac, side) in enumerate(d["rocks"]):
             (x, _, z), yaw, _s = self.place((seg, frac), side * self.half)
-            rocks.append(instance(W + "rock.json", name=f"Rock_{k}", pos=(x, self.ground(x, z) + 1.1, z),
+            rocks.append(instance(W + "rock.json", name=f"Rock_{k}", pos=(x, self.stand(x, z, yaw, "rock") + 1.1, z),
                                   rot=(0, yaw + 25 * k, 0)))
         children.append(obj("Obstacles", children=rocks))
 
-        children += self.features()
-        children.append(self.scenery())
+        children += self.features(river)
+        children.append(self.scenery(plan))
+        children[0] = self.terrain()
 
         comps = []
         if "timer" in d:
@@ -800,7 +957,18 @@ class LevelBuilder:
         name = f"Level_{self.n:02d}"
         return {"root": obj(name, comps=comps, children=children)}
 
-    def features(self):
+    def plan_river(self):
+        """Flowing water by the road (or under its bridge), dug into the ground below the road."""
+        d, r = self.d, self.route
+        if "river" not in d.get("motion", []):
+            return None
+        seg = d.get("riverAt", [len(r.ctrl) - 2, 0.3])
+        (x, y, z), yaw, s = self.place(seg[:2], (seg[2] if len(seg) > 2 else 3.2) * self.half)
+        yaw += d.get("riverTurn", 0)
+        level = self.add_water(x, z, 4, 20, yaw=yaw, depth=1.0, shore=3)
+        return x, z, yaw, level
+
+    def features(self, river):
         d, r = self.d, self.route
         out = []
         if "hitch" in d:
@@ -850,7 +1018,7 @@ class LevelBuilder:
             top = 0.2 + 1.5 - 0.1
             ahead = 12 + LIFT_DECK / 2 + 8
             out.append(obj("LiftMound", pos=(lx + fx * ahead, ly, lz + fz * ahead), rot=(0, yaw, 0),
-                           comps=[comp("TerrainCollider", lift_mound(top)), mesh("terrain", [32, 0, 32], "ground")],
+                           comps=[comp("TerrainCollider", lift_mound(top)), mesh("terrain", [32, 0, 32], d.get("ground", "grass"))],
                            children=[part("Surface", "box", [9, 0.1, MOUND_RADIUS], "concrete",
                                           pos=(0, top / 2, -8 + MOUND_RADIUS / 2))]))
         for k, at in enumerate(d.get("hazards", [])):
@@ -877,26 +1045,26 @@ class LevelBuilder:
                 (x, _, z), yaw, s = self.place(at[:2], at[2] * self.half)
                 out.append(instance(W + "windmill.json", name=f"Windmill_{k}", pos=(x, self.ground(x, z), z),
                                     rot=(0, yaw + 90, 0)))
-        if "river" in motion:
-            seg = d.get("riverAt", [len(r.ctrl) - 2, 0.3])
-            (x, y, z), yaw, s = self.place(seg[:2], (seg[2] if len(seg) > 2 else 3.2) * self.half)
-            water_y = self.ground(x, z) + 0.05 if not any(a < s < b for a, b in self.bridges) else \
-                r.height(s) - self.d.get("terrain", {}).get("bridgeDrop", 5) + 0.1
-            out.append(obj("River", pos=(x, water_y, z), rot=(0, yaw + d.get("riverTurn", 0), 0),
+        if river:
+            x, z, yaw, level = river
+            out.append(obj("River", pos=(x, level, z), rot=(0, yaw, 0),
                            comps=[mesh("box", [8, 0.05, 40], "water"), comp("Offset_Change", {"scrollSpeed": 0.3})]))
         return out
 
-    def scenery(self):
-        """Landmarks to steer by: rows along the road, single pieces and scatter, from the design."""
-        d, r = self.d, self.route
-        items = []
-        count = {}
+    # Footprints (half x, half z) of the pieces that stand on levelled ground, and of water.
+    PADDED = {"house": (4.3, 3.3), "container": (1.25, 3.0), "crane": (0.5, 0.5), "dam_wall": (35, 3.5),
+              "log_pile": (1.4, 3.0)}
+    LAKE_HALF = (30, 60)
 
-        def put(kind, x, z, yaw, overrides=None, y=None):
-            count[kind] = count.get(kind, 0) + 1
-            items.append(instance(W + kind + ".json", name=f"{kind}_{count[kind]}",
-                                  pos=(x, self.ground(x, z) if y is None else y, z), rot=(0, yaw, 0),
-                                  overrides=overrides))
+    def plan_scenery(self):
+        """Where the design's landmarks go: rows along the road, single pieces and scatter. Water and
+        buildings shape the ground first (basins under lakes, level pads under buildings), so
+        everything placed afterwards stands on the final ground."""
+        d, r = self.d, self.route
+        plan = []
+
+        def put(kind, x, z, yaw, overrides=None, pitch=0.0, length=1.0):
+            plan.append((kind, x, z, yaw, overrides, pitch, length))
 
         # Which drawn part a scenery entry's "material" paints.
         painted = {"house": "Walls", "container": "Box", "lake": None}
@@ -915,19 +1083,47 @@ class LevelBuilder:
                 step = e.get("every", 8)
                 sides = [e["side"]] if e.get("both") is None else [e["side"], -e["side"]]
                 s = s0
-                while s <= s1 + 1e-6:
-                    for side in sides:
-                        off = math.copysign(self.half + abs(side), side)
-                        (x, y, z), yaw = r.beside(s, off)
-                        on_road = kind in ("guard_rail", "street_light")
-                        put(kind, x, z, yaw + (180 if side < 0 and kind == "street_light" else 0), over,
-                            y=y if on_road else None)
-                    s += step
+                sections = kind in ("fence", "guard_rail")
+                for side in sides:
+                    off = math.copysign(self.half + abs(side), side)
+                    s = s0
+                    while s <= s1 + 1e-6:
+                        if not sections:
+                            # A bridge's parapets do the rails' work; nothing of a row stands over its hollow.
+                            if not any(a - 6 < s < b + 6 for a, b in self.bridges):
+                                (x, y, z), yaw = r.beside(s, off)
+                                put(kind, x, z, yaw + (180 if side < 0 and kind == "street_light" else 0), over)
+                            s += step
+                            continue
+                        # An 8 m section spans the chord between its two posts, both on the row's
+                        # line beside the road, so on a bend neither end reaches toward the road.
+                        (ax, _, az), _ = r.beside(s, off)
+                        e_s = s
+                        while e_s < r.length:
+                            e_s += 0.25
+                            (bx, _, bz), _ = r.beside(e_s, off)
+                            if math.hypot(bx - ax, bz - az) >= step:
+                                break
+                        if e_s > s1 + step / 2 or any(a - 6 < e_s and s < b + 6 for a, b in self.bridges):
+                            s = e_s
+                            continue
+                        x, z = (ax + bx) / 2, (az + bz) / 2
+                        # On the outside of a bend the chord's middle would cut toward the road:
+                        # the section moves out until its middle touches the row's line.
+                        _ms, mside, _md = self.index.project(x, z)
+                        if abs(mside) < abs(off):
+                            (mx, _, mz), _ = r.beside(_ms, off)
+                            x, z = mx, mz
+                        chord = math.hypot(bx - ax, bz - az)
+                        rise = self.ground(bx, bz) - self.ground(ax, az)
+                        put(kind, x, z, heading((ax, az), (bx, bz)), over, -math.degrees(math.atan2(rise, chord)),
+                            min(1.0, chord / 8.1))
+                        s = e_s
             elif "at" in e:
                 (x, y, z), yaw, _s = self.place(e["at"][:2], math.copysign(self.half + abs(e["at"][2]), e["at"][2]))
                 put(kind, x, z, yaw + e.get("turn", 0), over)
             elif "scatter" in e:
-                rng = random.Random(self.n * 101 + len(items))
+                rng = random.Random(self.n * 101 + len(plan))
                 near, far = e.get("near", 14), e.get("far", 70)
                 placed = 0
                 tries = 0
@@ -940,19 +1136,102 @@ class LevelBuilder:
                         continue
                     put(kind, x, z, rng.uniform(0, 360), over)
                     placed += 1
+        # Lakes first: each lies under every point of the road it comes near.
+        for kind, x, z, yaw, over, pitch, _ in plan:
+            if kind == "lake":
+                self.add_water(x, z, *self.LAKE_HALF, yaw=yaw)
+        for kind, x, z, yaw, over, pitch, _ in plan:
+            if kind in self.PADDED:
+                hx, hz = self.PADDED[kind]
+                self.shape_ground(x, z, hx + 3, hz + 3, yaw, self.ground(x, z), shore=5)
+        return plan
+
+    def add_water(self, x, z, hx, hz, yaw=0.0, depth=1.5, shore=8.0):
+        """A water surface over a turned rectangle: its level is under the ground at its rim and
+        WATER_BELOW under every point of the road within reach; the ground is dug into a basin
+        under it and rises to its old height at the rim. Returns the water's level."""
+        r = self.route
+        rx, rz = right_of(yaw)
+        fx, fz = forward_of(yaw)
+        rim = []
+        for k in range(24):
+            a = 2 * math.pi * k / 24
+            u, v = math.cos(a), math.sin(a)
+            m = max(abs(u) / hx, abs(v) / hz)
+            lx, lz = u / m, v / m
+            rim.append(self.ground(x + rx * lx + fx * lz, z + rz * lx + fz * lz))
+        level = min(rim) - 0.3
+        reach = self.half + self.shoulder + FLAT_BEYOND + 8
+        for (qx, qz), s in zip(r.xz, r.s):
+            lx = (qx - x) * rx + (qz - z) * rz
+            lz = (qx - x) * fx + (qz - z) * fz
+            if abs(lx) < hx + reach and abs(lz) < hz + reach:
+                edge = self.half + self.shoulder
+                level = min(level, min(r.surface(s, -edge), r.surface(s, edge)) - WATER_BELOW)
+        self.shape_ground(x, z, max(hx - shore, 1), max(hz - shore, 1), yaw, level - depth, shore=shore)
+        self.waters.append((x, z, yaw, hx, hz, level))
+        return level
+
+    def water_of(self, x, z):
+        for wx, wz, yaw, hx, hz, level in self.waters:
+            if abs(wx - x) < 1e-6 and abs(wz - z) < 1e-6:
+                return level
+        raise SystemExit(f"levels.jsonc: level {self.n}: no water at {x:.1f}, {z:.1f}")
+
+    # Half sizes of what a piece stands on (its base, or half a round piece's), metres.
+    BASES = {"house": (4.0, 3.0), "container": (1.25, 3.0), "crane": (0.5, 0.5), "dam_wall": (35, 3),
+             "log_pile": (1.2, 2.5), "hay_bale": (0.35, 0.6), "boulder": (0.3, 0.25), "windmill": (0.3, 0.3),
+             "street_light": (0.11, 0.11), "barrel": (0.4, 0.4), "crate": (0.8, 0.8), "cone": (0.4, 0.4),
+             "rock": (1.2, 1.2)}
+
+    def stand(self, x, z, yaw, kind, solid=False):
+        """The height a piece stands at: the lowest ground under its base, so no corner of it
+        floats (on a slope its upper side sits a little into the ground). A body (`solid`) stands
+        half-way between the lowest and the highest: on a slope it neither hangs far over the low
+        side nor starts deep in the high one."""
+        hx, hz = self.BASES.get(kind, (0.25, 0.25))
+        rx, rz = right_of(yaw)
+        fx, fz = forward_of(yaw)
+        pick = (lambda hs: (max(hs) + min(hs)) / 2) if solid else min
+        return pick([self.floor(x + rx * u * hx + fx * w * hz, z + rz * u * hx + fz * w * hz)
+                     for u in (-1, 0, 1) for w in (-1, 0, 1)])
+
+    def floor(self, x, z):
+        """What stands under (x, z): the road's surface (its kerb's top) over the road, else the ground."""
+        r = self.route
+        s, side, dist = self.index.project(x, z)
+        if dist <= self.half + self.shoulder and 0 < s < r.length and not self.on_bridge(s):
+            return r.surface(s, side) + (KERB_HEIGHT if self.edge == "kerb" and abs(side) > self.half else 0)
+        return self.ground(x, z)
+
+    def scenery(self, plan):
+        r = self.route
+        items = []
+        count = {}
+        for kind, x, z, yaw, over, pitch, length in plan:
+            count[kind] = count.get(kind, 0) + 1
+            y = self.ground(x, z) if kind in ("fence", "guard_rail") else self.stand(x, z, yaw, kind)
+            if kind == "lake":
+                y = self.water_of(x, z)
+            items.append(instance(W + kind + ".json", name=f"{kind}_{count[kind]}", pos=(x, y, z),
+                                  rot=(pitch, yaw, 0), overrides=over,
+                                  scale=(1, 1, round(length, 3)) if length < 0.999 else None))
         for a, b in self.bridges:
-            # Guard rails along the bridge and piers under it.
-            s = a
-            while s <= b:
-                for side in (-1, 1):
-                    (x, y, z), yaw = r.beside(s, side * (self.half + 0.3))
-                    put("guard_rail", x, z, yaw, y=y)
-                s += 8
+            # Piers under the deck; the deck's parapets are part of the road.
             s = a + 4
             while s < b - 2:
                 for side in (-1, 1):
                     (x, y, z), yaw = r.beside(s, side * (self.half - 1))
-                    put("pillar", x, z, yaw, y=y - 0.6)
+                    count["pillar"] = count.get("pillar", 0) + 1
+                    # From under the deck down into the ground, half a metre deep.
+                    top = r.surface(s, side * (self.half - 1)) - DECK_DEPTH
+                    height = round(top - self.ground(x, z) + 0.5, 2)
+                    if height < 2:
+                        continue
+                    items.append(instance(W + "pillar.json", name=f"pillar_{count['pillar']}", pos=(x, top, z),
+                                          rot=(0, yaw, 0), overrides=[
+                        {"path": "Pier", "position": [0, -height / 2, 0],
+                         "fields": {"MeshRenderer": {"size": [1.2, height, 1.2]}}}]))
                 s += 12
         return obj("Scenery", children=items)
 

@@ -2,6 +2,7 @@
 // return to the foreground, as long as it is younger than TIMEOUT.
 #include "ads/admob_manager.h"
 #include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 #include "platform/engine/engine.h"
 #include "services/analytics_events.h"
 #include "services/firebase_analytics_handler.h"
@@ -39,11 +40,15 @@ void AdmobManager::LoadAppOpenAd() {
 
 void AdmobManager::OnAppOpenLoaded(std::unique_ptr<ads::AppOpenAd> ad,
                                    const std::optional<ads::LoadAdError>& error) {
-    if (error)
-        return PrintStatus("App open ad failed to load an ad with error : " + error->ToString(), false);
-    if (!ad)
-        return PrintStatus("Unexpected error: App open ad load event fired with  null ad and null error.",
-                           false);
+    if (error) {
+        PrintStatus("App open ad failed to load an ad with error : " + error->ToString(), false);
+        return RetryLater(kAppOpenKind, 0);
+    }
+    if (!ad) {
+        PrintStatus("Unexpected error: App open ad load event fired with  null ad and null error.", false);
+        return RetryLater(kAppOpenKind, 0);
+    }
+    LoadWorked(kAppOpenKind, 0);
     // An answer to a load that was out before the ad on screen went up: the one on screen stays.
     if (isShowingAppopen) return ad->Destroy();
     PrintStatus("App open ad loaded ", false);
@@ -58,6 +63,9 @@ void AdmobManager::ShowAppOpenAdIfAvailable() {
     if (lowRam) return PrintStatus(kLowRam, false);
     if (!CanShowAppOpen) return PrintStatus("CanShowAppOpen =false", false);
     if (AnyFullScreenAdShowing()) return PrintStatus("AnyFullScreenAdShowing == true", false);
+    // The held ad waits for the next return to the foreground.
+    if (core::FullScreenFlow::UnderWay())
+        return PrintStatus("A countdown or loading overlay is under way: no app open ad now.", false);
     const DateTime::TimePoint now = DateTime::Now();
     if (now > _expireTime) {
         DestroyAppOpenAd();

@@ -1,5 +1,7 @@
 // Interstitials, rewarded ads and rewarded interstitials: one loaded ad per slot, reloaded after
 // every close and failed show, and never two full-screen ads on the screen at once.
+#include <algorithm>
+
 #include "ads/admob_manager.h"
 #include "services/analytics_events.h"
 #include "services/firebase_analytics_handler.h"
@@ -139,13 +141,19 @@ void AdmobManager::RequestAndLoadRewarded_InterstitalAd(int index) {
 
 void AdmobManager::OnInterstitialLoaded(int index, std::unique_ptr<ads::InterstitialAd> ad,
                                         const std::optional<ads::LoadAdError>& error) {
-    if (error)
-        return PrintStatus(
-            "Interstitial ad " + N(index) + " failed to load an ad with error : " + error->ToString(), false);
-    if (!ad)
-        return PrintStatus("Unexpected error: Interstitial ad  " + N(index) +
-                               " load event fired with null ad and null error.",
-                           false);
+    const int kind = static_cast<int>(Format::Interstitial);
+    if (error) {
+        PrintStatus("Interstitial ad " + N(index) + " failed to load an ad with error : " + error->ToString(),
+                    false);
+        return RetryLater(kind, index);
+    }
+    if (!ad) {
+        PrintStatus("Unexpected error: Interstitial ad  " + N(index) +
+                        " load event fired with null ad and null error.",
+                    false);
+        return RetryLater(kind, index);
+    }
+    LoadWorked(kind, index);
     // Out of the slots, or an answer to a load that was out before the slot's ad went on screen:
     // the ad on screen keeps the slot.
     if (!InSlots(_interstitialAd, index) || OnScreen(Format::Interstitial, index)) return ad->Destroy();
@@ -156,10 +164,16 @@ void AdmobManager::OnInterstitialLoaded(int index, std::unique_ptr<ads::Intersti
 
 void AdmobManager::OnRewardedLoaded(int index, std::unique_ptr<ads::RewardedAd> ad,
                                     const std::optional<ads::LoadAdError>& error) {
-    if (error)
-        return PrintStatus("Rewarded ad failed to load an ad with error : " + error->ToString(), false);
-    if (!ad)
-        return PrintStatus("Unexpected error: Rewarded load event fired with null ad and null error.", false);
+    const int kind = static_cast<int>(Format::Rewarded);
+    if (error) {
+        PrintStatus("Rewarded ad failed to load an ad with error : " + error->ToString(), false);
+        return RetryLater(kind, index);
+    }
+    if (!ad) {
+        PrintStatus("Unexpected error: Rewarded load event fired with null ad and null error.", false);
+        return RetryLater(kind, index);
+    }
+    LoadWorked(kind, index);
     if (!InSlots(_rewardedAd, index) || OnScreen(Format::Rewarded, index)) return ad->Destroy();
     DestroyHeld(_rewardedAd, index);
     RegisterFullScreenHandlers(*ad, Format::Rewarded, index);
@@ -168,14 +182,65 @@ void AdmobManager::OnRewardedLoaded(int index, std::unique_ptr<ads::RewardedAd> 
 
 void AdmobManager::OnRewardedInterstitialLoaded(int index, std::unique_ptr<ads::RewardedInterstitialAd> ad,
                                                 const std::optional<ads::LoadAdError>& error) {
-    if (error)
-        return PrintStatus("RewardedInterstital ad failed to load with error: " + error->message, false);
-    if (!ad) return PrintStatus("RewardedInterstital ad failed to load.", false);
+    const int kind = static_cast<int>(Format::RewardedInterstitial);
+    if (error) {
+        PrintStatus("RewardedInterstital ad failed to load with error: " + error->message, false);
+        return RetryLater(kind, index);
+    }
+    if (!ad) {
+        PrintStatus("RewardedInterstital ad failed to load.", false);
+        return RetryLater(kind, index);
+    }
+    LoadWorked(kind, index);
     if (!InSlots(_rewardedInterstitialAd, index) || OnScreen(Format::RewardedInterstitial, index))
         return ad->Destroy();
     DestroyHeld(_rewardedInterstitialAd, index);
     RegisterFullScreenHandlers(*ad, Format::RewardedInterstitial, index);
     _rewardedInterstitialAd[static_cast<size_t>(index)] = std::move(ad);
+}
+
+// --- retries of failed loads
+
+double AdmobManager::RetryWait(int failures) {
+    double wait = kFirstRetrySeconds;
+    for (int i = 1; i < failures && wait < kLongestRetrySeconds; ++i)
+        wait *= 2;
+    return std::min(wait, kLongestRetrySeconds);
+}
+
+void AdmobManager::RetryLater(int kind, int index) {
+    const std::pair<int, int> key{kind, index};
+    const int failures = ++loadFailures_[key];
+    // One retry waits per slot, however many answers fail meanwhile.
+    if (!retryPending_.insert(key).second) return;
+    StartCoroutine(RetryLoad(kind, index, RetryWait(failures)), "RetryLoad");
+}
+
+Routine AdmobManager::RetryLoad(int kind, int index, double wait) {
+    co_await WaitForSecondsRealtime{wait};
+    // An ad of the format on the screen: ask once it has gone.
+    auto onScreen = [this, kind] {
+        return kind == kAppOpenKind ? isShowingAppopen : onScreenSlot_[kind] >= 0;
+    };
+    while (onScreen())
+        co_await WaitForSecondsRealtime{1};
+    retryPending_.erase({kind, index});
+    switch (kind) {
+        case static_cast<int>(Format::Interstitial):
+            if (!InterstitialLoaded(index)) RequestAndLoadInterstitialAd(index);
+            break;
+        case static_cast<int>(Format::Rewarded):
+            if (!RewardedLoaded(index)) RequestAndLoadRewardedAd(index);
+            break;
+        case static_cast<int>(Format::RewardedInterstitial):
+            if (!RewardedInterstitialLoaded(index)) RequestAndLoadRewarded_InterstitalAd(index);
+            break;
+        case kAppOpenKind:
+            if (!_appOpenAd) LoadAppOpenAd();
+            break;
+        default:
+            break;
+    }
 }
 
 // --- events of a loaded ad

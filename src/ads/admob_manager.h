@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,14 @@ class AdmobManager : public eng::Component {
 
     static std::vector<_bannerAd> DefaultBannerUnits();
 
+    // A failed load of a full-screen or app-open ad is asked for again after a growing wait of
+    // real time (2 s, 4, 8 ... at most 64 s), as the ads SDK's maker advises, and never while an ad
+    // of that format is on the screen; an ad that loads starts the count again.
+    static constexpr double kFirstRetrySeconds = 2;
+    static constexpr double kLongestRetrySeconds = 64;
+    // The wait before the next retry of that slot after `failures` failed loads in a row.
+    static double RetryWait(int failures);
+
   private:
     // --- set-up and consent
     void StartStuff();
@@ -215,6 +224,14 @@ class AdmobManager : public eng::Component {
     void OnAppStateChanged(eng::ads::AppState state);
     void SubscribeAppState();
     void SetBlackBackground(bool on);
+
+    // --- retries of failed loads. Kinds: the full-screen formats in Format order, then app open.
+    static constexpr int kAppOpenKind = 3;
+    void RetryLater(int kind, int index);
+    void LoadWorked(int kind, int index) { loadFailures_.erase({kind, index}); }
+    eng::Routine RetryLoad(int kind, int index, double wait);
+    std::map<std::pair<int, int>, int> loadFailures_;  // failed loads in a row, per kind and slot
+    std::set<std::pair<int, int>> retryPending_;
 
     int appStateSubscription_ = 0;
     bool consentFinished_ = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 #include "platform/engine/time.h"
 
 using namespace eng;
@@ -50,6 +51,7 @@ std::string WholeSeconds(float seconds) {
 }  // namespace
 
 Routine AdsController::RunCountdown(Countdown kind, int index, Action _reward, Action _failed) {
+    const core::FullScreenFlow flow;
     _loadingAdStuff& s = _LoadingAdStuff;
 
     if (s._Timer_Panel) s._Timer_Panel->SetActive(true);

@@ -33,15 +33,11 @@ void RewardReadyCheck::Awake() {
 
 void RewardReadyCheck::OnEnable() {
     if (RewardedBtn) {
+        // Held back until an ad is ready, but still itself: its label and badge stay, and the
+        // interface greys a button that cannot be pressed, so it reads as "not yet", not as broken.
         RewardedBtn->interactable = false;
-        Transform& root = RewardedBtn->transform();
-        if (root.childCount() > 0) {
-            heirarchy.clear();
-            Collect(root, heirarchy);
-            for (size_t i = 1; i < heirarchy.size(); ++i) {
-                if (heirarchy[i]) heirarchy[i]->gameObject().SetActive(false);
-            }
-        }
+        heirarchy.clear();
+        Collect(RewardedBtn->transform(), heirarchy);
     }
     StartCoroutine("CheckIfRewardReady");
 }
@@ -53,14 +49,7 @@ void RewardReadyCheck::OnDisable() {
 Routine RewardReadyCheck::CheckIfRewardReady() {
     for (;;) {
         if (RewardedReady()) {
-            if (RewardedBtn) {
-                RewardedBtn->interactable = true;
-                if (RewardedBtn->transform().childCount() > 0) {
-                    for (auto& t : heirarchy) {
-                        if (t) t->gameObject().SetActive(true);
-                    }
-                }
-            }
+            if (RewardedBtn) RewardedBtn->interactable = true;
             co_return;
         }
         co_await WaitForSecondsRealtime{RecheckTime};

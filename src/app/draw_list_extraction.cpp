@@ -11,6 +11,7 @@
 #include "platform/media/camera.h"
 #include "platform/media/light.h"
 #include "platform/media/material.h"
+#include "platform/media/mesh_filter.h"
 #include "platform/media/renderer.h"
 #include "platform/physics/terrain_collider.h"
 #include "platform/sky/sky_time_of_day.h"
@@ -50,7 +51,39 @@ void DrawListExtraction::AddRenderer(const eng::MeshRenderer& renderer, render::
             return;
         }
     }
+    if (renderer.mesh == "generated") {
+        // A mesh the game made (a road): the same copy while its version holds.
+        if (const auto* filter = renderer.GetComponent<eng::MeshFilter>()) {
+            const eng::Transform& t = renderer.transform();
+            render::MeshDraw draw;
+            draw.id = filter->GetInstanceID();
+            draw.version = filter->version();
+            draw.data = MeshDataOf(*filter);
+            draw.world = render::Mat4::TRS(t.position(), t.rotation(), t.lossyScale());
+            draw.look = LookOf(renderer.displayedMaterial());
+            out.meshes.push_back(std::move(draw));
+        }
+        return;
+    }
     out.models.push_back(ModelOf(renderer));
+}
+
+std::shared_ptr<const render::MeshData> DrawListExtraction::MeshDataOf(const eng::MeshFilter& filter) const {
+    Made& made = made_[filter.GetInstanceID()];
+    if (!made.data || made.version != filter.version()) {
+        auto data = std::make_shared<render::MeshData>();
+        data->vertices.reserve(filter.positions.size());
+        for (size_t i = 0; i < filter.positions.size(); ++i) {
+            const eng::Vector3 p = filter.positions[i];
+            const eng::Vector3 n = i < filter.normals.size() ? filter.normals[i] : eng::Vector3::up();
+            data->vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z});
+        }
+        data->indices.assign(filter.indices.begin(), filter.indices.end());
+        made.data = std::move(data);
+        made.version = filter.version();
+    }
+    made.seen = frame_;
+    return made.data;
 }
 
 render::ModelDraw DrawListExtraction::ModelOf(const eng::MeshRenderer& renderer) {
@@ -89,8 +122,11 @@ void DrawListExtraction::Fill(const eng::Engine& engine, render::DrawList& out) 
     if (std::shared_ptr<eng::Material> ground = eng::MaterialLibrary::Find("ground"))
         out.ground = ground->color;
 
+    ++frame_;
     for (const eng::MeshRenderer* renderer : eng::MeshRenderer::Shown())
         if (renderer->isActiveAndEnabled()) AddRenderer(*renderer, out);
+    // Copies of game-made meshes no longer drawn go with them.
+    std::erase_if(made_, [this](const auto& entry) { return entry.second.seen != frame_; });
 
     for (const eng::Light* light : eng::Light::Shining()) {
         if (!light->isActiveAndEnabled()) continue;

@@ -1,6 +1,7 @@
 #include "level/gp_manager.h"
 
 #include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 #include "core/keys.h"
 #include "core/shared_flags.h"
 #include "core/stored_counts.h"
@@ -234,6 +235,7 @@ void GP_Manager::Showinter_Connect() {
 }
 
 Routine GP_Manager::InterstitialAfterHitching() {
+    const core::FullScreenFlow flow;
     Activate(LoadingADS, true);
     co_await WaitForSeconds{1.5};
     if (AdsController::Instance) AdsController::Instance->ShowInterstitialAd_Admob();

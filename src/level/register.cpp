@@ -6,6 +6,7 @@
 #include "level/level_extras.h"
 #include "level/level_timer.h"
 #include "level/orbit_rotation.h"
+#include "level/road_surface.h"
 #include "level/scenery.h"
 #include "level/speedometer.h"
 #include "level/vehicle_collision.h"
@@ -37,4 +38,5 @@ void RegisterLevelTypes() {
     r.Ensure<TimedSelfDestroy>();
     r.Ensure<LevelRoute>();
     r.Ensure<Speedometer>();
+    r.Ensure<RoadSurface>();
 }

@@ -2,6 +2,7 @@
 
 #include "ads/ads_adp_rec.h"
 #include "ads/ads_controller.h"
+#include "core/ads_hooks.h"
 #include "core/keys.h"
 #include "core/stored_counts.h"
 #include "core/stored_reads.h"
@@ -299,6 +300,7 @@ void Main_Menu::SHOWPANEL() {
 }
 
 Routine Main_Menu::INTER() {
+    const core::FullScreenFlow flow;
     SetActive(LoadingPanel, true);
     BannerPair(2, 3);
     co_await WaitForSeconds{1};
@@ -309,6 +311,7 @@ Routine Main_Menu::INTER() {
 }
 
 Routine Main_Menu::loadInter() {
+    const core::FullScreenFlow flow;
     SetActive(LoadingPanel, true);
     co_await WaitForSeconds{1};
     Interstitial();

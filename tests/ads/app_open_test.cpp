@@ -292,6 +292,33 @@ TEST_F(AppOpen, BackAfterAnHourShowsItHidingOnlyTheTopBannersAndBringsThemBack) 
     EXPECT_EQ(Net().LoadCount(AdFormat::AppOpen), loads + 1) << "one new load is out";
 }
 
+// Back to the foreground while a loading countdown runs: the held app-open ad waits, the count's
+// rewarded ad shows and pays, and the next return shows the app-open ad.
+TEST_F(AppOpen, NoAppOpenAdWhileACountdownIsUnderWay) {
+    Build();
+    Advance(3);
+    Net().NotifyAppState(eng::ads::AppState::Background);  // the first notification never shows
+    Frame();
+    ASSERT_TRUE(manager->_appOpenAd && manager->_appOpenAd->CanShowAd());
+    int rewards = 0;
+    facade->ShowRewardedAd_Loading_Admob([&] { ++rewards; });
+    Frame();
+    Net().NotifyAppState(eng::ads::AppState::Background);
+    Frame();
+    Net().NotifyAppState(eng::ads::AppState::Foreground);
+    Frame();
+    EXPECT_EQ(Net().ShowCount(AdFormat::AppOpen), 0) << "the countdown keeps the screen";
+    Advance(6);
+    EXPECT_EQ(Net().ShowCount(AdFormat::Rewarded), 1);
+    Advance(40);
+    EXPECT_EQ(rewards, 1);
+    Net().NotifyAppState(eng::ads::AppState::Background);
+    Frame();
+    Net().NotifyAppState(eng::ads::AppState::Foreground);
+    Frame();
+    EXPECT_EQ(Net().ShowCount(AdFormat::AppOpen), 1) << "the held ad shows on the next return";
+}
+
 TEST_F(AppOpen, AnInterstitialHidesNoBannerWhenOnlyTopHidingForAppOpenIsOn) {
     Build({.configure = [](AdmobManager& m, AdsController&) {
         m.HideBannerWhenShowingFullScreenAd = false;

@@ -295,7 +295,8 @@ TEST_F(Countdown, ARewardedCountWhoseAdNeverLoadsFailsAndAsksForARewardedInterst
     Advance(5.5);
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(rewards, 0);
-    EXPECT_EQ(Net().LoadCount(AdFormat::RewardedInterstitial), riLoads + 1);
+    // The count's own ask at its end, and the retry of the load that failed while it ran.
+    EXPECT_EQ(Net().LoadCount(AdFormat::RewardedInterstitial), riLoads + 2);
 }
 
 TEST_F(Countdown, TheAllCountsShowNothingAndRunNothingWithoutAnAd) {

@@ -1,5 +1,6 @@
 // Interstitials, rewarded ads and rewarded interstitials in the ad unit manager: the failure table
 // row by row, the reload policy, the showing flags, the reward and the revenue events.
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -290,14 +291,61 @@ class FullScreen : public AdsRig {
     }
 };
 
-TEST_F(FullScreen, AFailedLoadLeavesTheSlotEmptyAndIsNotRetried) {
+// A failed load is asked for again after 2, 4, 8 ... seconds of real time, at most 64 apart, and
+// the slot fills once the network answers with an ad.
+TEST_F(FullScreen, AFailedLoadIsAskedForAgainAfterAGrowingWait) {
     Settle();
     Settings(AdFormat::Interstitial).loadError = "Timeout";
     manager->RequestAndLoadInterstitialAd(0);
     EXPECT_FALSE(manager->_interstitialAd[0]) << "the held ad went first";
+    std::vector<double> asked;
+    int loads = Net().LoadCount(AdFormat::Interstitial);
+    const double start = Now();
+    while (Now() < start + 200) {
+        Frame();
+        if (Net().LoadCount(AdFormat::Interstitial) != loads) {
+            loads = Net().LoadCount(AdFormat::Interstitial);
+            asked.push_back(Now() - start);
+        }
+    }
+    ASSERT_GE(asked.size(), 6u);
+    for (size_t i = 1; i < asked.size(); ++i) {
+        const double gap = asked[i] - asked[i - 1];
+        EXPECT_GE(gap, std::min(2.0 * std::pow(2.0, static_cast<double>(i) - 1), 64.0) - 0.1) << i;
+        EXPECT_LE(gap, 64.0 + 1.5) << i;
+    }
+    EXPECT_NEAR(asked.back() - asked[asked.size() - 2], 64, 1.5) << "the wait stops growing at 64 s";
+    Settings(AdFormat::Interstitial).loadError.clear();
+    Advance(66);
+    EXPECT_TRUE(manager->InterstitialReady(0)) << "a retry that gets an ad fills the slot";
+}
+
+TEST(RetryWait, DoublesFromTwoSecondsUpToSixtyFour) {
+    const std::pair<int, double> cases[] = {{1, 2}, {2, 4}, {3, 8}, {5, 32}, {6, 64}, {7, 64}, {100, 64}};
+    for (const auto& [failures, wait] : cases)
+        EXPECT_EQ(AdmobManager::RetryWait(failures), wait) << failures;
+}
+
+// While an interstitial is on the screen, a failed load of the other slot of its format waits for
+// it to close before it is asked for again.
+TEST_F(FullScreen, NoRetryWhileAnAdOfTheFormatIsOnScreen) {
+    FacadeOptions two;
+    two.interstitials = 2;
+    Settle(two);
+    ASSERT_TRUE(manager->InterstitialReady(0));
+    Settings(AdFormat::Interstitial).watchSeconds = 30;
+    manager->ShowInterstitialAd(0);
+    ASSERT_TRUE(Net().FullScreenShowing());
+    Settings(AdFormat::Interstitial).loadError = "Timeout";
+    manager->RequestAndLoadInterstitialAd(1);
+    Advance(1);
+    const int loads = Net().LoadCount(AdFormat::Interstitial);
     Advance(20);
-    EXPECT_FALSE(manager->_interstitialAd[0]);
-    EXPECT_EQ(Net().LoadCount(AdFormat::Interstitial), 3) << "two staged loads and this one";
+    EXPECT_TRUE(Net().FullScreenShowing());
+    EXPECT_EQ(Net().LoadCount(AdFormat::Interstitial), loads) << "nothing asked for under the ad";
+    Advance(15);
+    EXPECT_FALSE(Net().FullScreenShowing());
+    EXPECT_GT(Net().LoadCount(AdFormat::Interstitial), loads);
 }
 
 TEST_F(FullScreen, AShowForASlotStillLoadingAsksAgainAndKeepsTheLastAnswer) {

@@ -238,8 +238,8 @@ TEST_F(ReadyCheck, AnEmptyFieldHoldsBackTheButtonOnItsOwnObject) {
     button->SetActive(true);
     EXPECT_EQ(check->RewardedBtn.get(), btn);
     EXPECT_FALSE(btn->interactable);
-    EXPECT_FALSE(badge->activeSelf());
-    EXPECT_FALSE(glow->activeSelf());
+    EXPECT_TRUE(badge->activeSelf()) << "an unavailable button keeps what it shows";
+    EXPECT_TRUE(glow->activeSelf());
     ASSERT_EQ(check->heirarchy.size(), 3u);
     EXPECT_EQ(check->heirarchy[0].get(), &button->transform());
     EXPECT_EQ(check->heirarchy[2].get(), &glow->transform());
@@ -270,7 +270,7 @@ TEST_F(ReadyCheck, WithNoFillTheButtonStaysHeldBack) {
     button->SetActive(true);
     Advance(10);
     EXPECT_FALSE(btn->interactable);
-    EXPECT_FALSE(badge->activeSelf());
+    EXPECT_TRUE(badge->activeSelf());
 }
 
 TEST_F(ReadyCheck, HidingAndShowingTheButtonWaitsForReadinessAgain) {
@@ -284,7 +284,7 @@ TEST_F(ReadyCheck, HidingAndShowingTheButtonWaitsForReadinessAgain) {
     button->SetActive(true);
     Advance(0.5);
     EXPECT_FALSE(btn->interactable);
-    EXPECT_FALSE(badge->activeSelf());
+    EXPECT_TRUE(badge->activeSelf());
 }
 
 TEST_F(ReadyCheck, WithoutAFacadeItKeepsPolling) {

@@ -121,7 +121,8 @@ TEST_P(ShippedRewardedButtons, WaitForARewardedAd) {
     Seconds(5);
     for (const std::string& path : c.buttons) {
         ASSERT_TRUE(Find(path).activeInHierarchy()) << path;
-        EXPECT_EQ(State(path), (std::pair{false, Find(path).transform().childCount() == 0})) << path;
+        // Not pressable, its label still there: the interface greys it ("Unlock (ad)", not a blank square).
+        EXPECT_EQ(State(path), (std::pair{false, true})) << path;
     }
     rewarded.loadError.clear();
     AdsController::Instance->_admobManager->RequestAndLoadRewardedAd(0);

@@ -74,7 +74,7 @@ TEST_F(DrawListExtractionTest, ListsExactlyTheRenderersShown) {
     const auto after = Walked();
     EXPECT_LT(after.size() + 10, before.size());
     EXPECT_EQ(Shown(), after);
-    EXPECT_EQ(Fill().models.size() + Fill().terrains.size(), after.size());
+    EXPECT_EQ(Fill().models.size() + Fill().terrains.size() + Fill().meshes.size(), after.size());
 }
 
 TEST_F(DrawListExtractionTest, EachTrucksLampsAreAtItsOwnHeadlights) {

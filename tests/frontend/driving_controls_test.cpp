@@ -209,10 +209,10 @@ TEST_F(DrivingOnScene, TheKeyboardDrivesAndSteersTheTruckInTheLevel) {
     const eng::Vector3 start = truck.position();
     const eng::Vector3 ahead = truck.forward();
     In().SetKey(eng::Key::UpArrow, true);
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 60; ++i)
         Frame();
     const float travelled = eng::Vector3::Dot(truck.position() - start, ahead);
-    EXPECT_GT(travelled, 1.0f) << "two seconds of throttle move the truck forward";
+    EXPECT_GT(travelled, 1.0f) << "a second of throttle moves the truck forward";
 
     // Steering right while driving turns it clockwise seen from above.
     const float yaw = truck.eulerAngles().y;

@@ -5,6 +5,7 @@
 #include "platform/media/camera.h"
 #include "platform/media/light.h"
 #include "platform/media/material.h"
+#include "platform/media/mesh_filter.h"
 #include "platform/media/renderer.h"
 
 namespace eng {
@@ -15,6 +16,7 @@ void RegisterMediaTypes() {
     r.Ensure<MaterialDefinition>();
     r.Ensure<Renderer>();
     r.Ensure<MeshRenderer>();
+    r.Ensure<MeshFilter>();
     r.Ensure<Animator>();
     r.Ensure<AudioSource>();
     r.Ensure<Camera>();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/media/mesh_filter.h"
+
 namespace eng {
 
 const std::shared_ptr<Material>& SharedMaterial::get() const {
@@ -28,6 +30,8 @@ Material& Renderer::material() {
     }
     return *own_;
 }
+
+void MeshFilter::Describe(TypeBuilder<MeshFilter>&) {}
 
 const std::vector<std::string>& MeshNames() {
     static const std::vector<std::string> names = {"box",     "cylinder", "cone",    "sphere",
