@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
     options.gameData = app::DefaultGameData();
     options.dataDir = app::DefaultDataDir();
     std::string ads, device;
+    bool keepData = false;
+    cli.add_flag("--keep-data", keepData,
+                 "keep a headless session's temporary data folder at the end (it says where)");
     auto* dataDir = cli.add_option("--data-dir", options.dataDir,
                                    "where preferences, analytics and ads records are kept (headless "
                                    "sessions: a fresh temporary folder unless given)")
@@ -149,6 +153,24 @@ int main(int argc, char** argv) {
     }
     // A headless session never plays on the player's own save: a fresh folder, unless asked.
     const bool dataDirGiven = dataDir->count() > 0;
+    // A fresh folder this session made: removed when the session ends, kept with --keep-data.
+    struct SessionFolder {
+        std::filesystem::path dir;
+        bool keep = false;
+        ~SessionFolder() {
+            if (dir.empty()) return;
+            if (keep) {
+                eng::Diagnostics::Get().Tell("kept the session's player data in " + dir.string());
+                return;
+            }
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+            if (ec)
+                eng::Diagnostics::Get().Error("cannot remove the session's player data in " + dir.string() +
+                                              ": " + ec.message());
+        }
+    } sessionFolder;
+    sessionFolder.keep = keepData;
     auto useSessionDataDir = [&]() {
         if (dataDirGiven) {
             // A folder that cannot be made (a link to nowhere, a file in the way) would only
@@ -165,8 +187,11 @@ int main(int argc, char** argv) {
             eng::Diagnostics::Get().Error(why);
             return false;
         }
-        eng::Diagnostics::Get().Tell("player data in " + options.dataDir.string() +
-                                     " (a fresh folder; --data-dir DIR to choose one)");
+        sessionFolder.dir = options.dataDir;
+        eng::Diagnostics::Get().Tell(
+            "player data in " + options.dataDir.string() + " (a fresh folder, " +
+            (keepData ? "kept at the end" : "removed at the end unless --keep-data") +
+            "; --data-dir DIR to choose one)");
         return true;
     };
     if (*play && !dataDirGiven && options.dataDir.empty()) {

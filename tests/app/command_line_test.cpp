@@ -179,15 +179,30 @@ INSTANTIATE_TEST_SUITE_P(
 // A headless session of each kind keeps its data in a fresh folder it names on stderr.
 class HeadlessSession : public Executable, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
+// The folder is removed at the end (1,177 of them piled up on one machine), unless asked to keep it.
 TEST_P(HeadlessSession, UsesAFreshTemporaryDataFolderAndSaysWhich) {
     std::ofstream(dir_ / "boot.txt") << "boot\nadvance 3\n";
-    const Result r = Run(GetParam());
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    std::smatch m;
-    const std::regex said("truckgame: player data in (" + tmp().string() + "/truckgame-[A-Za-z0-9]{6}) ");
-    ASSERT_TRUE(std::regex_search(r.err, m, said)) << r.err;
-    EXPECT_TRUE(fs::exists(fs::path(m[1].str()) / "prefs.json")) << m[1];
-    ExpectPlayerDataUntouched();
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "--keep-data" : "");
+        std::vector<std::string> args = GetParam();
+        if (keep) args.insert(args.begin(), "--keep-data");
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        std::smatch m;
+        const std::regex said("truckgame: player data in (" + tmp().string() + "/truckgame-[A-Za-z0-9]{6}) ");
+        ASSERT_TRUE(std::regex_search(r.err, m, said)) << r.err;
+        const fs::path folder = m[1].str();
+        if (keep) {
+            EXPECT_TRUE(fs::exists(folder / "prefs.json")) << folder;
+            EXPECT_NE(r.err.find("kept the session's player data in " + folder.string()), std::string::npos)
+                << r.err;
+        } else {
+            EXPECT_FALSE(fs::exists(folder)) << folder;
+            EXPECT_NE(r.err.find("removed at the end unless --keep-data"), std::string::npos) << r.err;
+        }
+        ExpectPlayerDataUntouched();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp()), fs::directory_iterator()), 1) << "the kept one";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, HeadlessSession,

@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace eng::durable {
 namespace fs = std::filesystem;
@@ -221,13 +224,72 @@ void RemoveStaleTemporaries(const fs::path& file) {
     }
 }
 
+namespace {
+
+// The number N of a name set aside as "<prefix>STAMP[-N]" (1 without one), or 0 for another name.
+long AsideNumber(const std::string& name, const std::string& prefix, std::string& stamp) {
+    constexpr size_t kStamp = 15;  // YYYYMMDD-HHMMSS
+    if (name.size() < prefix.size() + kStamp || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    stamp = name.substr(prefix.size(), kStamp);
+    const std::string rest = name.substr(prefix.size() + kStamp);
+    if (rest.empty()) return 1;
+    if (rest.size() < 2 || rest[0] != '-') return 0;
+    const long n = std::strtol(rest.c_str() + 1, nullptr, 10);
+    return n > 1 ? n : 0;
+}
+
+// Keeps the newest kKeptAside files set aside as "<name>.<tag>-STAMP[-N]" and removes the older
+// ones: a save that keeps breaking must not fill the folder. Folders set aside are left alone.
+void PruneAside(const fs::path& file, const std::string& tag) {
+    const std::string prefix = file.filename().string() + "." + tag + "-";
+    struct Aside {
+        std::string stamp;
+        long n;
+        fs::path path;
+    };
+    std::vector<Aside> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(FolderOf(file), ec)) {
+        std::string stamp;
+        const long n = AsideNumber(entry.path().filename().string(), prefix, stamp);
+        struct stat st {};
+        if (n == 0 || ::lstat(entry.path().c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        found.push_back({stamp, n, entry.path()});
+    }
+    if (found.size() <= kKeptAside) return;
+    std::sort(found.begin(), found.end(), [](const Aside& a, const Aside& b) {
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.n < b.n;
+    });
+    for (size_t i = 0; i + kKeptAside < found.size(); ++i) {
+        std::error_code ignored;
+        fs::remove(found[i].path, ignored);
+    }
+}
+
+// The first N to try for `base` ("<name>.<tag>-STAMP"): past every one taken, so that a name
+// freed by pruning is not taken again by a newer file.
+int FirstFreeAsideNumber(const fs::path& dir, const std::string& base) {
+    long last = 0;
+    std::error_code ec;
+    const std::string prefix = base.substr(0, base.size() - 15);
+    for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec)) {
+        std::string stamp;
+        const long n = AsideNumber(entry.path().filename().string(), prefix, stamp);
+        if (n > 0 && prefix + stamp == base) last = std::max(last, n);
+    }
+    return static_cast<int>(std::min(last + 1, 1000L));
+}
+
+}  // namespace
+
 std::optional<fs::path> MoveAside(const fs::path& file, const std::string& tag, std::string& error) {
     const std::string base = file.filename().string() + "." + tag + "-" + TimeStamp();
     const fs::path dir = file.parent_path();
-    for (int n = 1; n < 1000; ++n) {
+    for (int n = FirstFreeAsideNumber(dir, base); n < 1000; ++n) {
         fs::path target = dir / (n == 1 ? base : base + "-" + std::to_string(n));
         int err = 0;
         if (RenameNoReplace(file, target, err)) {
+            PruneAside(file, tag);
             std::string ignored;
             SyncFolder(FolderOf(file), ignored);
             return target;

@@ -37,7 +37,9 @@ bool EnsureFolder(const std::filesystem::path& dir, std::string& error);
 void RemoveStaleTemporaries(const std::filesystem::path& file);
 
 // Renames `file` to "<name>.<tag>-YYYYMMDD-HHMMSS" in the same folder (with "-2", "-3", ...
-// when that name is taken; an existing file is never replaced). Returns the new path.
+// when that name is taken; an existing file is never replaced). Returns the new path. Of the
+// files set aside so under the same name and tag, the newest kKeptAside are kept.
+constexpr size_t kKeptAside = 5;
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, const std::string& tag,
                                                std::string& error);
 

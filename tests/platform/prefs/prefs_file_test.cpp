@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/device/diagnostics.h"
+#include "platform/prefs/durable_file.h"
 #include "platform/prefs/prefs_store.h"
 #include "prefs_test_util.h"
 #include "support/error_lines.h"
@@ -496,6 +497,26 @@ TEST_F(PrefsFileTest, RepeatedUnreadableFilesAreAllKept) {
         kept.insert(ReadBytes(p));
     EXPECT_EQ(kept, broken);
     EXPECT_EQ(ErrorLines(), 3u);
+}
+
+// A save that breaks at every start keeps the newest few copies, not one per start for ever.
+TEST_F(PrefsFileTest, FilesSetAsideArePrunedToTheNewestFew) {
+    testing_support::ExpectErrorLine("prefs: cannot read");
+    std::vector<std::string> broken;
+    for (int i = 0; i < 8; ++i) {
+        broken.push_back("broken save " + std::to_string(i));
+        WriteBytes(file_, broken.back());
+        PrefsStore store(file_);
+    }
+    std::set<std::string> kept;
+    for (const auto& p : AsideFiles(dir_.path()))
+        kept.insert(ReadBytes(p));
+    EXPECT_EQ(kept, std::set<std::string>(broken.end() - eng::durable::kKeptAside, broken.end()));
+    // Another kind of file set aside counts on its own.
+    WriteBytes(file_, R"({"format":9,"values":{}})");
+    PrefsStore newer(file_);
+    EXPECT_EQ(FilesTagged(dir_.path(), "newer-format").size(), 1u);
+    EXPECT_EQ(AsideFiles(dir_.path()).size(), eng::durable::kKeptAside);
 }
 
 TEST_F(PrefsFileTest, MissingFileIsAFreshInstall) {
