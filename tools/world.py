@@ -412,12 +412,13 @@ def vehicle_instances():
         controller = dict(t["engine"])
         r = look["wheelRadius"]
         body = {"mass": mass, "centerOfMass": [0, t["centreOfMassHeight"], 0.2]}
-        controller["brakeTorque"] = round(mass * BRAKE_DECELERATION * r / 4)
+        controller["brakeTorque"] = round(mass * t.get("brakeDeceleration", BRAKE_DECELERATION) * r / 4)
         spring, damper = suspension(mass)
+        tyres = dict(t.get("tyres", {}))
         overrides = []
         for n, x, z in wheel_places(t):
             overrides.append({"path": f"Wheel_{n}", "position": [x, round(wheel_y(r), 3), z], "fields": {
-                "VehicleWheel": {"radius": r, "springRate": spring, "damperRate": damper},
+                "VehicleWheel": {"radius": r, "springRate": spring, "damperRate": damper, **tyres},
                 "MeshRenderer": {"size": [0.45, 2 * r, 2 * r]}}})
         overrides.append({"fields": {"BoxCollider": {"size": [look["width"] + 0.3, 2.4, look["length"] + 0.4]}}})
         overrides.append({"path": "Body", "fields": {"BoxCollider": {"size": [look["width"] + 0.1, 2.4, look["length"]]}}})
