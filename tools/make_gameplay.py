@@ -90,7 +90,7 @@ def gameplay_scene(design):
                                   comp("Brake", cid="brake"),
                                   comp("EventTrigger", {"onPointerDown": [call("brake", "brake_down")],
                                                         "onPointerUp": [call("brake", "brake_up")]})],
-            children=[label("Label", 0, 0, 140, 140, "Brake")]),
+            children=[label("Label", 0, 0, 140, 140, "Hand-brake", size=22)]),
         obj("Steering", comps=[rect(240, 160, 360, 220, (0, 0)), comp("Image", {"sprite": "steering"})]),
         obj("Pedals", comps=[rect(-90, 120, 140, 140, (1, 0)), comp("Image", {"sprite": "pedal"})]),
     ])

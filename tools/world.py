@@ -68,7 +68,9 @@ def world_prefabs():
     p["crate"] = obj("Crate_Stack", comps=[comp("Rigidbody", {"mass": 4, "startAsleep": True}),
                                            mesh("box", [1.6, 1.6, 1.6], "crate")],
                      children=[obj("Crate", tag="Prob", comps=[comp("BoxCollider", {"size": [1.6, 1.6, 1.6]})])])
-    p["cone"] = obj("Cone", tag="Prob", comps=[comp("BoxCollider", {"size": [0.8, 1, 0.8]}),
+    # The cone has a body too: a prop without one would stand fast as a post and stop a truck.
+    p["cone"] = obj("Cone", tag="Prob", comps=[comp("Rigidbody", {"mass": 1, "startAsleep": True}),
+                                               comp("BoxCollider", {"size": [0.8, 1, 0.8]}),
                                                mesh("cone", [0.8, 1, 0.8], "cone")],
                     children=[part("Stripe", "cylinder", [0.55, 0.15, 0.55], "white", pos=(0, 0.05, 0))])
     # The fatal rock: big, dark and banded in warning stripes, so it never reads as a prop.
@@ -412,12 +414,13 @@ def vehicle_instances():
         controller = dict(t["engine"])
         r = look["wheelRadius"]
         body = {"mass": mass, "centerOfMass": [0, t["centreOfMassHeight"], 0.2]}
-        controller["brakeTorque"] = round(mass * BRAKE_DECELERATION * r / 4)
+        controller["brakeTorque"] = round(mass * t.get("brakeDeceleration", BRAKE_DECELERATION) * r / 4)
         spring, damper = suspension(mass)
+        tyres = dict(t.get("tyres", {}))
         overrides = []
         for n, x, z in wheel_places(t):
             overrides.append({"path": f"Wheel_{n}", "position": [x, round(wheel_y(r), 3), z], "fields": {
-                "VehicleWheel": {"radius": r, "springRate": spring, "damperRate": damper},
+                "VehicleWheel": {"radius": r, "springRate": spring, "damperRate": damper, **tyres},
                 "MeshRenderer": {"size": [0.45, 2 * r, 2 * r]}}})
         overrides.append({"fields": {"BoxCollider": {"size": [look["width"] + 0.3, 2.4, look["length"] + 0.4]}}})
         overrides.append({"path": "Body", "fields": {"BoxCollider": {"size": [look["width"] + 0.1, 2.4, look["length"]]}}})

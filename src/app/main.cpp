@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
                    "ad network settings, NAME=VALUE,... (the script's ads command takes the same: " +
                        eng::ads::AdNetwork::SettingsHelp() + ")");
     cli.add_option("--device", device, "device values: ram=MB,refresh=HZ,mobile=0|1");
+    cli.add_option("--graphics", options.graphics,
+                   "low, medium or high (default: the saved choice, else the light preset without a GPU)")
+        ->check(CLI::IsMember({"low", "medium", "high"}));
 
     app::AutoplayOptions autoplay;
     app::WindowOptions window;
@@ -139,6 +142,9 @@ int main(int argc, char** argv) {
                           "drive as a keyboard can: keys on or off, ten decisions a second, 0.15 s late");
     autoplayCmd->add_flag("--own-all-trucks", autoplay.ownAllTrucks,
                           "start from a save that owns every truck");
+    autoplayCmd->add_option(
+        "--level-pictures", autoplay.levelPictures,
+        "a picture of each level from the driving camera, as level_NN.png in this folder");
     addScreenshots(autoplayCmd);
     std::string scriptFile;
     auto* script = cli.add_subcommand("script", "run a scripted session");

@@ -68,12 +68,12 @@ Point Stick(float x, float y) {
 }  // namespace
 
 eng::DrivingInput MapDrivingInput(const DrivingState& s) {
-    float throttle = 0, steer = 0, brake = 0;
+    float throttle = 0, steer = 0;
+    bool handbrake = s.handbrake;
     if (s.forward) throttle += 1;
     if (s.back) throttle -= 1;
     if (s.right) steer += 1;
     if (s.left) steer -= 1;
-    if (s.brake) brake = 1;
     bool onWheel = false;
     for (const DrivingPointer& p : s.pointers) {
         switch (p.area) {
@@ -81,7 +81,7 @@ eng::DrivingInput MapDrivingInput(const DrivingState& s) {
                 throttle += p.y >= 0 ? 1.0f : -1.0f;
                 break;
             case DrivingArea::Brake:
-                brake = 1;
+                handbrake = true;
                 break;
             case DrivingArea::Steering:
                 switch (s.scheme) {
@@ -116,7 +116,9 @@ eng::DrivingInput MapDrivingInput(const DrivingState& s) {
     eng::DrivingInput out;
     out.throttle = Clamp1(throttle);
     out.steer = Clamp1(steer);
-    out.brake = std::clamp(brake, 0.0f, 1.0f);
+    // The service brake is Down while rolling forward (the truck reads a pulled-back pedal so); the
+    // brake pedal and Space are the hand-brake.
+    out.handbrake = handbrake;
     return out;
 }
 
@@ -272,7 +274,7 @@ void DrivingControls::Keys(const eng::InputState& input, eng::Scene& scene) {
     if (input.GetKeyDown(Key::R)) PressButton(scene, kGearReversePath);
     if (input.GetKeyDown(Key::F)) PressButton(scene, kGearDrivePath);
 
-    // Space works the brake pedal exactly as a finger on it does.
+    // Space works the hand-brake pedal exactly as a finger on it does.
     eng::GameObject* pedal = scene.FindPath(kBrakePath);
     eng::EventTrigger* trigger = pedal ? pedal->GetComponent<eng::EventTrigger>() : nullptr;
     if (input.GetKeyDown(Key::Space) && !brakeKeyDown_) {
@@ -283,7 +285,7 @@ void DrivingControls::Keys(const eng::InputState& input, eng::Scene& scene) {
         brakeKeyDown_ = false;
         if (trigger) trigger->PointerUp();
     }
-    state_.brake = brakeKeyDown_;
+    state_.handbrake = brakeKeyDown_;
 
     PauseKey(input, scene);
 }

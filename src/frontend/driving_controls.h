@@ -4,9 +4,9 @@
 // gameplay scene (its Rovo_convas) is loaded.
 //
 // Keys, in every scheme:
-//   Up / W forward, Down / S back, Left / A and Right / D steer, Space brakes (the on-screen brake
-//   pedal's own down and up), R and F press the R and D gear buttons, Escape presses the pause
-//   button, or Resume while the pause panel shows.
+//   Up / W forward, Down / S back (the service brake while rolling forward), Left / A and Right / D
+//   steer, Space the hand-brake (the on-screen hand-brake pedal's own down and up), R and F press the R and D
+//   gear buttons, Escape presses the pause button, or Resume while the pause panel shows.
 // D steers with WASD, as every keyboard driver expects, so the drive gear sits on F ("forward"),
 // next to R on the same hand.
 //
@@ -46,7 +46,7 @@ struct DrivingPointer {
 struct DrivingState {
     int scheme = eng::VehicleControls::kButtons;
     // Keys held.
-    bool forward = false, back = false, left = false, right = false, brake = false;
+    bool forward = false, back = false, left = false, right = false, handbrake = false;
     std::vector<DrivingPointer> pointers;  // the ones held down
     float wheelDegrees = 0;                // the on-screen wheel's turn, right positive
 };

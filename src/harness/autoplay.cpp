@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/draw_list_extraction.h"
 #include "core/keys.h"
 #include "core/stored_counts.h"
 #include "harness/autopilot.h"
@@ -14,6 +15,7 @@
 #include "level/vehicle_collision.h"
 #include "menu/main_menu.h"
 #include "platform/engine/engine.h"
+#include "platform/media/camera.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/ui/widgets.h"
 
@@ -210,9 +212,21 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle, bool digital, double tim
     double t0 = engine.time().time;
     double realEnd = game_.clock().Now() + 3.0 * limit + 60;  // ads and pauses hold game time
     auto shown = [](const eng::Ref<eng::GameObject>& p) { return p && p->activeInHierarchy(); };
+    bool pictured = pictures_.empty();
     while (outcome && !shown(outcome->Complete_Panel) && !shown(outcome->Failed_Panel) &&
-           engine.time().time - t0 < limit && game_.clock().Now() < realEnd && !Stopped())
+           engine.time().time - t0 < limit && game_.clock().Now() < realEnd && !Stopped()) {
         game_.Frame();
+        // From the driving camera: a cut scene (hitching, loading wood) switches it off for a while.
+        if (!pictured && engine.time().time - t0 >= pictureAfter_ && eng::Camera::main()) {
+            pictured = true;
+            char name[32];
+            std::snprintf(name, sizeof name, "level_%02d.png", level);
+            std::string error;
+            if (!shooter_) shooter_ = std::make_unique<Screenshotter>(app::MakeWorldSource());
+            if (!shooter_->Save(engine, pictures_ / name, error))
+                err_ << "autoplay: --level-pictures: " << error << "\n";
+        }
+    }
     pilot_->SetEnabled(false);
     r.gameSeconds = engine.time().time - t0;
     if (outcome && shown(outcome->Complete_Panel))
@@ -261,6 +275,12 @@ bool Autoplay::CheckVehicle(int vehicle) {
 
 int Autoplay::Run(const AutoplayOptions& options) {
     deadline_ = options.quitAfter > 0 ? game_.clock().Now() + options.quitAfter : 0;
+    pictures_ = options.levelPictures;
+    pictureAfter_ = options.pictureAfter;
+    if (!pictures_.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(pictures_, ec);
+    }
     auto stoppedLine = [&](size_t completed, size_t of) {
         char line[160];
         std::snprintf(line, sizeof line,

@@ -1,6 +1,7 @@
 #pragma once
 // A whole game played by the machine: a cold start through the splash and the profile steps,
 // then each chosen level picked through the menu's buttons and driven by the autopilot.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/runtime.h"
+#include "frontend/game_screen.h"
 #include "harness/autopilot.h"
 #include "platform/math/vector3.h"
 
@@ -20,6 +22,10 @@ struct AutoplayOptions {
     bool digital = false;       // drive as a keyboard can (see Autopilot)
     bool ownAllTrucks = false;  // start from a save that owns every truck in the garage
     double levelTimeLimit = 0;  // game seconds a level may take; 0: the level's own limit
+    // A picture of each level from the driving camera, `pictureAfter` game seconds into the drive,
+    // as level_NN.png in this folder (tools/level_montage.sh puts them side by side); empty: none.
+    std::filesystem::path levelPictures;
+    double pictureAfter = 6;
 };
 
 // "0-19", "3", "0,2,5-7"; false with a message when the text does not fit.
@@ -69,6 +75,9 @@ class Autoplay {
     double deadline_ = 0;  // session clock; 0: none
     // One for the session: the engine keeps calling the driver it was given.
     std::unique_ptr<Autopilot> pilot_;
+    std::filesystem::path pictures_;
+    double pictureAfter_ = 6;
+    std::unique_ptr<Screenshotter> shooter_;
 };
 
 }  // namespace app

@@ -37,11 +37,12 @@ TEST(DrivingInputMap, WhatIsHeldInEachSchemeGivesThisInput) {
     struct Row {
         const char* name;
         DrivingState state;
-        float throttle, steer, brake;
+        float throttle, steer;
+        bool handbrake;
     };
-    auto keys = [](bool f, bool b, bool l, bool r, bool brake) {
+    auto keys = [](bool f, bool b, bool l, bool r, bool handbrake) {
         DrivingState s;
-        s.forward = f, s.back = b, s.left = l, s.right = r, s.brake = brake;
+        s.forward = f, s.back = b, s.left = l, s.right = r, s.handbrake = handbrake;
         return s;
     };
     auto held = [](int scheme, std::vector<DrivingPointer> pointers, float wheel = 0) {
@@ -67,14 +68,14 @@ TEST(DrivingInputMap, WhatIsHeldInEachSchemeGivesThisInput) {
         {"left key", keys(false, false, true, false, false), 0, -1, 0},
         {"right key with forward", keys(true, false, false, true, false), 1, 1, 0},
         {"left and right keys", keys(false, false, true, true, false), 0, 0, 0},
-        {"brake key", keys(false, false, false, false, true), 0, 0, 1},
+        {"hand-brake key", keys(false, false, false, false, true), 0, 0, true},
         // Buttons: halves of the areas.
         {"left half of steering", held(kButtons, {On(Steering, -0.4f, 0.3f)}), 0, -1, 0},
         {"right half of steering", held(kButtons, {On(Steering, 0.9f, -0.5f)}), 0, 1, 0},
         {"both halves", held(kButtons, {On(Steering, -0.4f, 0), On(Steering, 0.4f, 0)}), 0, 0, 0},
         {"upper pedal", held(kButtons, {On(Pedals, 0.2f, 0.5f)}), 1, 0, 0},
         {"lower pedal", held(kButtons, {On(Pedals, -0.2f, -0.5f)}), -1, 0, 0},
-        {"brake pedal", held(kButtons, {On(Brake, 0, 0)}), 0, 0, 1},
+        {"hand-brake pedal", held(kButtons, {On(Brake, 0, 0)}), 0, 0, true},
         {"steer and gas, two fingers", held(kButtons, {On(Steering, 0.5f, 0), On(Pedals, 0, 0.6f)}), 1, 1, 0},
         {"on no widget, buttons", held(kButtons, {On(Free, 0, 0, 0.8f)}), 0, 0, 0},
         // Tilt: where the pointer is across the screen.
@@ -111,8 +112,8 @@ TEST(DrivingInputMap, WhatIsHeldInEachSchemeGivesThisInput) {
         const eng::DrivingInput in = app::MapDrivingInput(row.state);
         EXPECT_NEAR(in.throttle, row.throttle, 1e-5f);
         EXPECT_NEAR(in.steer, row.steer, 1e-5f);
-        EXPECT_NEAR(in.brake, row.brake, 1e-5f);
-        EXPECT_FALSE(in.handbrake);
+        EXPECT_EQ(in.brake, 0) << "the service brake is the truck's reading of a pulled-back pedal";
+        EXPECT_EQ(in.handbrake, row.handbrake);
     }
 }
 
@@ -232,16 +233,16 @@ TEST_F(DrivingOnScene, TheKeyboardDrivesAndSteersTheTruckInTheLevel) {
     ExpectNeutral(Asked());
 }
 
-TEST_F(DrivingOnScene, SpaceWorksTheBrakePedal) {
+TEST_F(DrivingOnScene, SpaceWorksTheHandBrakePedal) {
     Key(eng::Key::Space, true);
     EXPECT_EQ(Truck().drag, 5.0f);
-    EXPECT_EQ(Asked().brake, 1);
+    EXPECT_TRUE(Asked().handbrake);
     Frame();
     Frame();
     EXPECT_EQ(Truck().drag, 5.0f) << "held down, it stays down";
     Key(eng::Key::Space, false);
     EXPECT_EQ(Truck().drag, 0.05f);
-    EXPECT_EQ(Asked().brake, 0);
+    EXPECT_FALSE(Asked().handbrake);
 }
 
 TEST_F(DrivingOnScene, EscapePausesAndResumes) {
@@ -399,12 +400,12 @@ TEST_F(DrivingOnScene, ControlsHiddenByACutSceneLetGoOfEverything) {
     EXPECT_EQ(Truck().drag, 0.05f);
     EXPECT_EQ(Asked().throttle, 1);
     EXPECT_EQ(Asked().steer, 0);
-    EXPECT_EQ(Asked().brake, 0);
+    EXPECT_FALSE(Asked().handbrake);
     Key(eng::Key::Space, false);
     EXPECT_EQ(Truck().drag, 0.05f);
     Key(eng::Key::Space, true);
     EXPECT_EQ(Truck().drag, 5.0f);
-    EXPECT_EQ(Asked().brake, 1);
+    EXPECT_TRUE(Asked().handbrake);
 }
 
 TEST_F(DrivingOnScene, OutsideTheGameplaySceneNothingIsTouched) {

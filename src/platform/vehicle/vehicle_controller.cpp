@@ -26,6 +26,8 @@ constexpr float kRadPerSecToRpm = 9.5492966f;
 // Below this the box shifts down, above this up (with the pedal down).
 constexpr float kDownshiftShare = 0.42f;
 constexpr float kUpshiftShare = 0.85f;
+// Share of a trailer wheel's grip its overrun brake may use.
+constexpr float kTrailerBrakeGrip = 0.7f;
 // Slower than this over the ground with nothing pressed, the hill hold keeps the truck still.
 constexpr float kHillHoldSpeed = 0.5f;
 
@@ -128,6 +130,10 @@ const std::vector<VehicleWheel*>& VehicleController::Wheels() {
         Rigidbody* own = GetComponent<Rigidbody>();
         for (VehicleWheel* w : gameObject().GetComponentsInChildren<VehicleWheel>(true))
             if (w->GetComponentInParent<Rigidbody>() == own) wheels_.emplace_back(w);
+        // Trailers that may be hitched to it hang under it too.
+        hitches_.clear();
+        for (HitchJoint* h : gameObject().GetComponentsInChildren<HitchJoint>(true))
+            hitches_.emplace_back(h);
         wheelsFound_ = true;
     }
     // Into a list kept between steps, so a steady step allocates nothing.
@@ -228,6 +234,44 @@ void VehicleController::FixedUpdate() {
         float b = brakeShare * brakeTorque;
         if (input.handbrake && w->handbrake) b = std::max(b, brakeTorque * 2);
         w->brakeTorque = b;
+    }
+    BrakeTrailers(input.handbrake ? 1.0f : brakeShare);
+}
+
+void VehicleController::BrakeTrailers(float share) {
+    if (hitches_.empty()) return;
+    const Rigidbody* own = GetComponent<Rigidbody>();
+    // What the truck's brakes give: torque over radius over the mass each wheel carries.
+    float ownRadius = 0.5f;
+    int ownWheels = 0;
+    for (const VehicleWheel* w : liveWheels_) {
+        ownRadius = w->radius;
+        ++ownWheels;
+    }
+    if (!own || ownWheels == 0) return;
+    const float deceleration = std::max(brakeTorque, 0.0f) * static_cast<float>(ownWheels) /
+                               std::max(ownRadius, 0.01f) / std::max(own->mass, 1.0f);
+    for (const Ref<HitchJoint>& h : hitches_) {
+        HitchJoint* hitch = h.get();
+        if (!hitch || !hitch->isActiveAndEnabled() || !hitch->connected() ||
+            hitch->connectedBody.get() != own)
+            continue;
+        Rigidbody* trailer = hitch->attachedBody();
+        if (!trailer || trailer == own) continue;
+        int count = 0;
+        for (VehicleWheel* w : trailer->gameObject().GetComponentsInChildren<VehicleWheel>())
+            if (w->GetComponentInParent<Rigidbody>() == trailer) ++count;
+        if (count == 0) continue;
+        const float perWheel =
+            share * deceleration * std::max(trailer->mass, 1.0f) / static_cast<float>(count);
+        for (VehicleWheel* w : trailer->gameObject().GetComponentsInChildren<VehicleWheel>())
+            if (w->GetComponentInParent<Rigidbody>() == trailer) {
+                // The hitch carries part of the trailer: its wheels brake short of locking, or a
+                // sliding trailer would swing round.
+                const float force =
+                    std::min(perWheel, kTrailerBrakeGrip * std::max(w->grip, 0.0f) * w->load());
+                w->brakeTorque = force * std::max(w->radius, 0.01f);
+            }
     }
 }
 

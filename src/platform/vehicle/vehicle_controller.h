@@ -12,10 +12,14 @@
 // too (hill hold), as far as the brakes and the tyres' grip allow.
 // Steering turns the wheels toward the asked angle at steerRate; the lock narrows with speed, so a
 // tap of a key at speed is a small correction, not full lock.
+// A trailer hitched behind brakes with the truck (an overrun brake): its wheels slow it as hard
+// as the truck's brakes slow the truck, short of locking, so it does not push the truck round in
+// a braked turn.
 #include <string>
 #include <vector>
 
 #include "platform/engine/registry.h"
+#include "platform/physics/hitch_joint.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_input.h"
 #include "platform/vehicle/vehicle_wheel.h"
@@ -81,6 +85,9 @@ class VehicleController : public Component {
     float Ratio(int gear) const;
     // The wheels on this body that are active and enabled now (valid until the next call).
     const std::vector<VehicleWheel*>& Wheels();
+    // The overrun brake of every trailer hitched to this body: `share` of the deceleration the
+    // truck's own brakes give it at full pedal.
+    void BrakeTrailers(float share);
 
     // The gear being changed to and the physics steps left until it is in.
     void BeginGearChange(int gear);
@@ -95,6 +102,7 @@ class VehicleController : public Component {
     std::vector<Ref<VehicleWheel>> wheels_;
     bool wheelsFound_ = false;
     std::vector<VehicleWheel*> liveWheels_;
+    std::vector<Ref<HitchJoint>> hitches_;  // those under this object, found with the wheels
 };
 
 void RegisterVehicleTypes();
