@@ -99,9 +99,15 @@ TEST_F(GarageBars, OrderAgreesWithTheMeasuredHandlingTable) {
     ASSERT_EQ(menu->Vehicle_Spec[goliath]->name(), "Goliath_Spec");
     for (size_t i = 0; i < menu->Vehicle_Spec.size(); ++i) {
         SCOPED_TRACE(i);
-        if (i != rover) EXPECT_GT(Fill(rover, "AccelerationBar"), Fill(i, "AccelerationBar"));
-        if (i != rover) EXPECT_GT(Fill(rover, "HandlingBar"), Fill(i, "HandlingBar"));
-        if (i != goliath) EXPECT_GT(Fill(goliath, "TopSpeedBar"), Fill(i, "TopSpeedBar"));
+        if (i != rover) {
+            EXPECT_GT(Fill(rover, "AccelerationBar"), Fill(i, "AccelerationBar"));
+        }
+        if (i != rover) {
+            EXPECT_GT(Fill(rover, "HandlingBar"), Fill(i, "HandlingBar"));
+        }
+        if (i != goliath) {
+            EXPECT_GT(Fill(goliath, "TopSpeedBar"), Fill(i, "TopSpeedBar"));
+        }
     }
 }
 
