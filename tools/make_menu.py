@@ -295,6 +295,11 @@ def overlays():
                 label("Title", 0, 270, 760, 90, "Settings", size=56),
                 slider("Music", 90, "music_slider"),
                 slider("Effects", -80, "effects_slider"),
+                # How the pictures are drawn: each press moves to the next choice, saved for good.
+                obj("Graphics", children=[label("Label", 0, 0, 520, 80, "Graphics: Auto", size=30, cid="graphics_label")],
+                    comps=[rect(0, -170, 520, 80), comp("Image", {"sprite": "button"}),
+                           comp("Button", {"onClick": [call("click", "Play"), call("graphics", "Next_Graphics")]}),
+                           comp("Graphics_Settings", {"Label": ref("graphics_label")}, cid="graphics")]),
                 button("Close", 0, -270, 300, 110, "Close", [show("settings", False), call("menu", "SHOWPANEL")]),
             ]),
         panel("ExitPrompt", "exit_prompt", extra=[one_press()], children=[

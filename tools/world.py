@@ -68,7 +68,9 @@ def world_prefabs():
     p["crate"] = obj("Crate_Stack", comps=[comp("Rigidbody", {"mass": 4, "startAsleep": True}),
                                            mesh("box", [1.6, 1.6, 1.6], "crate")],
                      children=[obj("Crate", tag="Prob", comps=[comp("BoxCollider", {"size": [1.6, 1.6, 1.6]})])])
-    p["cone"] = obj("Cone", tag="Prob", comps=[comp("BoxCollider", {"size": [0.8, 1, 0.8]}),
+    # The cone has a body too: a prop without one would stand fast as a post and stop a truck.
+    p["cone"] = obj("Cone", tag="Prob", comps=[comp("Rigidbody", {"mass": 1, "startAsleep": True}),
+                                               comp("BoxCollider", {"size": [0.8, 1, 0.8]}),
                                                mesh("cone", [0.8, 1, 0.8], "cone")],
                     children=[part("Stripe", "cylinder", [0.55, 0.15, 0.55], "white", pos=(0, 0.05, 0))])
     # The fatal rock: big, dark and banded in warning stripes, so it never reads as a prop.

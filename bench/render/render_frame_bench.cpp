@@ -5,6 +5,7 @@
 // runs this next to the software renderer the game had before.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/prefs/prefs_store.h"
 #include "render/gl_context.h"
+#include "render/quality.h"
 #include "render/world_renderer.h"
 
 #ifndef TRUCK_SOURCE_DIR
@@ -31,6 +33,7 @@ namespace {
 // A level entered as the menu would, in a throwaway player folder.
 class LevelSession {
   public:
+    // Level -1: the menu, standing still.
     explicit LevelSession(int level) {
         dir_ = std::filesystem::temp_directory_path() / ("truck_bench_render_" + std::to_string(::getpid()));
         app::RuntimeOptions o;
@@ -38,9 +41,9 @@ class LevelSession {
         o.dataDir = dir_;
         eng::ads::AdNetwork::Get().settings().screen = {1280, 720, 720.0f / 432.0f};
         game_ = std::make_unique<app::GameRuntime>(o);
-        eng::PlayerPrefs::SetInt(keys::kLevel, level);
+        eng::PlayerPrefs::SetInt(keys::kLevel, std::max(level, 0));
         eng::PlayerPrefs::SetInt(keys::kVehicleNo, 0);
-        ok_ = game_->engine().LoadSceneNow(2);
+        ok_ = game_->engine().LoadSceneNow(level < 0 ? 1 : 2);
         game_->RunFrames(30);
     }
     ~LevelSession() {
@@ -57,11 +60,19 @@ class LevelSession {
     bool ok_ = false;
 };
 
+// The preset of the benchmark's second argument (0 low, 1 medium, 2 high) on this machine.
+render::Quality QualityOf(const benchmark::State& state) {
+    const auto preset = static_cast<render::Graphics>(state.range(1));
+    std::string error;
+    render::UseHeadlessContext(error);
+    return render::QualityFor(preset, render::IsSoftwareRenderer(render::CurrentRenderer()));
+}
+
 template <class Draw>
 void RunDraw(benchmark::State& state, Draw draw) {
     LevelSession session(static_cast<int>(state.range(0)));
     std::string error;
-    auto painter = app::Painter::Offscreen(1280, 720, error);
+    auto painter = app::Painter::Offscreen(1280, 720, error, QualityOf(state).samples);
     if (!session.ok() || !painter) {
         state.SkipWithError(session.ok() ? error.c_str() : "the gameplay scene did not load");
         return;
@@ -85,6 +96,7 @@ void RunDraw(benchmark::State& state, Draw draw) {
 
 void BM_RenderFrame_Whole(benchmark::State& state) {
     app::GameScreen screen(app::MakeWorldSource());
+    screen.SetQuality(QualityOf(state));
     app::DrivingControls controls;
     RunDraw(state, [&](app::Painter& p, const eng::Engine& e) {
         screen.Draw(p, e, [&](app::Painter& q) { controls.Draw(q, e); });
@@ -95,6 +107,7 @@ void BM_RenderFrame_World(benchmark::State& state) {
     app::DrawListExtraction extraction;
     render::DrawList list;
     render::WorldRenderer world;
+    world.SetQuality(QualityOf(state));
     RunDraw(state, [&](app::Painter& p, const eng::Engine& e) {
         extraction.Fill(e, list);
         world.Draw(p, list);
@@ -108,22 +121,22 @@ void BM_RenderFrame_Interface(benchmark::State& state) {
 
 }  // namespace
 
-// Level 1 (a trailer level) and level 14 (a big-truck level with a lift).
-// The software rasteriser draws on several threads: CPU time is the whole process's.
+// The busiest level (4: trailer, lift, the most props; as the physics benchmark has it), level 1 (a
+// trailer level) and the menu standing still (-1), at each preset: 0 low, 1 medium, 2 high, as this
+// machine gets them (the software rasteriser's when there is no GPU). The software rasteriser draws
+// on several threads: CPU time is the whole process's.
 BENCHMARK(BM_RenderFrame_Whole)
-    ->Arg(1)
-    ->Arg(14)
+    ->ArgsProduct({{4, 1, -1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_RenderFrame_World)
-    ->Arg(1)
-    ->Arg(14)
+    ->ArgsProduct({{4}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_RenderFrame_Interface)
-    ->Arg(1)
+    ->Args({1, 2})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

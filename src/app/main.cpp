@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
                    "ad network settings, NAME=VALUE,... (the script's ads command takes the same: " +
                        eng::ads::AdNetwork::SettingsHelp() + ")");
     cli.add_option("--device", device, "device values: ram=MB,refresh=HZ,mobile=0|1");
+    cli.add_option("--graphics", options.graphics,
+                   "low, medium or high (default: the saved choice, else the light preset without a GPU)")
+        ->check(CLI::IsMember({"low", "medium", "high"}));
 
     app::AutoplayOptions autoplay;
     app::WindowOptions window;

@@ -14,6 +14,7 @@
 
 #include "app/catalogues.h"
 #include "app/draw_list_extraction.h"
+#include "app/graphics.h"
 #include "app/register_types.h"
 #include "app/session_options.h"
 #include "frontend/game_screen.h"
@@ -240,8 +241,15 @@ GameRuntime::GameRuntime(RuntimeOptions options) : options_(std::move(options)) 
         shooter_ = std::make_unique<Screenshotter>(MakeWorldSource());
         screenshots_ = std::make_unique<PeriodicScreenshots>(
             options_.screenshots, options_.screenshotEvery,
-            [this](const std::filesystem::path& file, std::string& error) {
-                return shooter_->Save(*engine_, file, error);
+            [this](std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) {
+                // Fixed resolution headless: the same session makes the same pictures.
+                std::string why;
+                const bool software =
+                    Screenshotter::Available(why) && render::IsSoftwareRenderer(render::CurrentRenderer());
+                render::Quality q = ChooseQuality(options_.graphics, software);
+                q.minScale = q.renderScale;
+                shooter_->SetQuality(q);
+                return shooter_->Capture(*engine_, rgba, width, height, error);
             });
         AddFrameObserver([this] { screenshots_->Tick(engine_->time().realtimeSinceStartup); });
     }

@@ -30,6 +30,8 @@ struct RuntimeOptions {
     // A numbered PNG every `screenshotEvery` seconds of the session's real time; empty: none.
     std::filesystem::path screenshots;
     double screenshotEvery = 5;
+    // "low", "medium" or "high" for this session's pictures; empty: the saved choice, else the machine's.
+    std::string graphics;
     // A stop signal (SIGTERM, SIGINT, SIGHUP) saves and ends the process at the next frame; the
     // window turns this off and ends its loop instead.
     bool stopSignalEndsProcess = true;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/draw_list_extraction.h"
+#include "app/graphics.h"
 #include "frontend/driving_controls.h"
 #include "frontend/game_screen.h"
 #include "frontend/painter.h"
@@ -19,6 +20,7 @@
 #include "platform/device/platform.h"
 #include "platform/device/sdl_input.h"
 #include "platform/device/sdl_services.h"
+#include "render/quality.h"
 
 namespace app {
 
@@ -60,13 +62,23 @@ void TellAdsTheScreen(int width, int height) {
 class WindowSession {
   public:
     WindowSession(GameRuntime& game, SDL_Window* window, const WindowOptions& options,
-                  std::filesystem::path shots, double shotEvery)
-        : game_(game), window_(window), options_(options), screen_(MakeWorldSource()) {
+                  std::filesystem::path shots, double shotEvery, std::string graphics, bool software)
+        : game_(game),
+          window_(window),
+          options_(options),
+          graphics_(std::move(graphics)),
+          software_(software),
+          screen_(MakeWorldSource()) {
         // The window's own pixels, as the player sees them.
         if (!shots.empty())
             shots_ = std::make_unique<PeriodicScreenshots>(
-                std::move(shots), shotEvery, [this](const std::filesystem::path& file, std::string& error) {
-                    return painter_->SavePng(file, error);
+                std::move(shots), shotEvery,
+                [this](std::vector<uint8_t>& rgba, int& width, int& height, std::string& error) {
+                    width = painter_->width();
+                    height = painter_->height();
+                    if (painter_->ReadPicture(rgba)) return true;
+                    error = "cannot read the window's picture back";
+                    return false;
                 });
     }
 
@@ -104,11 +116,26 @@ class WindowSession {
             if (eng::Platform::App().QuitRequested() || StopSignal() != 0) quit_ = true;
 
             ApplyDisplay();
+            ApplyGraphics();
             screen_.SetNotice(game_.Notice());
-            screen_.Draw(*painter_, game_.engine(),
-                         [this](Painter& p) { controls_.Draw(p, game_.engine()); });
-            if (shots_) shots_->Tick(game_.engine().time().realtimeSinceStartup);
-            SDL_GL_SwapWindow(window_);
+            const auto controls = [this](Painter& p) { controls_.Draw(p, game_.engine()); };
+            // A screen where nothing moves (a menu panel, the pause) is drawn again only when it
+            // changes, or twice a second to be safe; a session taking pictures draws every frame.
+            const uint64_t digest = screen_.Digest(*painter_, game_.engine(), controls);
+            const double sinceDrawn = std::chrono::duration<double>(now - lastDrawn_).count();
+            if (shots_ || digest != drawnDigest_ || sinceDrawn >= kIdleRedraw) {
+                const auto drawStart = Clock::now();
+                screen_.Draw(*painter_, game_.engine(), controls);
+                if (shots_) shots_->Tick(game_.engine().time().realtimeSinceStartup);
+                SDL_GL_SwapWindow(window_);
+                // Presenting waits for the picture to be finished: this is what the frame cost to draw.
+                if (dynamic_)
+                    screen_.SetScale(
+                        dynamic_->Next(std::chrono::duration<double>(Clock::now() - drawStart).count()));
+                drawnDigest_ = digest;
+                lastDrawn_ = now;
+                ++drawn_;
+            }
             sound_.Update(game_.engine());
             Pace(now);
             ++frames_;
@@ -119,6 +146,14 @@ class WindowSession {
         }
         sound_.Close();
         game_.Quit();
+        // What the session cost, for whoever measures the game on their machine.
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf(
+            "truckgame: %d frames in %.1f s (%.1f a second), %d drawn; %s graphics%s, world at %.2f of the "
+            "window\n",
+            frames_, seconds, seconds > 0 ? frames_ / seconds : 0.0, drawn_,
+            render::GraphicsName(quality_.preset), software_ ? " on a software rasteriser" : "",
+            static_cast<double>(screen_.world().scale()));
         return true;
     }
 
@@ -163,26 +198,45 @@ class WindowSession {
         display_ = d;
         appliedDisplay_ = true;
         eng::ApplyDisplaySettings(d);
-        syncs_ = SDL_GL_SetSwapInterval(d.vSyncCount > 0 ? 1 : 0) == 0 && d.vSyncCount > 0;
+        SDL_GL_SetSwapInterval(d.vSyncCount > 0 ? 1 : 0);
     }
 
-    // Unless presenting waits for the display, the loop waits out the rest of the frame the game
-    // asked for (a software renderer cannot sync, so it is paced to the display's rate instead).
-    void Pace(std::chrono::steady_clock::time_point frameStart) {
+    // The player's graphics choice (or the command line's) as it stands now: a change in Settings
+    // takes effect at the next frame.
+    void ApplyGraphics() {
+        const render::Quality q = ChooseQuality(graphics_, software_);
+        if (dynamic_ && q.preset == quality_.preset) return;
+        quality_ = q;
+        screen_.SetQuality(q);
+        dynamic_ = std::make_unique<render::DynamicResolution>(q, FrameBudget());
+    }
+
+    double FrameBudget() const {
         const int fps = eng::EffectiveFrameRate(display_, eng::Platform::Device().RefreshRateHz());
-        if (fps <= 0 || (display_.vSyncCount > 0 && RendererSyncs())) return;
+        return 1.0 / (fps > 0 ? fps : 60);
+    }
+
+    // The loop waits out the rest of the frame the game asked for. Where presenting waits for the
+    // display the frame is already used up and nothing is waited; where it does not (no vsync, a
+    // software rasteriser, a display that says it syncs and does not) the timer paces the loop, so
+    // it never spins. With no frame rate asked for, the display's own rate (60 when unknown) holds.
+    void Pace(std::chrono::steady_clock::time_point frameStart) {
+        const int asked = eng::EffectiveFrameRate(display_, eng::Platform::Device().RefreshRateHz());
+        const int refresh = eng::Platform::Device().RefreshRateHz();
+        const int fps = asked > 0 ? asked : refresh > 0 ? refresh : 60;
         const double budget = 1.0 / fps;
         const double spent =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
         if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
     }
 
-    bool RendererSyncs() const { return syncs_; }
-
     GameRuntime& game_;
     SDL_Window* window_;
-    bool syncs_ = false;
     WindowOptions options_;
+    std::string graphics_;
+    bool software_ = false;
+    render::Quality quality_;
+    std::unique_ptr<render::DynamicResolution> dynamic_;
     std::unique_ptr<Painter> painter_;
     GameScreen screen_;
     eng::SdlInputFeeder feeder_;
@@ -195,6 +249,10 @@ class WindowSession {
     bool textInput_ = true;  // SDL starts with text input on; the first frame turns it off
     bool quit_ = false;
     int frames_ = 0;
+    int drawn_ = 0;
+    uint64_t drawnDigest_ = 0;
+    std::chrono::steady_clock::time_point lastDrawn_{};
+    static constexpr double kIdleRedraw = 0.5;
     std::unique_ptr<PeriodicScreenshots> shots_;
 };
 
@@ -253,28 +311,41 @@ WindowResult PlayInWindow(const RuntimeOptions& options, const WindowOptions& wi
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
-    auto open = [&] {
+    auto open = [&](int samples) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
         return WindowPtr(SDL_CreateWindow("Truck Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           window.width, window.height, flags),
                          &SDL_DestroyWindow);
     };
-    WindowPtr win = open();
-    if (!win) {
-        // Some displays have no multisampled visuals; a plain one still plays.
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        win = open();
-    }
+    WindowPtr win = open(4);
+    // Some displays have no multisampled visuals; a plain one still plays.
+    if (!win) win = open(1);
     if (!win) {
         error = SDL_GetError();
         return WindowResult::NoDisplay;
     }
-    GlContext gl(win.get());
-    if (!gl.context) {
+    auto gl = std::make_unique<GlContext>(win.get());
+    if (!gl->context) {
         error = std::string("no OpenGL ES 3 context for the window: ") + SDL_GetError();
         return WindowResult::NoDisplay;
+    }
+    // Only now can the game tell whether a GPU draws. The multisampling of the window's own pixels is
+    // chosen when it opens: without a GPU (unless the command line asks for high) it opens plain.
+    const bool software = render::IsSoftwareRenderer(render::CurrentRenderer());
+    const int samples =
+        render::QualityFor(
+            render::GraphicsNamed(options.graphics).value_or(render::DefaultGraphics(software)), software)
+            .samples;
+    if (samples <= 1) {
+        gl.reset();
+        win.reset();
+        win = open(1);
+        if (win) gl = std::make_unique<GlContext>(win.get());
+        if (!win || !gl->context) {
+            error = std::string("no OpenGL ES 3 context for the window: ") + SDL_GetError();
+            return WindowResult::NoDisplay;
+        }
     }
     // Vertical sync starts on (the game's default) and follows the display settings from then on.
     SDL_GL_SetSwapInterval(1);
@@ -288,7 +359,8 @@ WindowResult PlayInWindow(const RuntimeOptions& options, const WindowOptions& wi
         // A closed terminal or a shutdown ends the loop, which saves as closing the window does.
         own.stopSignalEndsProcess = false;
         GameRuntime game(own);
-        WindowSession session(game, win.get(), window, options.screenshots, options.screenshotEvery);
+        WindowSession session(game, win.get(), window, options.screenshots, options.screenshotEvery,
+                              options.graphics, software);
         if (!session.Run(error)) {
             eng::Platform::ResetToFakes();
             return WindowResult::NoDisplay;

@@ -29,6 +29,9 @@ inline constexpr char kFirstPlay[] = "FirstPlay";                // int: -1 once
 inline constexpr char kBackgroundPref[] = "Background_Pref";     // float: music volume 0..1
 inline constexpr char kSoundEffectPref[] = "Sound_Effect_Pref";  // float: effects volume 0..1
 
+// Graphics: text "low", "medium" or "high"; empty or absent lets the game pick for the machine.
+inline constexpr char kGraphics[] = "Graphics";
+
 // int flag "vehicle owned": the vehicle's scene object name followed by "IsUnlock".
 std::string VehicleUnlockKey(std::string_view vehicleObjectName);
 // int flag "reward lock of level n open": "Level" followed by n in plain decimal.

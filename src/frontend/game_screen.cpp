@@ -11,6 +11,7 @@ namespace app {
 
 void GameScreen::Draw(Painter& painter, const eng::Engine& engine,
                       const std::function<void(Painter&)>& controls) {
+    painter.SetSamples(world_.quality().samples);
     if (source_)
         source_(engine, list_);
     else
@@ -21,6 +22,22 @@ void GameScreen::Draw(Painter& painter, const eng::Engine& engine,
     ads_.Draw(painter, eng::ads::AdNetwork::Get().Screen());
     DrawNotice(painter);
     painter.EndFrame();
+}
+
+uint64_t GameScreen::Digest(Painter& painter, const eng::Engine& engine,
+                            const std::function<void(Painter&)>& controls) {
+    if (source_)
+        source_(engine, list_);
+    else
+        list_.Clear();
+    const uint64_t world = render::Digest(list_);
+    painter.BeginDigest();
+    ui_.Draw(painter, engine);
+    if (controls) controls(painter);
+    ads_.Draw(painter, eng::ads::AdNetwork::Get().Screen());
+    DrawNotice(painter);
+    return painter.EndDigest() ^ (world * 31) ^ static_cast<uint64_t>(painter.width()) << 48 ^
+           static_cast<uint64_t>(painter.height()) << 32;
 }
 
 void GameScreen::DrawNotice(Painter& painter) const {
@@ -56,20 +73,42 @@ bool Screenshotter::Save(const eng::Engine& engine, const std::filesystem::path&
     return painter_->SavePng(file, error);
 }
 
-PeriodicScreenshots::PeriodicScreenshots(std::filesystem::path folder, double everySeconds, Save save)
-    : folder_(std::move(folder)), every_(everySeconds > 0 ? everySeconds : 5.0), save_(std::move(save)) {}
+bool Screenshotter::Capture(const eng::Engine& engine, std::vector<uint8_t>& rgba, int& width, int& height,
+                            std::string& error) {
+    if (!Ready(error)) return false;
+    screen_.Draw(*painter_, engine, [&](Painter& p) { controls_.Draw(p, engine); });
+    if (!painter_->ReadPicture(rgba)) {
+        error = "cannot read the picture back from the GPU";
+        return false;
+    }
+    width = painter_->width();
+    height = painter_->height();
+    return true;
+}
+
+PeriodicScreenshots::PeriodicScreenshots(std::filesystem::path folder, double everySeconds, Capture capture)
+    : folder_(std::move(folder)),
+      every_(everySeconds > 0 ? everySeconds : 5.0),
+      capture_(std::move(capture)) {}
+
+void PeriodicScreenshots::Fail(const std::string& error) {
+    std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
+    failed_ = true;
+}
 
 void PeriodicScreenshots::Tick(double now) {
-    if (failed_ || now + 1e-9 < next_) return;
+    if (failed_) return;
+    // A picture the worker could not write ends the pictures, as one that could not be taken does.
+    if (std::string late = writer_.TakeError(); !late.empty()) return Fail(late);
+    if (now + 1e-9 < next_) return;
     next_ = now + every_;
     char name[32];
     std::snprintf(name, sizeof name, "shot_%05d.png", taken_ + 1);
     std::string error;
-    if (!save_(folder_ / name, error)) {
-        std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
-        failed_ = true;
-        return;
-    }
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    if (!capture_(rgba, width, height, error)) return Fail(error);
+    writer_.Submit(folder_ / name, width, height, std::move(rgba));
     ++taken_;
 }
 

@@ -136,7 +136,13 @@ Routine Vehicle_collision::HitRoutine(Collision collision) {
     if (renderer) renderer->material().color = Color(1, 0, 0, 1);
     if (body) {
         co_await WaitForSeconds{0.3};
-        if (body) body->isKinematic = true;
+        // Knocked away, it stops where it got to, but stays a body that falls, settles and can be
+        // pushed: a prop made kinematic here stood fast against the trailer or in front of the
+        // cab and held the truck with its wheels turning.
+        if (body) {
+            body->SetVelocity({});
+            body->SetAngularVelocity({});
+        }
         ReduceLife();
     } else {
         ReduceLife();

@@ -1,6 +1,8 @@
 #pragma once
 // On each vehicle: lives lost on props and hazards, failure on fatal obstacles, and the
 // trigger zones of a level (finish, trailer hitching, wood loading, lifts, hazards).
+// A prop with a body that is hit stops 0.3 s later where it got to and costs its life then; it
+// stays a body (it is not frozen kinematic), so nothing it touches is held by it.
 #include "platform/engine/game_object.h"
 #include "platform/media/audio.h"
 #include "platform/physics/collision.h"

@@ -2,6 +2,7 @@
 
 #include "menu/alert_message.h"
 #include "menu/auto_type_text.h"
+#include "menu/graphics_settings.h"
 #include "menu/main_menu.h"
 #include "menu/player_profile_selection.h"
 #include "menu/reward_button_lvls.h"
@@ -16,4 +17,5 @@ void RegisterMenuTypes() {
     r.Ensure<AutoTypeText>();
     r.Ensure<AudioManager_BG>();
     r.Ensure<Control_Sound>();
+    r.Ensure<Graphics_Settings>();
 }

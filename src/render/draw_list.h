@@ -81,6 +81,11 @@ struct View {
     float fieldOfView = 60;  // vertical, degrees
 };
 
+struct DrawList;
+// What the list shows, as a number: two lists with the same digest draw the same picture (game time
+// is left out, so still water does not count as a change).
+uint64_t Digest(const DrawList& list);
+
 struct DrawList {
     View view;
     float hours = 12;                             // the sky's clock

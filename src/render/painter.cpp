@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "render/gl.h"
 #include "render/gl_context.h"
+#include "render/png_writer.h"
 #include "render/shader.h"
 
 namespace render {
@@ -90,7 +92,7 @@ void ParseAlignment(std::string_view name, HAlign& h, VAlign& v) {
         h = HAlign::Right;
 }
 
-std::unique_ptr<Painter> Painter::Offscreen(int width, int height, std::string& error) {
+std::unique_ptr<Painter> Painter::Offscreen(int width, int height, std::string& error, int samples) {
     if (width <= 0 || height <= 0) {
         error = "an offscreen picture needs a positive size";
         return nullptr;
@@ -100,6 +102,7 @@ std::unique_ptr<Painter> Painter::Offscreen(int width, int height, std::string& 
     p->width_ = width;
     p->height_ = height;
     p->offscreen_ = true;
+    p->samples_ = std::clamp(samples, 1, 16);
     if (!p->MakeGl(error)) return nullptr;
     return p;
 }
@@ -139,48 +142,70 @@ bool Painter::MakeGl(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     ResetAtlas();
 
-    if (offscreen_) {
-        GLint maxSamples = 0;
-        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        const GLsizei samples = std::min<GLint>(4, maxSamples);
-        glGenRenderbuffers(1, &colour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
-        glGenRenderbuffers(1, &depth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width_, height_);
-        glGenFramebuffers(1, &fbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            error = "cannot make an offscreen framebuffer";
-            return false;
-        }
-        glGenRenderbuffers(1, &resolveColour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolveColour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
-        glGenFramebuffers(1, &resolveFbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColour_);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            error = "cannot make an offscreen framebuffer";
-            return false;
-        }
-    }
+    if (offscreen_ && !MakeTarget(error)) return false;
     BindTarget();
     return true;
+}
+
+bool Painter::MakeTarget(std::string& error) {
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const GLsizei samples = samples_ > 1 ? std::min<GLint>(samples_, maxSamples) : 0;
+    glGenRenderbuffers(1, &colour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width_, height_);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "cannot make an offscreen framebuffer";
+        return false;
+    }
+    glGenRenderbuffers(1, &resolveColour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    glGenFramebuffers(1, &resolveFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColour_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "cannot make an offscreen framebuffer";
+        return false;
+    }
+    return true;
+}
+
+void Painter::ReleaseTarget() {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteFramebuffers(1, &resolveFbo_);
+    glDeleteRenderbuffers(1, &colour_);
+    glDeleteRenderbuffers(1, &depth_);
+    glDeleteRenderbuffers(1, &resolveColour_);
+    fbo_ = resolveFbo_ = colour_ = depth_ = resolveColour_ = 0;
+}
+
+void Painter::SetSamples(int samples) {
+    samples = std::clamp(samples, 1, 16);
+    if (samples == samples_) return;
+    samples_ = samples;
+    if (!offscreen_) return;
+    Flush();
+    std::string unused;
+    UseHeadlessContext(unused);
+    ReleaseTarget();
+    std::string error;
+    if (!MakeTarget(error)) std::fprintf(stderr, "truckgame: %s\n", error.c_str());
+    BindTarget();
 }
 
 Painter::~Painter() {
     for (auto& [size, font] : fonts_)
         TTF_CloseFont(font);
     if (ttfStarted_) TTF_Quit();
-    glDeleteFramebuffers(1, &fbo_);
-    glDeleteFramebuffers(1, &resolveFbo_);
-    glDeleteRenderbuffers(1, &colour_);
-    glDeleteRenderbuffers(1, &depth_);
-    glDeleteRenderbuffers(1, &resolveColour_);
+    ReleaseTarget();
     glDeleteTextures(1, &atlas_);
     glDeleteBuffers(1, &vbo_);
     glDeleteVertexArrays(1, &vao_);
@@ -232,7 +257,27 @@ void Painter::Vertex(float x, float y, float u, float v, const eng::Color& c) {
     batch_.push_back(V{x, y, u, v, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)});
 }
 
+void Painter::BeginDigest() {
+    Flush();
+    digesting_ = true;
+    digest_ = 14695981039346656037ull;
+}
+
+uint64_t Painter::EndDigest() {
+    Flush();
+    digesting_ = false;
+    return digest_;
+}
+
 void Painter::Flush() {
+    if (digesting_) {
+        // FNV-1a over the batched vertices: positions, atlas places and colours.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(batch_.data());
+        for (size_t k = 0; k < batch_.size() * sizeof(V); ++k)
+            digest_ = (digest_ ^ bytes[k]) * 1099511628211ull;
+        batch_.clear();
+        return;
+    }
     if (batch_.empty()) return;
     BindTarget();
     glDisable(GL_DEPTH_TEST);
@@ -476,10 +521,14 @@ void Painter::EndFrame() {
 bool Painter::Read(int x, int y, int w, int h, std::vector<uint8_t>& out) {
     Flush();
     if (w <= 0 || h <= 0) return false;
-    if (offscreen_) {
+    if (offscreen_ && samples_ <= 1) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);  // nothing to resolve
+    } else if (offscreen_) {
+        // Only the rectangle asked for is resolved.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const int gy = height_ - y - h;
+        glBlitFramebuffer(x, gy, x + w, gy + h, x, gy, x + w, gy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
     } else {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -525,24 +574,17 @@ bool Painter::SavePng(const std::filesystem::path& file, std::string& error) {
         return false;
     }
     std::vector<uint8_t> pixels;
-    if (!Read(0, 0, width_, height_, pixels)) {
+    if (!ReadPicture(pixels)) {
         error = "cannot read the picture back from the GPU";
         return false;
     }
-    for (size_t i = 3; i < pixels.size(); i += 4)
-        pixels[i] = 255;
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width_, height_, 32, width_ * 4,
-                                                           SDL_PIXELFORMAT_RGBA32);
-    if (!shot) {
-        error = std::string("cannot make a picture: ") + SDL_GetError();
-        return false;
-    }
-    const int rc = IMG_SavePNG(shot, file.c_str());
-    SDL_FreeSurface(shot);
-    if (rc != 0) {
-        error = file.string() + ": " + IMG_GetError();
-        return false;
-    }
+    return WritePng(file, width_, height_, pixels, error);
+}
+
+bool Painter::ReadPicture(std::vector<uint8_t>& rgba) {
+    if (!Read(0, 0, width_, height_, rgba)) return false;
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
     return true;
 }
 

@@ -48,12 +48,17 @@ class Painter {
   public:
     // An offscreen target of that size on the headless context. Null with `error` set when there
     // is no OpenGL ES 3 here.
-    static std::unique_ptr<Painter> Offscreen(int width, int height, std::string& error);
+    static std::unique_ptr<Painter> Offscreen(int width, int height, std::string& error, int samples = 4);
     // Draws into the window's framebuffer; its GL context must be current.
     static std::unique_ptr<Painter> ForWindow(int width, int height);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
+
+    // Multisampling of the offscreen target (4 by default; 1 for none). The window's is chosen when
+    // it opens.
+    void SetSamples(int samples);
+    int samples() const { return samples_; }
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -77,6 +82,11 @@ class Painter {
     float TextWidth(std::string_view utf8, int pixelSize);
     float LineHeight(int pixelSize);
 
+    // A picture worked out but not drawn: between these two calls shapes and text are batched and
+    // folded into a digest instead of sent to the GPU. Two frames with the same digest look the same.
+    void BeginDigest();
+    uint64_t EndDigest();
+
     // Sends the shapes batched so far. Whoever draws into the target with GL directly calls it
     // first, and BindTarget to draw there.
     void Flush();
@@ -90,12 +100,16 @@ class Painter {
     eng::Color MeanColor(const ScreenRect& r);
     // The pixels of a rectangle as drawn so far, top row first, RGBA; false when it cannot be read.
     bool ReadRgba(int x, int y, int w, int h, std::vector<uint8_t>& out) { return Read(x, y, w, h, out); }
+    // The whole picture as drawn, top row first, opaque RGBA; false when it cannot be read.
+    bool ReadPicture(std::vector<uint8_t>& rgba);
     // Writes what is drawn as a PNG (folders are made as needed). False with `error` set.
     bool SavePng(const std::filesystem::path& file, std::string& error);
 
   private:
     Painter() = default;
     bool MakeGl(std::string& error);
+    bool MakeTarget(std::string& error);
+    void ReleaseTarget();
     TTF_Font* Font(int pixelSize);
     struct Glyph {
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
@@ -114,6 +128,7 @@ class Painter {
 
     int width_ = 0, height_ = 0;
     bool offscreen_ = false;
+    int samples_ = 4;
     unsigned fbo_ = 0, colour_ = 0, depth_ = 0;  // multisampled target (offscreen)
     unsigned resolveFbo_ = 0, resolveColour_ = 0;
     unsigned program_ = 0, vbo_ = 0, vao_ = 0, atlas_ = 0;
@@ -124,6 +139,8 @@ class Painter {
         uint8_t r, g, b, a;
     };
     std::vector<V> batch_;
+    bool digesting_ = false;
+    uint64_t digest_ = 0;
 
     bool ttfStarted_ = false;
     bool fontMissing_ = false;

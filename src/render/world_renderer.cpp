@@ -22,10 +22,11 @@ using eng::Color;
 using eng::Quaternion;
 using eng::Vector3;
 
-constexpr int kShadowSize = 1024;
 constexpr float kShadowHalf = 45.0f;  // metres of world the shadow map covers around the focus
 constexpr float kNear = 0.3f, kFar = 1200.0f;
 constexpr int kMaxLamps = 4;
+// The baked surface noise: texels a side, and noise cells it spans before it repeats.
+constexpr int kNoiseSize = 256, kNoisePeriod = 32;
 
 Color Mix(const Color& a, const Color& b, float t) {
     return Color::Lerp(a, b, std::clamp(t, 0.0f, 1.0f));
@@ -146,6 +147,45 @@ void SetLamps(unsigned program, const DrawList& list, const Vector3& eye, float 
 
 }  // namespace
 
+NoiseTexture BakeNoise(int size, int period) {
+    // The same hash and smooth value noise the surfaces were once computed with per pixel, made to
+    // tile: lattice points wrap at the period of each octave.
+    auto hash = [](int x, int y) {
+        const double v =
+            std::sin(static_cast<double>(x) * 127.1 + static_cast<double>(y) * 311.7) * 43758.5453;
+        return static_cast<float>(v - std::floor(v));
+    };
+    auto noise = [&](float x, float y, int wrap) {
+        const float fx = std::floor(x), fy = std::floor(y);
+        const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+        const float tx = x - fx, ty = y - fy;
+        const float ux = tx * tx * (3 - 2 * tx), uy = ty * ty * (3 - 2 * ty);
+        auto at = [&](int i, int j) { return hash(((i % wrap) + wrap) % wrap, ((j % wrap) + wrap) % wrap); };
+        const float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * ux;
+        const float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * ux;
+        return a + (b - a) * uy;
+    };
+    NoiseTexture t;
+    t.size = size;
+    t.period = period;
+    t.texels.resize(static_cast<size_t>(size) * static_cast<size_t>(size) * 2);
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+            const float x =
+                (static_cast<float>(i) + 0.5f) * static_cast<float>(period) / static_cast<float>(size);
+            const float y =
+                (static_cast<float>(j) + 0.5f) * static_cast<float>(period) / static_cast<float>(size);
+            const float n = noise(x, y, period);
+            const float f =
+                0.5f * n + 0.3f * noise(x * 2, y * 2, period * 2) + 0.2f * noise(x * 4, y * 4, period * 4);
+            const size_t k =
+                (static_cast<size_t>(j) * static_cast<size_t>(size) + static_cast<size_t>(i)) * 2;
+            t.texels[k] = static_cast<uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255));
+            t.texels[k + 1] = static_cast<uint8_t>(std::lround(std::clamp(n, 0.0f, 1.0f) * 255));
+        }
+    return t;
+}
+
 Lighting Lighting::At(float hours, float light) {
     Lighting l;
     light = std::clamp(light, 0.0f, 1.0f);
@@ -185,9 +225,99 @@ WorldRenderer::~WorldRenderer() {
     glDeleteVertexArrays(1, &skyVao_);
     glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteTextures(1, &shadowTexture_);
+    glDeleteTextures(1, &noiseTexture_);
+    glDeleteFramebuffers(1, &smallFbo_);
+    glDeleteTextures(1, &smallColour_);
+    glDeleteRenderbuffers(1, &smallDepth_);
+    glDeleteProgram(composeProgram_);
     glDeleteProgram(program_);
     glDeleteProgram(shadowProgram_);
     glDeleteProgram(skyProgram_);
+}
+
+bool WorldRenderer::MakeShadowMap() {
+    const int size = std::clamp(quality_.shadowSize, 64, 4096);
+    if (shadowTexture_ && size == shadowSize_) return true;
+    if (!shadowTexture_) glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    shadowSize_ = size;
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void WorldRenderer::SetQuality(const Quality& quality) {
+    quality_ = quality;
+    scale_ = quality.renderScale;
+}
+
+void WorldRenderer::SetScale(float scale) {
+    scale_ = std::clamp(scale, std::min(quality_.minScale, quality_.renderScale), quality_.renderScale);
+}
+
+void WorldRenderer::BindWorldTarget(Painter& painter, int& width, int& height) {
+    width = std::max(1, painter.width());
+    height = std::max(1, painter.height());
+    small_ = scale_ < 0.999f;
+    if (!small_) {
+        painter.BindTarget();
+        return;
+    }
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale_)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale_)));
+    if (!smallFbo_ || w != smallW_ || h != smallH_) {
+        if (!smallFbo_) {
+            glGenFramebuffers(1, &smallFbo_);
+            glGenTextures(1, &smallColour_);
+            glGenRenderbuffers(1, &smallDepth_);
+        }
+        glBindTexture(GL_TEXTURE_2D, smallColour_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, smallDepth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, smallFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smallColour_, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, smallDepth_);
+        smallW_ = w;
+        smallH_ = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, smallFbo_);
+    glViewport(0, 0, w, h);
+    width = w;
+    height = h;
+}
+
+void WorldRenderer::Compose(Painter& painter) {
+    if (!small_) return;
+    // The smaller picture stretched over the whole target, smoothly; the interface comes after, sharp.
+    painter.BindTarget();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(composeProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, smallColour_);
+    glUniform1i(glGetUniformLocation(composeProgram_, "uPicture"), 0);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    ++drawCalls_;
+    ++triangles_;
 }
 
 bool WorldRenderer::MakeGl() {
@@ -207,22 +337,23 @@ bool WorldRenderer::MakeGl() {
         Upload(BuildShape(static_cast<Shape>(s)), meshes_[static_cast<size_t>(s)], instanceVbo_);
     glGenVertexArrays(1, &skyVao_);
 
-    glGenTextures(1, &shadowTexture_);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    const NoiseTexture baked = BakeNoise(kNoiseSize, kNoisePeriod);
+    glGenTextures(1, &noiseTexture_);
+    glBindTexture(GL_TEXTURE_2D, noiseTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, baked.size, baked.size, 0, GL_RG, GL_UNSIGNED_BYTE,
+                 baked.texels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    composeProgram_ = LinkProgram(shaders::kComposeVertex, shaders::kComposeFragment, error);
+    if (!composeProgram_ || !MakeShadowMap()) {
+        std::fprintf(stderr, "truckgame: the world cannot be drawn: %s\n", error.c_str());
+        glFailed_ = true;
+        return false;
+    }
     glReady_ = true;
     return true;
 }
@@ -384,7 +515,7 @@ void WorldRenderer::DrawShadows(const Vector3& focus) {
         light.toSun * -1.0f, std::fabs(light.toSun.y) > 0.99f ? Vector3::forward() : Vector3::up());
     lightViewProjection_ = Mat4::Ortho(kShadowHalf, kShadowHalf, 1.0f, 400.0f) * Mat4::View(from, look);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+    glViewport(0, 0, shadowSize_, shadowSize_);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -415,27 +546,16 @@ void WorldRenderer::Draw(Painter& painter, const DrawList& list) {
         return;
     }
     PrepareMeshes(list);
+    MakeShadowMap();
     DrawShadows(focus_);
 
-    painter.BindTarget();
+    int targetW = 0, targetH = 0;
+    BindWorldTarget(painter, targetW, targetH);
     glClearColor(light.horizon.r, light.horizon.g, light.horizon.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-
-    // Sky behind everything.
-    glDisable(GL_DEPTH_TEST);
-    glUseProgram(skyProgram_);
-    SetMat(skyProgram_, "uInverseViewProj", viewProjection_.Inverse());
-    SetColour(skyProgram_, "uZenith", light.zenith);
-    SetColour(skyProgram_, "uHorizon", light.horizon);
-    SetVec3(skyProgram_, "uToSun", light.toSun);
-    SetColour(skyProgram_, "uSun", light.sun);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++drawCalls_;
-    ++triangles_;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -454,9 +574,30 @@ void WorldRenderer::Draw(Painter& painter, const DrawList& list) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glUniform1i(glGetUniformLocation(program_, "uShadow"), 1);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, noiseTexture_);
+    glUniform1i(glGetUniformLocation(program_, "uNoise"), 2);
+    glUniform1f(glGetUniformLocation(program_, "uNoisePeriod"), static_cast<float>(kNoisePeriod));
+    glUniform1i(glGetUniformLocation(program_, "uShadowTaps"), quality_.shadowTaps >= 4 ? 4 : 1);
+    glUniform1f(glGetUniformLocation(program_, "uShadowTexel"), 1.0f / static_cast<float>(shadowSize_));
     DrawBatches(false, false);
     DrawOwn(false, false);
 
+    // The sky where nothing else is: drawn after the solid world at the far plane, so the pixels the
+    // world covers are never shaded twice.
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram_);
+    SetMat(skyProgram_, "uInverseViewProj", viewProjection_.Inverse());
+    SetColour(skyProgram_, "uZenith", light.zenith);
+    SetColour(skyProgram_, "uHorizon", light.horizon);
+    SetVec3(skyProgram_, "uToSun", light.toSun);
+    SetColour(skyProgram_, "uSun", light.sun);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    ++triangles_;
+
+    glUseProgram(program_);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -465,6 +606,7 @@ void WorldRenderer::Draw(Painter& painter, const DrawList& list) {
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glActiveTexture(GL_TEXTURE0);
+    Compose(painter);
     Stats().drawCalls += drawCalls_;
     Stats().triangles += triangles_;
 }

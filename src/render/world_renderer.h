@@ -19,6 +19,7 @@
 #include "render/mat4.h"
 #include "render/mesh_library.h"
 #include "render/painter.h"
+#include "render/quality.h"
 
 namespace render {
 
@@ -39,6 +40,14 @@ struct GpuMesh {
     int indexCount = 0;
 };
 
+// Value noise (green) and its three-octave sum (red) of the surfaces, `period` noise cells a side
+// at `size` texels, tiling: baked once when the renderer starts.
+struct NoiseTexture {
+    int size = 0, period = 0;
+    std::vector<uint8_t> texels;  // RG, row by row
+};
+NoiseTexture BakeNoise(int size, int period);
+
 class WorldRenderer {
   public:
     WorldRenderer() = default;
@@ -49,6 +58,14 @@ class WorldRenderer {
     // Draws the list into the painter's whole target (clearing it first). With no view the
     // list's ground colour fills it.
     void Draw(Painter& painter, const DrawList& list);
+
+    // The shadow and resolution of the pictures from now on (High's by default). Below a scale of
+    // 1 the world is drawn at that share of the target's size and stretched over it.
+    void SetQuality(const Quality& quality);
+    // The resolution of the next pictures, within the quality's range (the dynamic resolution's).
+    void SetScale(float scale);
+    const Quality& quality() const { return quality_; }
+    float scale() const { return scale_; }
 
     // Screen pixel of a world point as the last Draw saw it (tests, debugging); false behind the camera.
     bool WorldToScreen(const eng::Vector3& world, Point& out) const;
@@ -91,11 +108,22 @@ class WorldRenderer {
     void DrawBatches(bool shadowPass, bool blended);
     void DrawOwn(bool shadowPass, bool blended);
     void DrawShadows(const eng::Vector3& focus);
+    bool MakeShadowMap();
+    // Binds where the world is drawn: the painter's target, or the smaller picture stretched over it.
+    void BindWorldTarget(Painter& painter, int& width, int& height);
+    void Compose(Painter& painter);
 
     bool glReady_ = false, glFailed_ = false;
     unsigned program_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
     unsigned instanceVbo_ = 0, skyVao_ = 0;
     unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+    int shadowSize_ = 0;
+    unsigned noiseTexture_ = 0;
+    unsigned smallFbo_ = 0, smallColour_ = 0, smallDepth_ = 0, composeProgram_ = 0;
+    int smallW_ = 0, smallH_ = 0;
+    bool small_ = false;
+    Quality quality_;
+    float scale_ = 1;
     std::array<GpuMesh, kShapeCount> meshes_{};
 
     std::array<Batch, kShapeCount> opaque_{}, blended_{};

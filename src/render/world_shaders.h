@@ -58,6 +58,8 @@ uniform vec3 uFog;
 uniform float uFogDensity;
 uniform float uTime;
 uniform sampler2DShadow uShadow;
+uniform int uShadowTaps;
+uniform float uShadowTexel;
 uniform vec3 uLampPos[4];
 uniform vec3 uLampDir[4];
 uniform vec3 uLampColour[4];
@@ -66,13 +68,12 @@ uniform int uLampCount;
 uniform float uLamps;
 out vec4 outColour;
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    vec2 u = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
-}
-float fbm(vec2 p) { return 0.5 * noise(p) + 0.3 * noise(p * 2.1) + 0.2 * noise(p * 4.3); }
+// Value noise and its three-octave sum, baked once into a tiling texture (see BakeNoise): one
+// lookup a pixel where computing them cost a dozen sines.
+uniform sampler2D uNoise;
+uniform float uNoisePeriod;
+float noise(vec2 p) { return texture(uNoise, p / uNoisePeriod).g; }
+float fbm(vec2 p) { return texture(uNoise, p / uNoisePeriod).r; }
 
 // Two coordinates on the face: the top for upward faces, else the side it faces.
 vec2 faceUv() {
@@ -86,7 +87,8 @@ float shadowAt() {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0015;
-    vec2 texel = vec2(1.0 / 1024.0);
+    if (uShadowTaps < 4) return texture(uShadow, vec3(p.xy, p.z - bias));
+    vec2 texel = vec2(uShadowTexel);
     float s = 0.0;
     s += texture(uShadow, vec3(p.xy + texel * vec2(-0.7, -0.7), p.z - bias));
     s += texture(uShadow, vec3(p.xy + texel * vec2(0.7, -0.7), p.z - bias));
@@ -201,7 +203,7 @@ const vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.
 out vec2 vNdc;
 void main() {
     vNdc = corners[gl_VertexID];
-    gl_Position = vec4(vNdc, 0.999, 1.0);
+    gl_Position = vec4(vNdc, 1.0, 1.0);
 }
 )";
 
@@ -225,6 +227,24 @@ void main() {
     sky += uSun * (pow(sun, 900.0) * 3.0 + pow(sun, 12.0) * 0.15) * step(0.0, uToSun.y);
     outColour = vec4(sky, 1.0);
 }
+)";
+
+// The world drawn smaller, stretched over the whole target.
+inline const char* kComposeVertex = R"(#version 300 es
+const vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+out vec2 vUv;
+void main() {
+    vUv = corners[gl_VertexID] * 0.5 + 0.5;
+    gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0);
+}
+)";
+
+inline const char* kComposeFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 outColour;
+void main() { outColour = vec4(texture(uPicture, vUv).rgb, 1.0); }
 )";
 
 }  // namespace render::shaders

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/draw_list_extraction.h"
+#include "frontend/game_screen.h"
+#include "frontend/painter.h"
 #include "level/game_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/time.h"
 #include "platform/engine/transform.h"
 #include "platform/media/renderer.h"
 #include "platform/physics/terrain_collider.h"
@@ -127,6 +131,26 @@ TEST_F(DrawListExtractionTest, GroundIsHandedOverByItsVersion) {
     field.MarkChanged();
     const render::DrawList changed = Fill();
     EXPECT_NE(find(changed)->version, a->version);
+}
+
+// A screen where nothing moves gives the same digest frame after frame (the window then does not
+// draw it again); a change on it gives another.
+TEST_F(DrawListExtractionTest, AStillScreenKeepsItsDigestAndAChangeMovesIt) {
+    Start();
+    Frames(600);  // the splash and its ad are over: the menu stands still
+    std::string error;
+    auto painter = app::Painter::Offscreen(320, 180, error);
+    ASSERT_NE(painter, nullptr) << error;
+    app::GameScreen screen(app::MakeWorldSource());
+    const uint64_t still = screen.Digest(*painter, engine());
+    Frames(30);
+    EXPECT_EQ(screen.Digest(*painter, engine()), still);
+    screen.Draw(*painter, engine());
+    EXPECT_EQ(screen.Digest(*painter, engine()), still) << "drawing changes nothing";
+    screen.SetNotice("Progress cannot be saved");
+    EXPECT_NE(screen.Digest(*painter, engine()), still) << "the interface";
+    screen.SetNotice("");
+    EXPECT_EQ(screen.Digest(*painter, engine()), still);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "frontend/ui_layout.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
+#include "level/level_extras.h"
 #include "level/vehicle_collision.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
@@ -99,11 +100,49 @@ TEST_F(Gameplay, PropHitCostsALifeAFifthOfASecondLaterAndTurnsItRedAndStill) {
     // Another barrel shares the material and keeps its colour.
     EXPECT_NE(Level(0, "Props/Barrel_3").GetComponent<MeshRenderer>()->displayedMaterial().color,
               Color(1, 0, 0, 1));
-    EXPECT_FALSE(barrel.GetComponent<Rigidbody>()->isKinematic);
     double lifeGone = Until([&] { return Lives().currentLives == 4; });
     EXPECT_NEAR(lifeGone, 0.3, 1.5 / 60);
-    EXPECT_TRUE(barrel.GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_LT(barrel.GetComponent<Rigidbody>()->velocity().magnitude(), 0.5f) << "stopped where it got to";
+    EXPECT_FALSE(barrel.GetComponent<Rigidbody>()->isKinematic) << "a body still, holding nothing";
     EXPECT_EQ(Game_Manager::_Instance->lifeText->text, "Lives: 4");
+}
+
+// Nothing a truck knocks holds it: driving on into a prop of each kind with the throttle held,
+// the truck pushes it away and goes on; the prop costs one life.
+TEST_F(Gameplay, APropTheTruckDrivesIntoIsPushedAsideAndHoldsNothing) {
+    for (const char* kind : {"Barrel_", "Crate_", "Cone_"}) {
+        SCOPED_TRACE(kind);
+        EnterLevel(0);
+        GameObject* prop = nullptr;
+        for (Transform* t : Level(0, "Props").transform().children())
+            if (t->gameObject().name().rfind(kind, 0) == 0)
+                prop = &t->gameObject();  // the last, well down the road
+        ASSERT_NE(prop, nullptr);
+        // Along the road toward it, as driving by on the shoulder would (not across into the fence).
+        const auto& way = Game_Manager::_Instance->Levels[0]->GetComponent<LevelRoute>()->waypoints;
+        size_t near = 0;
+        for (size_t i = 0; i + 1 < way.size(); ++i)
+            if (Vector3::Distance(way[i]->position(), prop->transform().position()) <
+                Vector3::Distance(way[near]->position(), prop->transform().position()))
+                near = i;
+        Vector3 along = way[near + 1]->position() - way[near]->position();
+        along.y = 0;
+        along = along.normalized();
+        const Vector3 at = prop->transform().position();
+        Vehicle().transform().SetPosition(Vector3(at.x, at.y, at.z) - along * 7);
+        Vehicle().transform().SetRotation(Quaternion::LookRotation(along));
+        Vehicle().GetComponent<Rigidbody>()->SetVelocity(along * 3);
+        VehicleInput::Set({0.5f, 0, 0, false});
+        const Vector3 from = Vehicle().transform().position();
+        GameSeconds(4);
+        VehicleInput::Reset();
+        EXPECT_EQ(Lives().currentLives, 4) << "the prop cost its life, once";
+        EXPECT_GT(Vector3::Distance(Vehicle().transform().position(), from), 14.0f)
+            << "the truck went on past where the prop stood";
+        auto* body = prop->GetComponentInChildren<Rigidbody>();
+        ASSERT_NE(body, nullptr) << "every prop is a body that can be knocked away";
+        EXPECT_FALSE(body->isKinematic);
+    }
 }
 
 TEST_F(Gameplay, FiveHitsFailTheLevel) {

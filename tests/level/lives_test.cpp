@@ -1,5 +1,5 @@
 // Lives: props cost one each, fatal obstacles fail at once, the label follows the count, and a hit
-// prop is marked and frozen.
+// prop is marked and stopped (a body still: it is never made kinematic, so it holds nothing).
 #include <gtest/gtest.h>
 
 #include "level_rig.h"
@@ -149,20 +149,23 @@ TEST_F(Lives, OtherTagsCostNothing) {
     EXPECT_EQ(EffectCopies(), 0u);
 }
 
-TEST_F(Lives, BodyOnTheParentFreezesAfterAThirdOfASecond) {
+TEST_F(Lives, BodyOnTheParentStopsAfterAThirdOfASecond) {
     GameObject& stack = Prop("Crate_Stack", "Untagged");
     auto& body = stack.AddComponent<Rigidbody>();
+    body.useGravity = false;
     GameObject& crate = Make("Crate", &stack);
     crate.SetTag("Prob");
     crate.AddComponent<BoxCollider>();
     HitWith(crate);
+    body.SetVelocity({0, 0, 6});  // knocked away
     EXPECT_EQ(AudioLog::Get().Count("crash"), 1u);
 
     Frames(17);  // 0.283 s
-    EXPECT_FALSE(body.isKinematic);
+    EXPECT_GT(body.velocity().magnitude(), 5.0f) << "still flying";
     EXPECT_EQ(p.lives().currentLives, 5);
     Frames(2);  // 0.317 s
-    EXPECT_TRUE(body.isKinematic);
+    EXPECT_LT(body.velocity().magnitude(), 0.01f) << "stopped where it got to";
+    EXPECT_FALSE(body.isKinematic) << "and still a body the truck can push";
     EXPECT_EQ(p.lives().currentLives, 4);
     EXPECT_EQ(p.lifeText->text, "Lives: 4");
 }
@@ -177,10 +180,12 @@ TEST_F(Lives, TaggedPartOfABiggerBodyCountsWhenTheReportNamesTheBody) {
     Collision c = Hit(stack);
     c.collider = &collider;
     c.rigidbody = &body;
+    body.useGravity = false;
+    body.SetVelocity({3, 0, 0});
     p.lives().OnCollisionEnter(c);
     EXPECT_EQ(crate.tag(), "Untagged");
     Frames(20);
-    EXPECT_TRUE(body.isKinematic);
+    EXPECT_LT(body.velocity().magnitude(), 0.01f) << "the body on the parent was stopped";
     EXPECT_EQ(p.lives().currentLives, 4);
 }
 
@@ -280,7 +285,7 @@ TEST_F(Lives, ARealContactWithATaggedPartCostsALife) {
     EXPECT_EQ(crate.tag(), "Untagged");
     Frames(30);
     EXPECT_EQ(q.lives().currentLives, 4);
-    EXPECT_TRUE(stack.GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_FALSE(stack.GetComponent<Rigidbody>()->isKinematic);
 }
 
 }  // namespace

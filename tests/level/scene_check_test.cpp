@@ -163,7 +163,9 @@ TEST_F(ShippedScene, EveryLevelIsARouteWithItsPieces) {
         }
         EXPECT_GT(onProp, 0);
         EXPECT_GT(onParent, 0);
-        EXPECT_GT(none, 0);
+        // A prop without a body would stand as a post and hold a truck: every shipped one is
+        // knocked away (the code's way for a body-less prop is tested on its own).
+        EXPECT_EQ(none, 0);
         // Fatal rocks: at least two, each banded in warning stripes so it never reads as a prop.
         auto fatal = Tagged(level, "Failed");
         EXPECT_GE(fatal.size(), 2u);

@@ -93,4 +93,25 @@ TEST_F(DrawListTest, WithoutAViewTheGroundColourFills) {
     EXPECT_FALSE(view_.hasView());
 }
 
+TEST(DrawListDigest, ChangesWithWhatIsSeenAndNotWithTheClock) {
+    render::DrawList list;
+    list.view.has = true;
+    list.models.push_back({0, render::Mat4::Translation({1, 0, 0}), {}});
+    const uint64_t d = render::Digest(list);
+    list.seconds = 12.5f;
+    EXPECT_EQ(render::Digest(list), d) << "still water is still";
+    render::DrawList moved = list;
+    moved.models[0].world = render::Mat4::Translation({1, 0, 0.01f});
+    EXPECT_NE(render::Digest(moved), d);
+    render::DrawList recoloured = list;
+    recoloured.models[0].look.colour = Color(1, 0, 0, 1);
+    EXPECT_NE(render::Digest(recoloured), d);
+    render::DrawList more = list;
+    more.particles.push_back({});
+    EXPECT_NE(render::Digest(more), d);
+    render::DrawList turned = list;
+    turned.view.rotation = eng::Quaternion::Euler({0, 1, 0});
+    EXPECT_NE(render::Digest(turned), d);
+}
+
 }  // namespace

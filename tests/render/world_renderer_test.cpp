@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/draw_list_extraction.h"
 #include "frontend/painter.h"
@@ -349,6 +350,36 @@ TEST_F(WorldRendererTest, FollowsTheTruckAndShakesWithTheCamera) {
     lens.SetLocalPosition(Vector3::zero());
     Draw();
     EXPECT_NEAR(view_.WorldToScreen(truck).x, p.x, 0.01f);
+}
+
+// The light presets draw the world smaller, with fewer shadow texels and baked surfaces: the same
+// world, region by region, as the full preset shows it.
+TEST_F(WorldRendererTest, EveryPresetShowsTheSameWorld) {
+    EnterLevel(2);
+    auto regions = [this] {
+        std::vector<Color> out;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 4; ++i)
+                out.push_back(painter_->MeanColor(
+                    {i * kWidth / 4.0f, j * kHeight / 3.0f, kWidth / 4.0f, kHeight / 3.0f}));
+        return out;
+    };
+    Draw();
+    const std::vector<Color> high = regions();
+    for (render::Graphics g : {render::Graphics::Medium, render::Graphics::Low}) {
+        SCOPED_TRACE(render::GraphicsName(g));
+        const render::Quality q = render::QualityFor(g, true);
+        view_.SetQuality(q);
+        painter_->SetSamples(q.samples);
+        Draw();
+        EXPECT_LT(view_.scale(), 1.0f);
+        const std::vector<Color> seen = regions();
+        for (size_t k = 0; k < seen.size(); ++k) {
+            EXPECT_NEAR(seen[k].r, high[k].r, 0.06f) << k;
+            EXPECT_NEAR(seen[k].g, high[k].g, 0.06f) << k;
+            EXPECT_NEAR(seen[k].b, high[k].b, 0.06f) << k;
+        }
+    }
 }
 
 // Every level at its start, as the player first sees it: the batches stay few.
