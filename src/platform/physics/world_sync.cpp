@@ -161,6 +161,10 @@ void PhysicsWorld::Impl::ApplyForces() {
         btRigidBody& body = *b->body;
         b->poseMoved = false;  // the riders have followed
         b->preVelocity = body.getLinearVelocity();
+        // Most bodies have nothing queued: they are left as they are.
+        if (rb.force_ == Vector3::zero() && rb.pointForces_.empty() && rb.torque_ == Vector3::zero() &&
+            rb.impulse_ == Vector3::zero())
+            continue;
         if (!b->kinematic) {
             if (rb.force_.sqrMagnitude() > 0 || !rb.pointForces_.empty() || rb.torque_.sqrMagnitude() > 0 ||
                 rb.impulse_.sqrMagnitude() > 0)
