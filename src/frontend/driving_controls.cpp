@@ -8,8 +8,10 @@
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/time.h"
 #include "platform/engine/transform.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/orbit_camera.h"
 
 namespace app {
 
@@ -325,6 +327,27 @@ void DrivingControls::Keys(const eng::InputState& input, eng::Scene& scene) {
     state_.handbrake = brakeKeyDown_;
 
     PauseKey(input, scene);
+    PadCamera(input);
+}
+
+void DrivingControls::PadCamera(const eng::InputState& input) {
+    eng::OrbitCamera* orbit = eng::OrbitCamera::Find();
+    if (!orbit) return;
+    using eng::PadAxis;
+    if (input.GetPadButtonDown(eng::PadButton::RightStick)) {
+        orbit->orbitX = 0;
+        orbit->orbitY = std::clamp(0.0f, orbit->minOrbitY, orbit->maxOrbitY);
+        return;
+    }
+    // By the real time the frame took, so the camera turns as fast at 10 fps as at 240.
+    const float dt = eng::Time::unscaledDeltaTime();
+    if (!(dt > 0)) return;
+    const float yaw = PastDeadZone(input.GetPadAxis(PadAxis::RightX), kPadStickDeadZone);
+    // The stick's y grows downwards; pushed up, the camera climbs to look down on the truck.
+    const float pitch = -PastDeadZone(input.GetPadAxis(PadAxis::RightY), kPadStickDeadZone);
+    orbit->orbitX += yaw * kPadOrbitYawRate * dt;
+    orbit->orbitY =
+        std::clamp(orbit->orbitY + pitch * kPadOrbitPitchRate * dt, orbit->minOrbitY, orbit->maxOrbitY);
 }
 
 void DrivingControls::PauseKey(const eng::InputState& input, eng::Scene& scene) {

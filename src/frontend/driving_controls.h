@@ -10,6 +10,7 @@
 // A game controller, in every scheme: the left stick steers, the right trigger is the throttle and
 // the left trigger the pulled-back pedal as Down is (both by how far they are pulled), A or X the hand-brake
 // (as Space), the left / right shoulder buttons the R / D gears, Start pause / Resume (as Escape).
+// The right stick turns the driving camera round the truck; clicking it puts the camera back behind.
 // Pulling it out lets go of all it held.
 // D steers with WASD, as every keyboard driver expects, so the drive gear sits on F ("forward"),
 // next to R on the same hand.
@@ -78,6 +79,11 @@ struct PadDriving {
 // zones, rising from there to 1 at full travel so fine steering is not lost past the zone.
 PadDriving MapPad(float stickX, float rightTrigger, float leftTrigger);
 
+// How fast the right stick at full tilt turns the driving camera, degrees per second of real time
+// (it turns while paused too, as a drag does).
+inline constexpr float kPadOrbitYawRate = 150;
+inline constexpr float kPadOrbitPitchRate = 75;
+
 // What the controls ask of the truck. Keys and pointers add up, clamped to the input's ranges.
 eng::DrivingInput MapDrivingInput(const DrivingState& state);
 // The wheel's turn after a pointer held on it moved from one point to another (DrivingPointer
@@ -102,6 +108,7 @@ class DrivingControls {
     };
     void Keys(const eng::InputState& input, eng::Scene& scene);
     void PauseKey(const eng::InputState& input, eng::Scene& scene);
+    static void PadCamera(const eng::InputState& input);
     void Reset();
     // Lets go of every pointer, key and wheel turn held, as when the controls go away.
     void Release();

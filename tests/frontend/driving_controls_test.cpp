@@ -17,6 +17,7 @@
 #include "platform/device/platform.h"
 #include "platform/engine/time.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/vehicle/orbit_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "support/game_fixture.h"
 
@@ -347,6 +348,33 @@ TEST_F(DrivingOnScene, ControllerButtonsWorkTheHandBrakeGearsAndPause) {
     In().SetPadButton(eng::PadButton::Start, false);
     Frame();
     EXPECT_FALSE(Find("HUD/Pause_Panel").activeSelf());
+}
+
+TEST_F(DrivingOnScene, TheRightStickTurnsTheCameraAndItsClickPutsItBack) {
+    eng::OrbitCamera* orbit = eng::OrbitCamera::Find();
+    ASSERT_NE(orbit, nullptr);
+    In().SetPadAxis(eng::PadAxis::RightX, 0.1f);  // inside the dead zone
+    Frame();
+    Frame();
+    EXPECT_EQ(orbit->orbitX, 0);
+    In().SetPadAxis(eng::PadAxis::RightX, 1);
+    In().SetPadAxis(eng::PadAxis::RightY, -1);  // pushed up
+    float seconds = 0;
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        seconds += eng::Time::unscaledDeltaTime();
+    }
+    // By time, not by frames; one frame's lag at most.
+    EXPECT_NEAR(orbit->orbitX, seconds * app::kPadOrbitYawRate, app::kPadOrbitYawRate * 0.05f);
+    EXPECT_GT(orbit->orbitY, 0) << "pushed up, it looks down on the truck";
+    EXPECT_LE(orbit->orbitY, orbit->maxOrbitY);
+
+    In().SetPadAxis(eng::PadAxis::RightX, 0);
+    In().SetPadAxis(eng::PadAxis::RightY, 0);
+    In().SetPadButton(eng::PadButton::RightStick, true);
+    Frame();
+    EXPECT_EQ(orbit->orbitX, 0);
+    EXPECT_EQ(orbit->orbitY, 0);
 }
 
 TEST_F(DrivingOnScene, UnpluggingTheControllerLeavesNothingHeld) {
