@@ -31,8 +31,13 @@ constexpr float kDpTall = 432.0f;
 
 struct SdlVideo {
     bool ok = false;
-    SdlVideo() { ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
+    bool pads = false;  // without game controller support the keyboard and mouse still drive
+    SdlVideo() {
+        ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (ok) pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    }
     ~SdlVideo() {
+        if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     SdlVideo(const SdlVideo&) = delete;

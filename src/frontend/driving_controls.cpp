@@ -8,8 +8,10 @@
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/time.h"
 #include "platform/engine/transform.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicle/orbit_camera.h"
 
 namespace app {
 
@@ -67,8 +69,31 @@ Point Stick(float x, float y) {
 
 }  // namespace
 
+namespace {
+
+// 0 up to the dead zone, then linear to 1 at full travel; the sign kept.
+float PastDeadZone(float v, float zone) {
+    if (!std::isfinite(v)) return 0;
+    const float a = std::min(std::abs(v), 1.0f);
+    if (a <= zone) return 0;
+    const float k = (a - zone) / (1 - zone);
+    return v < 0 ? -k : k;
+}
+
+}  // namespace
+
+PadDriving MapPad(float stickX, float rightTrigger, float leftTrigger) {
+    PadDriving out;
+    out.steer = PastDeadZone(stickX, kPadStickDeadZone);
+    out.throttle = std::max(0.0f, PastDeadZone(rightTrigger, kPadTriggerDeadZone));
+    out.brake = std::max(0.0f, PastDeadZone(leftTrigger, kPadTriggerDeadZone));
+    return out;
+}
+
 eng::DrivingInput MapDrivingInput(const DrivingState& s) {
-    float throttle = 0, steer = 0;
+    // The left trigger is the pulled-back pedal, as Down is: the service brake while rolling
+    // forward, backing up once stopped.
+    float throttle = s.padThrottle - s.padBrake, steer = s.padSteer;
     bool handbrake = s.handbrake;
     if (s.forward) throttle += 1;
     if (s.back) throttle -= 1;
@@ -270,28 +295,63 @@ void DrivingControls::Keys(const eng::InputState& input, eng::Scene& scene) {
     state_.back = input.GetKey(Key::DownArrow) || input.GetKey(Key::S);
     state_.left = input.GetKey(Key::LeftArrow) || input.GetKey(Key::A);
     state_.right = input.GetKey(Key::RightArrow) || input.GetKey(Key::D);
+    using eng::PadAxis;
+    using eng::PadButton;
+    const PadDriving pad = MapPad(input.GetPadAxis(PadAxis::LeftX), input.GetPadAxis(PadAxis::RightTrigger),
+                                  input.GetPadAxis(PadAxis::LeftTrigger));
+    state_.padSteer = pad.steer;
+    state_.padThrottle = pad.throttle;
+    state_.padBrake = pad.brake;
 
-    if (input.GetKeyDown(Key::R)) PressButton(scene, kGearReversePath);
-    if (input.GetKeyDown(Key::F)) PressButton(scene, kGearDrivePath);
+    if (input.GetKeyDown(Key::R) || input.GetPadButtonDown(PadButton::LeftShoulder))
+        PressButton(scene, kGearReversePath);
+    if (input.GetKeyDown(Key::F) || input.GetPadButtonDown(PadButton::RightShoulder))
+        PressButton(scene, kGearDrivePath);
 
-    // Space works the hand-brake pedal exactly as a finger on it does.
+    // Space (or the controller's A / X) works the hand-brake pedal exactly as a finger on it does;
+    // it stays down while any of them is held.
+    const bool brakeDown = input.GetKeyDown(Key::Space) || input.GetPadButtonDown(PadButton::A) ||
+                           input.GetPadButtonDown(PadButton::X);
+    const bool brakeHeld =
+        input.GetKey(Key::Space) || input.GetPadButton(PadButton::A) || input.GetPadButton(PadButton::X);
     eng::GameObject* pedal = scene.FindPath(kBrakePath);
     eng::EventTrigger* trigger = pedal ? pedal->GetComponent<eng::EventTrigger>() : nullptr;
-    if (input.GetKeyDown(Key::Space) && !brakeKeyDown_) {
+    if (brakeDown && !brakeKeyDown_) {
         brakeKeyDown_ = true;
         if (trigger) trigger->PointerDown();
     }
-    if (brakeKeyDown_ && !input.GetKey(Key::Space)) {
+    if (brakeKeyDown_ && !brakeHeld) {
         brakeKeyDown_ = false;
         if (trigger) trigger->PointerUp();
     }
     state_.handbrake = brakeKeyDown_;
 
     PauseKey(input, scene);
+    PadCamera(input);
+}
+
+void DrivingControls::PadCamera(const eng::InputState& input) {
+    eng::OrbitCamera* orbit = eng::OrbitCamera::Find();
+    if (!orbit) return;
+    using eng::PadAxis;
+    if (input.GetPadButtonDown(eng::PadButton::RightStick)) {
+        orbit->orbitX = 0;
+        orbit->orbitY = std::clamp(0.0f, orbit->minOrbitY, orbit->maxOrbitY);
+        return;
+    }
+    // By the real time the frame took, so the camera turns as fast at 10 fps as at 240.
+    const float dt = eng::Time::unscaledDeltaTime();
+    if (!(dt > 0)) return;
+    const float yaw = PastDeadZone(input.GetPadAxis(PadAxis::RightX), kPadStickDeadZone);
+    // The stick's y grows downwards; pushed up, the camera climbs to look down on the truck.
+    const float pitch = -PastDeadZone(input.GetPadAxis(PadAxis::RightY), kPadStickDeadZone);
+    orbit->orbitX += yaw * kPadOrbitYawRate * dt;
+    orbit->orbitY =
+        std::clamp(orbit->orbitY + pitch * kPadOrbitPitchRate * dt, orbit->minOrbitY, orbit->maxOrbitY);
 }
 
 void DrivingControls::PauseKey(const eng::InputState& input, eng::Scene& scene) {
-    if (!input.GetKeyDown(eng::Key::Escape)) return;
+    if (!input.GetKeyDown(eng::Key::Escape) && !input.GetPadButtonDown(eng::PadButton::Start)) return;
     eng::GameObject* panel = scene.FindPath(kPausePanelPath);
     if (panel && panel->activeInHierarchy())
         PressButton(scene, kResumePath);

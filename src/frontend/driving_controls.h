@@ -7,6 +7,11 @@
 //   Up / W forward, Down / S back (the service brake while rolling forward), Left / A and Right / D
 //   steer, Space the hand-brake (the on-screen hand-brake pedal's own down and up), R and F press the R and D
 //   gear buttons, Escape presses the pause button, or Resume while the pause panel shows.
+// A game controller, in every scheme: the left stick steers, the right trigger is the throttle and
+// the left trigger the pulled-back pedal as Down is (both by how far they are pulled), A or X the hand-brake
+// (as Space), the left / right shoulder buttons the R / D gears, Start pause / Resume (as Escape).
+// The right stick turns the driving camera round the truck; clicking it puts the camera back behind.
+// Pulling it out lets go of all it held.
 // D steers with WASD, as every keyboard driver expects, so the drive gear sits on F ("forward"),
 // next to R on the same hand.
 //
@@ -47,6 +52,8 @@ struct DrivingState {
     int scheme = eng::VehicleControls::kButtons;
     // Keys held.
     bool forward = false, back = false, left = false, right = false, handbrake = false;
+    // The game controller, dead zones already applied (see MapPad).
+    float padSteer = 0, padThrottle = 0, padBrake = 0;
     std::vector<DrivingPointer> pointers;  // the ones held down
     float wheelDegrees = 0;                // the on-screen wheel's turn, right positive
 };
@@ -57,6 +64,25 @@ inline constexpr float kWheelFullLockDegrees = 135;
 inline constexpr float kWheelHubRadius = 0.2f;
 // Joystick offsets shorter than this (in the area's half side) are the stick at rest.
 inline constexpr float kJoystickDeadZone = 0.12f;
+
+// A stick nearer its centre than this is at rest (worn sticks never quite centre); a trigger
+// pulled less than its own is not pulled.
+inline constexpr float kPadStickDeadZone = 0.15f;
+inline constexpr float kPadTriggerDeadZone = 0.05f;
+
+struct PadDriving {
+    float steer = 0;     // -1..1
+    float throttle = 0;  // 0..1
+    float brake = 0;     // 0..1
+};
+// The controller's raw steering stick x and triggers to driving amounts: zero inside the dead
+// zones, rising from there to 1 at full travel so fine steering is not lost past the zone.
+PadDriving MapPad(float stickX, float rightTrigger, float leftTrigger);
+
+// How fast the right stick at full tilt turns the driving camera, degrees per second of real time
+// (it turns while paused too, as a drag does).
+inline constexpr float kPadOrbitYawRate = 150;
+inline constexpr float kPadOrbitPitchRate = 75;
 
 // What the controls ask of the truck. Keys and pointers add up, clamped to the input's ranges.
 eng::DrivingInput MapDrivingInput(const DrivingState& state);
@@ -82,6 +108,7 @@ class DrivingControls {
     };
     void Keys(const eng::InputState& input, eng::Scene& scene);
     void PauseKey(const eng::InputState& input, eng::Scene& scene);
+    static void PadCamera(const eng::InputState& input);
     void Reset();
     // Lets go of every pointer, key and wheel turn held, as when the controls go away.
     void Release();

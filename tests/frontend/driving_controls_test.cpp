@@ -17,6 +17,7 @@
 #include "platform/device/platform.h"
 #include "platform/engine/time.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/vehicle/orbit_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "support/game_fixture.h"
 
@@ -243,6 +244,152 @@ TEST_F(DrivingOnScene, SpaceWorksTheHandBrakePedal) {
     Key(eng::Key::Space, false);
     EXPECT_EQ(Truck().drag, 0.05f);
     EXPECT_FALSE(Asked().handbrake);
+}
+
+TEST(DrivingPadMap, DeadZonesThenFullTravel) {
+    struct Case {
+        float stick, rt, lt;
+        app::PadDriving want;
+    };
+    const float z = app::kPadStickDeadZone;
+    const Case cases[] = {
+        {0, 0, 0, {0, 0, 0}},
+        {z * 0.9f, 0.04f, 0.04f, {0, 0, 0}},  // a stick that never quite centres, triggers at rest
+        {-z * 0.9f, 0, 0, {0, 0, 0}},
+        {1, 1, 0, {1, 1, 0}},               // full right, full throttle
+        {-1, 0, 1, {-1, 0, 1}},             // full left, full service brake
+        {(1 + z) / 2, 0, 0, {0.5f, 0, 0}},  // halfway past the zone is half lock
+        {-(1 + z) / 2, 0, 0, {-0.5f, 0, 0}},
+        {2, 3, -1, {1, 1, 0}},            // out of range is clamped
+        {NAN, NAN, INFINITY, {0, 0, 0}},  // nonsense from a driver reads as rest
+    };
+    for (const Case& c : cases) {
+        const app::PadDriving got = app::MapPad(c.stick, c.rt, c.lt);
+        EXPECT_NEAR(got.steer, c.want.steer, 1e-5f) << c.stick;
+        EXPECT_NEAR(got.throttle, c.want.throttle, 1e-5f) << c.rt;
+        EXPECT_NEAR(got.brake, c.want.brake, 1e-5f) << c.lt;
+    }
+    // Past the zone the amount rises with the stick: fine steering is not lost.
+    EXPECT_GT(app::MapPad(z + 0.01f, 0, 0).steer, 0);
+    EXPECT_LT(app::MapPad(z + 0.01f, 0, 0).steer, 0.05f);
+}
+
+TEST_F(DrivingOnScene, TheControllerSteersDrivesAndBrakes) {
+    In().SetPadAxis(eng::PadAxis::LeftX, 1);
+    In().SetPadAxis(eng::PadAxis::RightTrigger, 1);
+    Frame();
+    EXPECT_EQ(Asked().steer, 1);
+    EXPECT_EQ(Asked().throttle, 1);
+    EXPECT_EQ(Asked().brake, 0);
+
+    In().SetPadAxis(eng::PadAxis::LeftX, 0.05f);  // inside the dead zone
+    In().SetPadAxis(eng::PadAxis::RightTrigger, 0);
+    In().SetPadAxis(eng::PadAxis::LeftTrigger, 1);
+    Frame();
+    EXPECT_EQ(Asked().steer, 0);
+    EXPECT_EQ(Asked().throttle, -1) << "the pulled-back pedal, as Down";
+
+    // The keyboard and the controller add up, clamped.
+    In().SetPadAxis(eng::PadAxis::LeftTrigger, 0);
+    In().SetPadAxis(eng::PadAxis::LeftX, -1);
+    In().SetKey(eng::Key::LeftArrow, true);
+    Frame();
+    EXPECT_EQ(Asked().steer, -1);
+    In().SetKey(eng::Key::LeftArrow, false);
+    In().SetPadAxis(eng::PadAxis::LeftX, 0);
+    Frame();
+    ExpectNeutral(Asked());
+}
+
+TEST_F(DrivingOnScene, ControllerButtonsWorkTheHandBrakeGearsAndPause) {
+    for (eng::PadButton b : {eng::PadButton::A, eng::PadButton::X}) {
+        In().SetPadButton(b, true);
+        Frame();
+        EXPECT_EQ(Truck().drag, 5.0f) << static_cast<int>(b);
+        EXPECT_TRUE(Asked().handbrake);
+        Frame();
+        EXPECT_TRUE(Asked().handbrake) << "held down, it stays down";
+        In().SetPadButton(b, false);
+        Frame();
+        EXPECT_EQ(Truck().drag, 0.05f);
+        EXPECT_FALSE(Asked().handbrake);
+    }
+    // Space and A held together: the pedal stays down until both are let go.
+    In().SetKey(eng::Key::Space, true);
+    In().SetPadButton(eng::PadButton::A, true);
+    Frame();
+    In().SetKey(eng::Key::Space, false);
+    Frame();
+    EXPECT_TRUE(Asked().handbrake);
+    In().SetPadButton(eng::PadButton::A, false);
+    Frame();
+    EXPECT_FALSE(Asked().handbrake);
+
+    eng::VehicleController* truck = eng::VehicleController::Player();
+    ASSERT_NE(truck, nullptr);
+    In().SetPadButton(eng::PadButton::LeftShoulder, true);
+    Frame();
+    In().SetPadButton(eng::PadButton::LeftShoulder, false);
+    Seconds(0.5);
+    EXPECT_EQ(truck->currentGear, eng::VehicleController::kReverseGear);
+    In().SetPadButton(eng::PadButton::RightShoulder, true);
+    Frame();
+    In().SetPadButton(eng::PadButton::RightShoulder, false);
+    Seconds(0.5);
+    EXPECT_EQ(truck->currentGear, 0);
+
+    In().SetPadButton(eng::PadButton::Start, true);
+    Frame();
+    In().SetPadButton(eng::PadButton::Start, false);
+    Frame();
+    ASSERT_TRUE(Find("HUD/Pause_Panel").activeSelf());
+    In().SetPadButton(eng::PadButton::Start, true);
+    Frame();
+    In().SetPadButton(eng::PadButton::Start, false);
+    Frame();
+    EXPECT_FALSE(Find("HUD/Pause_Panel").activeSelf());
+}
+
+TEST_F(DrivingOnScene, TheRightStickTurnsTheCameraAndItsClickPutsItBack) {
+    eng::OrbitCamera* orbit = eng::OrbitCamera::Find();
+    ASSERT_NE(orbit, nullptr);
+    In().SetPadAxis(eng::PadAxis::RightX, 0.1f);  // inside the dead zone
+    Frame();
+    Frame();
+    EXPECT_EQ(orbit->orbitX, 0);
+    In().SetPadAxis(eng::PadAxis::RightX, 1);
+    In().SetPadAxis(eng::PadAxis::RightY, -1);  // pushed up
+    float seconds = 0;
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        seconds += eng::Time::unscaledDeltaTime();
+    }
+    // By time, not by frames; one frame's lag at most.
+    EXPECT_NEAR(orbit->orbitX, seconds * app::kPadOrbitYawRate, app::kPadOrbitYawRate * 0.05f);
+    EXPECT_GT(orbit->orbitY, 0) << "pushed up, it looks down on the truck";
+    EXPECT_LE(orbit->orbitY, orbit->maxOrbitY);
+
+    In().SetPadAxis(eng::PadAxis::RightX, 0);
+    In().SetPadAxis(eng::PadAxis::RightY, 0);
+    In().SetPadButton(eng::PadButton::RightStick, true);
+    Frame();
+    EXPECT_EQ(orbit->orbitX, 0);
+    EXPECT_EQ(orbit->orbitY, 0);
+}
+
+TEST_F(DrivingOnScene, UnpluggingTheControllerLeavesNothingHeld) {
+    In().SetPadAxis(eng::PadAxis::RightTrigger, 1);
+    In().SetPadAxis(eng::PadAxis::LeftX, -1);
+    In().SetPadButton(eng::PadButton::A, true);
+    Frame();
+    ASSERT_EQ(Asked().throttle, 1);
+    ASSERT_EQ(Truck().drag, 5.0f);
+
+    In().ReleasePad();  // what the window's input does when the controller is pulled out
+    Frame();
+    ExpectNeutral(Asked());
+    EXPECT_FALSE(Asked().handbrake);
+    EXPECT_EQ(Truck().drag, 0.05f) << "the hand-brake pedal is let up";
 }
 
 TEST_F(DrivingOnScene, EscapePausesAndResumes) {

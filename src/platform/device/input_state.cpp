@@ -1,6 +1,7 @@
 #include "platform/device/input_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/math/angles.h"
 
@@ -33,6 +34,8 @@ void InputState::BeginFrame() {
     for (auto& f : mouse_)
         f.down = f.up = false;
     for (auto& f : keys_)
+        f.down = f.up = false;
+    for (auto& f : padButtons_)
         f.down = f.up = false;
     text_.clear();
 }
@@ -185,6 +188,25 @@ void InputState::ReleaseAll() {
         Press(f, false);
     for (auto& t : touches_)
         if (!Finished(t.phase)) t.phase = TouchPhase::Canceled;
+    ReleasePad();
+}
+
+void InputState::SetPadAxis(PadAxis axis, float value) {
+    const size_t i = static_cast<size_t>(axis);
+    if (i >= kPadAxisCount) return;
+    const bool trigger = axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger;
+    pad_[i] = std::isfinite(value) ? std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f) : 0.0f;
+}
+
+void InputState::SetPadButton(PadButton button, bool held) {
+    const size_t i = static_cast<size_t>(button);
+    if (i < kPadButtonCount) Press(padButtons_[i], held);
+}
+
+void InputState::ReleasePad() {
+    pad_.fill(0);
+    for (auto& f : padButtons_)
+        Press(f, false);
 }
 
 }  // namespace eng

@@ -27,6 +27,29 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// The game controller's sticks, triggers and buttons, in the order of SDL's own lists.
+enum class PadAxis : uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+enum class PadButton : uint8_t {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    Count
+};
+inline constexpr size_t kPadAxisCount = static_cast<size_t>(PadAxis::Count);
+inline constexpr size_t kPadButtonCount = static_cast<size_t>(PadButton::Count);
+
 class InputState {
   public:
     static constexpr int kMouseButtons = 3;  // 0 left, 1 right, 2 middle
@@ -62,6 +85,13 @@ class InputState {
     // Any key or mouse button went down this frame.
     bool AnyKeyDown() const;
 
+    // The game controller: sticks -1..1 (right and down positive), triggers 0..1, raw (no dead
+    // zone). All at rest while none is plugged in.
+    float GetPadAxis(PadAxis axis) const { return pad_[static_cast<size_t>(axis)]; }
+    bool GetPadButton(PadButton b) const { return padButtons_[static_cast<size_t>(b)].held; }
+    bool GetPadButtonDown(PadButton b) const { return padButtons_[static_cast<size_t>(b)].down; }
+    bool GetPadButtonUp(PadButton b) const { return padButtons_[static_cast<size_t>(b)].up; }
+
     // Text typed this frame, UTF-8.
     const std::string& InputString() const { return text_; }
 
@@ -83,6 +113,12 @@ class InputState {
     void SetKey(Key key, bool held);
     void SetAxis(std::string_view name, float value);
     void AppendText(std::string_view utf8);
+    // Out-of-range and non-finite readings are clamped / read as rest.
+    void SetPadAxis(PadAxis axis, float value);
+    void SetPadButton(PadButton button, bool held);
+    // The controller went away: every stick and trigger back to rest, every button let go, so
+    // nothing it held stays held.
+    void ReleasePad();
 
     // Touch ids are the caller's; a new touch with the id of a live one replaces it.
     void TouchBegan(int fingerId, const Vector3& position);
@@ -111,6 +147,8 @@ class InputState {
     Vector3 mouseAtFrameStart_;
     std::array<Flags, kMouseButtons> mouse_{};
     std::array<Flags, kKeyCount> keys_{};
+    std::array<float, kPadAxisCount> pad_{};
+    std::array<Flags, kPadButtonCount> padButtons_{};
     std::map<std::string, float, std::less<>> axes_;
     std::string text_;
     PointerState pointerAtFrameStart_;

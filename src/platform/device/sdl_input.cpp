@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace eng {
 
 namespace {
@@ -63,7 +65,44 @@ int ButtonIndex(Uint8 sdlButton) {
     }
 }
 
+std::optional<PadAxis> PadAxisFromSdl(int a) {
+    switch (a) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return PadAxis::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return PadAxis::LeftY;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            return PadAxis::RightX;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            return PadAxis::RightY;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            return PadAxis::LeftTrigger;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return PadAxis::RightTrigger;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<PadButton> PadButtonFromSdl(int b) {
+    // SDL's first fifteen buttons are in the order of PadButton.
+    if (b < 0 || b >= static_cast<int>(kPadButtonCount)) return std::nullopt;
+    return static_cast<PadButton>(b);
+}
+
 }  // namespace
+
+void SdlInputFeeder::CloseController::operator()(_SDL_GameController* c) const {
+    if (c) SDL_GameControllerClose(c);
+}
+
+float SdlInputFeeder::PadAxisValue(int sdlAxis, int16_t raw) {
+    // Sticks run -32768..32767, triggers 0..32767.
+    const float v = static_cast<float>(raw) / 32767.0f;
+    if (sdlAxis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || sdlAxis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+        return std::clamp(v, 0.0f, 1.0f);
+    return std::clamp(v, -1.0f, 1.0f);
+}
 
 void SdlInputFeeder::SetScreenSize(int width, int height) {
     width_ = width;
@@ -155,6 +194,32 @@ bool SdlInputFeeder::Consume(const SDL_Event& e, InputState& input) {
             if (k == Key::None) return false;
             // Held keys repeat; only the first press counts as the key going down.
             if (e.key.repeat == 0) input.SetKey(k, e.type == SDL_KEYDOWN);
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEADDED: {
+            // For "added" the id is the device index; the open controller has its own instance id.
+            if (!SDL_IsGameController(e.cdevice.which)) return false;
+            SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
+            if (!c) return false;
+            const int32_t id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+            controllers_[id].reset(c);
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED:
+            controllers_.erase(e.cdevice.which);
+            input.ReleasePad();
+            return true;
+        case SDL_CONTROLLERAXISMOTION: {
+            const auto axis = PadAxisFromSdl(e.caxis.axis);
+            if (!axis) return false;
+            input.SetPadAxis(*axis, PadAxisValue(e.caxis.axis, e.caxis.value));
+            return true;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const auto button = PadButtonFromSdl(e.cbutton.button);
+            if (!button) return false;
+            input.SetPadButton(*button, e.type == SDL_CONTROLLERBUTTONDOWN);
             return true;
         }
         case SDL_TEXTINPUT:

@@ -49,6 +49,21 @@ SDL_Event Window(Uint8 event, int data1 = 0, int data2 = 0) {
     return e;
 }
 
+SDL_Event PadAxisEvent(Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    return e;
+}
+
+SDL_Event PadButtonEvent(bool down, Uint8 button) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = button;
+    return e;
+}
+
 class SdlInputFeederTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -149,6 +164,50 @@ TEST_F(SdlInputFeederTest, FocusChangesReachTheCallbackAndLoseHeldInput) {
     EXPECT_TRUE(Feed(Window(SDL_WINDOWEVENT_FOCUS_GAINED)));
     EXPECT_FALSE(Feed(Window(SDL_WINDOWEVENT_MOVED)));
     EXPECT_EQ(reports, (std::vector<bool>{false, true}));
+}
+
+TEST_F(SdlInputFeederTest, ControllerSticksTriggersAndButtonsReachTheInput) {
+    EXPECT_TRUE(Feed(PadAxisEvent(SDL_CONTROLLER_AXIS_LEFTX, -32768)));
+    EXPECT_TRUE(Feed(PadAxisEvent(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767)));
+    EXPECT_TRUE(Feed(PadAxisEvent(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 16384)));
+    EXPECT_TRUE(Feed(PadButtonEvent(true, SDL_CONTROLLER_BUTTON_A)));
+    EXPECT_TRUE(Feed(PadButtonEvent(true, SDL_CONTROLLER_BUTTON_START)));
+    EXPECT_TRUE(Feed(PadButtonEvent(true, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)));
+    EXPECT_FLOAT_EQ(input.GetPadAxis(PadAxis::LeftX), -1.0f);
+    EXPECT_FLOAT_EQ(input.GetPadAxis(PadAxis::RightTrigger), 1.0f);
+    EXPECT_NEAR(input.GetPadAxis(PadAxis::LeftTrigger), 0.5f, 0.001f);
+    EXPECT_TRUE(input.GetPadButtonDown(PadButton::A));
+    EXPECT_TRUE(input.GetPadButton(PadButton::Start));
+    EXPECT_TRUE(input.GetPadButton(PadButton::RightShoulder));
+    EXPECT_FALSE(input.GetPadButton(PadButton::B));
+
+    input.BeginFrame();
+    EXPECT_TRUE(input.GetPadButton(PadButton::A)) << "held over frames";
+    EXPECT_FALSE(input.GetPadButtonDown(PadButton::A)) << "down only in its frame";
+    Feed(PadButtonEvent(false, SDL_CONTROLLER_BUTTON_A));
+    EXPECT_TRUE(input.GetPadButtonUp(PadButton::A));
+    EXPECT_FALSE(input.GetPadButton(PadButton::A));
+}
+
+TEST_F(SdlInputFeederTest, PullingTheControllerOutLetsGoOfAllItHeld) {
+    Feed(PadAxisEvent(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767));
+    Feed(PadAxisEvent(SDL_CONTROLLER_AXIS_LEFTX, 20000));
+    Feed(PadButtonEvent(true, SDL_CONTROLLER_BUTTON_X));
+    input.BeginFrame();
+
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = 7;  // one never opened: still nothing may stay held
+    EXPECT_TRUE(Feed(removed));
+    for (size_t a = 0; a < kPadAxisCount; ++a)
+        EXPECT_EQ(input.GetPadAxis(static_cast<PadAxis>(a)), 0.0f) << "axis " << a;
+    EXPECT_FALSE(input.GetPadButton(PadButton::X));
+    EXPECT_TRUE(input.GetPadButtonUp(PadButton::X)) << "its release is seen, as a real one would be";
+
+    // Losing the window's focus lets go of the controller too.
+    Feed(PadAxisEvent(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767));
+    Feed(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(input.GetPadAxis(PadAxis::RightTrigger), 0.0f);
 }
 
 }  // namespace
