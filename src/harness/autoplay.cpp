@@ -191,6 +191,13 @@ LevelReport Autoplay::PlayLevel(int level, int vehicle, bool digital, double tim
         return r;
     }
     auto& engine = game_.engine();
+    // Loaded, but the level itself could not be built (its file does not read): the game has
+    // gone back to the menu.
+    if (engine.sceneLoadPending() || !engine.activeScene() || engine.activeScene()->buildIndex() != 2) {
+        r.outcome = "not-loaded";
+        WaitForScene(1, 30);
+        return r;
+    }
     Game_Manager* gm = Game_Manager::_Instance.get();
     GP_Manager* outcome = GP_Manager::_Instance.get();
     float limit = 240;

@@ -248,6 +248,40 @@ TEST_F(SavedData, ALevelThatFailsToLoadShowsANoticeAndReturnsToTheMenu) {
     EXPECT_EQ(game.Notice(), "");
 }
 
+// Level 3 cut short made level 0 unplayable too: now it costs only level 3, which says so.
+TEST_F(SavedData, ALevelFileThatDoesNotReadCostsOnlyThatLevel) {
+    testing_support::ExpectErrorLine("levels/level_03.json: (top level): not valid JSON");
+    // The empty level's first frame, before the game goes back to the menu.
+    testing_support::AllowErrorLine("no checkpoints for level 3");
+    TempDir gameData;
+    fs::copy(fs::path(TRUCK_SOURCE_DIR) / "data", gameData.path(), fs::copy_options::recursive);
+    const fs::path level = gameData / "levels" / "level_03.json";
+    const std::string whole = ReadBytes(level);
+    std::ofstream(level, std::ios::trunc) << whole.substr(0, whole.size() / 2);
+    {
+        std::ofstream prefs(dir_ / "prefs.json");
+        prefs << R"({"format":1,"values":{"Mode1":{"int":10},"Level1":{"int":1},"Level2":{"int":1},)"
+              << R"("Level3":{"int":1},"Level4":{"int":1}}})";
+    }
+    app::RuntimeOptions options = SessionOptions(dir_.path());
+    options.gameData = gameData.path();
+    app::GameRuntime game(options);
+    std::string noticeSeen;
+    game.AddFrameObserver([&] {
+        if (noticeSeen.empty()) noticeSeen = game.Notice();
+    });
+    std::ostringstream out;
+    app::Autoplay player(game, out);
+    app::AutoplayOptions levels;
+    levels.levels = {3, 0};
+    EXPECT_NE(player.Run(levels), 0);
+    EXPECT_NE(out.str().find("level 3: not-loaded"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("level 0: complete"), std::string::npos) << out.str();
+    EXPECT_EQ(noticeSeen, "The level could not be loaded; back to the menu");
+    EXPECT_TRUE(
+        eng::Diagnostics::Get().Contains("'Levels/level_03' is left empty, the rest of the scene loads"));
+}
+
 // Runs a headless session in a child that changes a preference and then idles between frames
 // (no time passes, so the store's own delayed write never comes) until a signal arrives.
 pid_t StartIdleSession(const app::RuntimeOptions& options, int& readyFd) {

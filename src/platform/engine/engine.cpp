@@ -1,5 +1,7 @@
 #include "platform/engine/engine.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -199,8 +201,16 @@ void Engine::Post(std::function<void()> fn) {
     posted_.push_back(std::move(fn));
 }
 
+void Engine::PartFailed(const GameObject& go) {
+    if (partFailure_.empty()) partFailure_ = "'" + go.path() + "' could not be built";
+}
+
 void Engine::EndOfFrame() {
     ProcessDestroys();
+    if (!partFailure_.empty()) {
+        const std::string error = std::exchange(partFailure_, std::string());
+        if (onLoadFailed_ && active_ && pendingLoad_ < 0) onLoadFailed_(active_->buildIndex(), error);
+    }
     if (pendingLoad_ >= 0) {
         int idx = pendingLoad_;
         pendingLoad_ = -1;

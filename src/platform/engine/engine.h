@@ -99,6 +99,10 @@ class Engine {
     void OnSceneLoadFailed(std::function<void(int buildIndex, const std::string& error)> handler) {
         onLoadFailed_ = std::move(handler);
     }
+    // An object of the active scene was switched on whose content could not be built (its file does
+    // not read): the scene cannot play as its data says, and fails at the end of the frame as a
+    // load that failed would.
+    void PartFailed(const GameObject& go);
     // An empty scene made in code; it replaces the active scene.
     Scene& CreateScene(std::string name, int buildIndex = -1);
     // Makes a scene built elsewhere (loader, tests) the active one.
@@ -203,6 +207,7 @@ class Engine {
     int pendingLoad_ = -1;
     int sceneLoads_ = 0;
     std::string lastLoadError_;
+    std::string partFailure_;
     std::function<void(int, const std::string&)> onLoadFailed_;
 
     HookList hookLists_[kHookLists];

@@ -14,7 +14,10 @@ GameObject::~GameObject() = default;
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    if (scene_ && scene_->engine_) scene_->engine_->ApplyActiveChange(*this);
+    if (scene_ && scene_->engine_) {
+        scene_->engine_->ApplyActiveChange(*this);
+        if (active && contentFailed_) scene_->engine_->PartFailed(*this);
+    }
 }
 
 Component& GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo& type) {
@@ -52,6 +55,7 @@ void GameObject::BuildDeferred() const {
         self.components_.clear();
         self.transform_.children_.clear();
         if (scene) scene->objects_.resize(before);
+        self.contentFailed_ = true;
         Diagnostics::Get().Error("Scene '" + (scene ? scene->name() : std::string()) + "': '" + path() +
                                  "' couldn't be built: " + e.what());
         return;

@@ -107,6 +107,8 @@ class GameObject final : public Object {
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     std::shared_ptr<DeferredContent> deferred_;
+    // Its deferred content failed to build: it stays empty, and switching it on fails the scene.
+    bool contentFailed_ = false;
 };
 
 }  // namespace eng

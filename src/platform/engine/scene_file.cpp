@@ -162,6 +162,16 @@ class Where {
 
 using NsPtr = std::shared_ptr<Namespace>;
 
+// The content of an instance whose prefab file did not read: building it fails with the reason.
+class BrokenInstance final : public DeferredContent {
+  public:
+    explicit BrokenInstance(std::string why) : why_(std::move(why)) {}
+    void Build(GameObject&) override { throw SceneError(why_); }
+
+  private:
+    std::string why_;
+};
+
 // The content of a prefab instance kept unbuilt, with all it needs to be built later: the files
 // (kept parsed), the instance's entry, the namespaces its references resolve in.
 class UnbuiltInstance final : public DeferredContent {
@@ -402,6 +412,19 @@ class Builder {
             if (open == path) Fail(file, at, "prefab", "'" + path + "' contains itself");
         if (static_cast<int>(prefabStack_.size()) >= SceneLoader::kMaxPrefabNesting)
             Fail(file, at, "prefab", "prefabs nested too deep");
+        // An instance that starts inactive costs only itself when its file does not read: its root
+        // stands in empty and says why when it is built (a damaged level, and the others play).
+        const bool inactiveHere =
+            j.contains("active") && j["active"].is_boolean() && !j["active"].get<bool>();
+        if (loader_.defersInactivePrefabs() && inactiveHere && Deferrable(j, Json::object())) {
+            try {
+                const Json& doc = Doc(path, file, at);
+                if (!doc.is_object() || !doc.contains("root") || doc.size() != 1 || !doc["root"].is_object())
+                    Fail(path, "", "root", "a prefab file is a JSON object with one \"root\" object");
+            } catch (const SceneError& e) {
+                return BuildBroken(j, parent, ns, path, at, e.what());
+            }
+        }
         const Json& doc = Doc(path, file, at);
         if (!doc.is_object() || !doc.contains("root") || doc.size() != 1)
             Fail(path, "", "root", "a prefab file is a JSON object with one \"root\" object");
@@ -475,6 +498,30 @@ class Builder {
         ReadPose(root, j, file);
         root.DeferContent(std::make_shared<UnbuiltInstance>(loader_, docs_.at(file), docs_.at(path), j,
                                                             rootJson, ns, inner, path, prefabStack_, depth));
+        return root;
+    }
+
+    // The stand-in root of an inactive instance whose prefab does not read: named by the entry (or
+    // the file), posed by it, empty, and failing to build with the reason.
+    GameObject& BuildBroken(const Json& j, Transform* parent, const NsPtr& ns, const std::string& path,
+                            const Where& at, const std::string& why) {
+        const std::string& file = ns->file;
+        std::string name = std::filesystem::path(path).stem().string();
+        if (auto n = j.find("name"); n != j.end() && n->is_string()) name = n->get<std::string>();
+        CountObject(file, at);
+        GameObject& root = scene_.CreateObject(name, parent);
+        root.SetActive(false);
+        NsPtr inner = NewNamespace(path);
+        inner->unbuilt = true;
+        inner->unbuiltRoot = Ref<GameObject>(root);
+        if (auto id = j.find("id"); id != j.end()) {
+            RegisterId(ns, j, root, file, Where(root));
+            ns->instances[id->get<std::string>()] = inner;
+        }
+        ReadPose(root, j, file);
+        root.DeferContent(std::make_shared<BrokenInstance>(why));
+        Diagnostics::Get().Error("Scene '" + scene_.name() + "': " + Diagnostics::Bounded(why) + "; '" +
+                                 root.path() + "' is left empty, the rest of the scene loads");
         return root;
     }
 

@@ -1,6 +1,6 @@
 // analytics.jsonl when the game is killed in the middle of writing: every complete line still
-// parses, at most the very last line before the restart is torn, and what the next run writes
-// comes out whole on lines of its own.
+// parses, at most the very last line before the restart is torn (the next run cuts it off), and
+// what the next run writes comes out whole on lines of its own.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +20,7 @@
 
 #include "platform/analytics_sdk/analytics_service.h"
 #include "platform/device/log.h"
+#include "support/error_lines.h"
 #include "support/temp_dir.h"
 
 using namespace eng;
@@ -95,7 +96,9 @@ TEST(AnalyticsSinkCrash, AKillMidWriteLeavesAtMostOneTornLineAndLaterLinesWhole)
             << "one line per event, in order";
     }
 
-    // The next run appends to the same file.
+    // The next run appends to the same file. A record the kill cut short is cut off at the open
+    // (and said so), so the new lines never follow a torn one.
+    if (!endsWhole) testing_support::ExpectErrorLine("cut it off");
     AnalyticsService::Get().Configure(dir.path());
     AnalyticsService::Get().LogEvent("after_restart_1");
     AnalyticsService::Get().LogEvent("after_restart_2", "level", "3");
@@ -104,13 +107,11 @@ TEST(AnalyticsSinkCrash, AKillMidWriteLeavesAtMostOneTornLineAndLaterLinesWhole)
     bool endsWholeAfter = false;
     const auto after = ReadLines(file, &endsWholeAfter);
     EXPECT_TRUE(endsWholeAfter);
-    ASSERT_EQ(after.size(), before.size() + 2) << "a torn tail keeps its own line; nothing is glued to it";
-    size_t torn = 0;
-    for (size_t i = 0; i < before.size(); ++i) {
+    ASSERT_EQ(after.size(), whole + 2) << "only a torn tail goes; nothing is glued to it";
+    for (size_t i = 0; i < whole; ++i) {
         EXPECT_EQ(after[i], before[i]) << "earlier lines are left as they were";
-        if (!Parses(after[i])) ++torn;
+        EXPECT_TRUE(Parses(after[i])) << "line " << i;
     }
-    EXPECT_LE(torn, 1u);
     EXPECT_EQ(nlohmann::json::parse(after[after.size() - 2])["name"], "after_restart_1");
     EXPECT_EQ(nlohmann::json::parse(after.back())["name"], "after_restart_2");
 }
