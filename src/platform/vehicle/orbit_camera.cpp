@@ -100,7 +100,9 @@ Vector3 OrbitCamera::Unblocked(const Transform& t, Vector3 at) const {
         if (!world->Raycast(from + dir * start, dir, length + clearance - start, hit, self)) break;
         const Rigidbody* rb = hit.rigidbody;
         const bool ours = rb && self && (world->TowerOf(*rb) == self || world->TowerOf(*self) == rb);
-        if (!ours) return from + dir * std::max(start + hit.distance - clearance, 0.0f);
+        // A hit right at the look point is the ground the truck stands on, not a view blocker.
+        const bool underfoot = start + hit.distance < 1.0f;
+        if (!ours && !underfoot) return from + dir * std::max(start + hit.distance - clearance, 0.0f);
         start += hit.distance + 0.05f;
     }
     return at;
