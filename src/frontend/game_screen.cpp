@@ -18,6 +18,8 @@ void GameScreen::Draw(Painter& painter, const eng::Engine& engine,
     else
         list_.Clear();
     world_.Draw(painter, list_);
+    for (const std::string& failure : {painter.TakeFailure(), world_.TakeFailure()})
+        if (!failure.empty()) eng::Diagnostics::Get().Tell(failure);
     ui_.Draw(painter, engine);
     if (controls) controls(painter);
     ads_.Draw(painter, eng::ads::AdNetwork::Get().Screen());

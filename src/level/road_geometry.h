@@ -76,9 +76,10 @@ constexpr float kEdgeLineInset = 0.25f, kEdgeLineWidth = 0.2f;
 constexpr float kDashLength = 3.0f, kDashPeriod = 9.0f;
 constexpr float kParapetHeight = 0.9f, kParapetWidth = 0.3f, kDeckStrip = 0.3f, kDeckDepth = 0.9f;
 constexpr float kSkirtDepth = 0.6f;
-// A stretch of road drawn as one mesh per material: short enough to stay within 16-bit indices
-// and to leave the stretches behind the camera out.
-constexpr float kStretchLength = 60.0f;
+// A stretch of road drawn as one mesh per material. The renderer draws every mesh it is given
+// (it leaves nothing out by view), so stretches are long: a level's road is one draw per material,
+// split further only where a mesh would pass 16-bit indices.
+constexpr float kStretchLength = 400.0f;
 
 Geometry Build(const Shape& shape, const Materials& materials);
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "render/gl.h"
 #include "render/gl_context.h"
@@ -197,7 +196,7 @@ void Painter::SetSamples(int samples) {
     UseHeadlessContext(unused);
     ReleaseTarget();
     std::string error;
-    if (!MakeTarget(error)) std::fprintf(stderr, "truckgame: %s\n", error.c_str());
+    if (!MakeTarget(error)) failure_ = error;
     BindTarget();
 }
 

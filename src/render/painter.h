@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/math/color.h"
@@ -61,6 +62,8 @@ class Painter {
     // Multisampling of the offscreen target (4 by default; 1 for none). The window's is chosen when
     // it opens.
     void SetSamples(int samples);
+    // Why the last change of target failed, once: the caller says so where it reports errors.
+    std::string TakeFailure() { return std::exchange(failure_, {}); }
     int samples() const { return samples_; }
 
     int width() const { return width_; }
@@ -109,6 +112,7 @@ class Painter {
     bool SavePng(const std::filesystem::path& file, std::string& error);
 
   private:
+    std::string failure_;
     Painter() = default;
     bool MakeGl(std::string& error);
     bool MakeTarget(std::string& error);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -328,7 +327,7 @@ bool WorldRenderer::MakeGl() {
     if (program_) shadowProgram_ = LinkProgram(shaders::kShadowVertex, shaders::kShadowFragment, error);
     if (shadowProgram_) skyProgram_ = LinkProgram(shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (!skyProgram_) {
-        std::fprintf(stderr, "truckgame: the world cannot be drawn: %s\n", error.c_str());
+        failure_ = "the world cannot be drawn: " + error;
         glFailed_ = true;
         return false;
     }
@@ -350,7 +349,7 @@ bool WorldRenderer::MakeGl() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     composeProgram_ = LinkProgram(shaders::kComposeVertex, shaders::kComposeFragment, error);
     if (!composeProgram_ || !MakeShadowMap()) {
-        std::fprintf(stderr, "truckgame: the world cannot be drawn: %s\n", error.c_str());
+        failure_ = "the world cannot be drawn: " + error;
         glFailed_ = true;
         return false;
     }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/math/color.h"
@@ -76,6 +78,8 @@ class WorldRenderer {
     int drawCalls() const { return drawCalls_; }
     long long triangles() const { return triangles_; }
     int instances() const { return instanceCount_; }
+    // Why the world could not be drawn, once: the caller says so where it reports errors.
+    std::string TakeFailure() { return std::exchange(failure_, {}); }
 
   private:
     struct Instance {
@@ -114,6 +118,7 @@ class WorldRenderer {
     void Compose(Painter& painter);
 
     bool glReady_ = false, glFailed_ = false;
+    std::string failure_;
     unsigned program_ = 0, shadowProgram_ = 0, skyProgram_ = 0;
     unsigned instanceVbo_ = 0, skyVao_ = 0;
     unsigned shadowFbo_ = 0, shadowTexture_ = 0;
