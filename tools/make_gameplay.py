@@ -39,6 +39,9 @@ def gameplay_scene(design):
         obj("FuelGauge", comps=[rect(-270, -40, 240, 40, (1, 1)), comp("Image", {"sprite": "fuel", "fillAmount": 1})],
             oid="fuel"),
         label("LivesLabel", -270, -95, 240, 50, "Lives: 5", oid="lives", anchor=(1, 1), align="MiddleLeft"),
+        # Shown for a few seconds when the truck is put back on the road.
+        label("RecoveryNotice", 0, -160, 900, 70, "Back on the road at the last checkpoint (-1 life)",
+              oid="recovery_notice", anchor=(0.5, 1), size=40),
         label("TimerLabel", -270, -150, 240, 60, "", oid="timer_label", anchor=(1, 1), size=40),
         button("PauseButton", -80, -60, 100, 100, "II", [call("gpm", "Paused")], anchor=(1, 1)),
         button("ControlChange", -80, -180, 120, 100, "Controls", [call("gpm", "control_change_GP")], anchor=(1, 1),
@@ -121,6 +124,8 @@ def gameplay_scene(design):
                 "hitEfect": ref("hit_effect"), "lifeText": ref("lives"), "NIMBO_TIMEOBJ": ref("sky")}, cid="gm"),
             comp("Checkpoint_Manager", {"CheckPoint_Parent": [ref(f"L{n:02d}/checkpoints") for n in range(20)]},
                  cid="ckmgr"),
+            # A truck left on its side, its roof or under the level goes back on the road.
+            comp("VehicleRecovery", {"notice": ref("recovery_notice")}),
         ]),
         obj("GP_Manager", comps=[comp("GP_Manager", {
             "Complete_Panel": ref("complete"), "Failed_Panel": ref("failed"), "Pause_Panel": ref("pause"),

@@ -14,6 +14,7 @@
 #include "frontend/driving_controls.h"
 #include "level/game_manager.h"
 #include "level/vehicle_collision.h"
+#include "level/vehicle_recovery.h"
 #include "platform/device/platform.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
@@ -107,6 +108,9 @@ void HandlingRig::Enter() {
     // Only the truck on the pad: the level's scenery, checkpoints and zones go.
     for (const auto& level : gm->Levels)
         if (level) level->SetActive(false);
+    // The pad lies far under every level: the level's putting a stranded truck back on its road
+    // does not belong on it.
+    if (auto* recovery = gm->GetComponent<VehicleRecovery>()) recovery->SetEnabled(false);
     eng::Scene& scene = *engine.activeScene();
     eng::GameObject& pad = scene.CreateObject("ProvingGround");
     pad.transform().SetPosition({0, kPadY, 0});

@@ -12,12 +12,14 @@
 #include "level/vehicle_collision.h"
 #include "level/vehicle_feedback.h"
 #include "level/vehicle_parts.h"
+#include "level/vehicle_recovery.h"
 
 void RegisterLevelTypes() {
     auto& r = eng::TypeRegistry::Get();
     r.Ensure<Game_Manager>();
     r.Ensure<Vehicle_collision>();
     r.Ensure<TrailerContacts>();
+    r.Ensure<VehicleRecovery>();
     r.Ensure<Checkpoint_Manager>();
     r.Ensure<ARROW>();
     r.Ensure<RotateCheckpoint>();

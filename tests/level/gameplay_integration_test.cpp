@@ -11,6 +11,7 @@
 #include "core/keys.h"
 #include "frontend/pointer_router.h"
 #include "frontend/ui_layout.h"
+#include "level/checkpoints.h"
 #include "level/game_manager.h"
 #include "level/gp_manager.h"
 #include "level/level_extras.h"
@@ -637,6 +638,68 @@ TEST_F(Gameplay, EveryLevelStartsWithTheTruckAtRestOnTheLevel) {
         EXPECT_LT(Vector3::Distance(Vehicle().transform().position(), settled), 0.05f)
             << "rolled from " << settled.ToString() << " to " << Vehicle().transform().position().ToString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A truck on its roof, on its side or under the level is put back on the road after 3 s: upright
+// at the last gate passed (the start before the first), facing the next, at rest, for a life.
+TEST_F(Gameplay, AStrandedTruckIsPutBackOnTheRoadAtTheLastGate) {
+    struct Case {
+        const char* how;
+        Vector3 euler;  // the truck's tilt
+        float drop;     // metres under the road
+    };
+    for (const Case& c : {Case{"on its roof", {0, 30, 180}, 0}, Case{"on its side", {0, 30, 90}, 0},
+                          Case{"under the level", {0, 30, 0}, 60}}) {
+        SCOPED_TRACE(c.how);
+        EnterLevel(7);  // a level without a trailer to hitch
+        Checkpoint_Manager& ck = *Checkpoint_Manager::instPath;
+        ck.GotoNextCk();  // the first gate passed, the second next
+        const Vector3 gate = ck.CkPointChilds[0]->position();
+        const Vector3 next = ck.CkPointChilds[1]->position();
+        const int lives = Lives().currentLives;
+        Vehicle().transform().SetPositionAndRotation(gate + Vector3(3, 1.5f - c.drop, 12),
+                                                     Quaternion::Euler(c.euler));
+        GameSeconds(2.5);
+        EXPECT_EQ(Lives().currentLives, lives) << "not yet";
+        GameSeconds(1);
+        EXPECT_EQ(Lives().currentLives, lives - 1) << "put back, for a life";
+        EXPECT_TRUE(Find("HUD/RecoveryNotice").activeSelf()) << "and the notice says so";
+        GameSeconds(1);
+        const Transform& t = Vehicle().transform();
+        Vector3 flat = t.position() - gate;
+        flat.y = 0;
+        EXPECT_LT(flat.magnitude(), 0.5f) << "at the gate: " << t.position().ToString();
+        EXPECT_GT(Vector3::Dot(t.up(), Vector3::up()), 0.99f) << "upright";
+        Vector3 ahead = next - gate;
+        ahead.y = 0;
+        EXPECT_GT(Vector3::Dot(t.forward(), ahead.normalized()), 0.98f) << "facing the next gate";
+        EXPECT_LT(Vehicle().GetComponent<Rigidbody>()->velocity().magnitude(), 0.3f) << "at rest";
+        GameSeconds(3);
+        EXPECT_FALSE(Find("HUD/RecoveryNotice").activeSelf()) << "the notice goes after a while";
+    }
+}
+
+// Before the first gate the start is where the truck goes back to; a hitched trailer comes back
+// straight behind it.
+TEST_F(HitchedGameplay, AStrandedTruckAndTrailerGoBackTogether) {
+    GameObject& trailer = Hitch();
+    const Vector3 start = Game_Manager::_Instance->Starting_point[0]->transform().position();
+    Vehicle().transform().SetPositionAndRotation(Vehicle().transform().position() + Vector3(0, 2, 0),
+                                                 Quaternion::Euler(0, 0, 170));
+    GameSeconds(4.5);
+    Vector3 flat = Vehicle().transform().position() - start;
+    flat.y = 0;
+    EXPECT_LT(flat.magnitude(), 0.5f);
+    EXPECT_GT(Vector3::Dot(Vehicle().transform().up(), Vector3::up()), 0.99f);
+    EXPECT_GT(Vector3::Dot(trailer.transform().up(), Vector3::up()), 0.98f) << "the trailer upright too";
+    const Vector3 behind = Vehicle().transform().InverseTransformPoint(trailer.transform().position());
+    EXPECT_LT(std::fabs(behind.x), 0.3f) << "straight behind: " << behind.ToString();
+    EXPECT_LT(behind.z, -4.0f);
+    EXPECT_TRUE(trailer.GetComponent<HitchJoint>()->connected());
 }
 
 }  // namespace

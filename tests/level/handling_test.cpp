@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "level/game_manager.h"
+#include "level/vehicle_recovery.h"
 #include "platform/engine/engine.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -29,6 +30,8 @@ class Handling : public testing_support::GameFixture, public ::testing::WithPara
         truck = VehicleController::Player();
         ASSERT_NE(truck, nullptr);
         body = truck->GetComponent<Rigidbody>();
+        // The open ground is the floor under the world: no putting the truck back on the road.
+        Game_Manager::_Instance->GetComponent<VehicleRecovery>()->SetEnabled(false);
         truck->transform().SetPosition({-190, 0.3f, -100});
         truck->transform().SetRotation(Quaternion::Euler(0, 90, 0));  // along +x
         body->SetVelocity(Vector3::zero());
