@@ -14,6 +14,7 @@ ADS_ADP_REC trigger.
 Run from anywhere: python3 tools/make_menu.py
 """
 import functools
+import math
 
 import scene_json
 from scene_json import RIGHT_W, RIGHT_X, call, comp, image, instance, label, obj, panel, rect, ref, trucks, write
@@ -23,6 +24,33 @@ import world
 # ownership keys), same prices, same models.
 VEHICLES = [(t["name"], t["price"], t["engine"]["maxEngineTorque"], t["engine"]["maxSpeed"], t["mass"])
             for t in trucks()]
+
+
+def truck_figures(t):
+    """The garage's four measures of a truck, from its design alone, larger is better:
+    acceleration: power per tonne at the torque peak (kW/t), what sets the 0-50 from rest;
+    top speed: the governor (m/s);
+    handling: how tight full lock turns, tan(lock) / wheelbase (1/m); the tyres' grip field is
+      left out because the heavier trucks hold less of it in a corner than their lighter ones;
+    pulling power: the pull at the tyres in first gear over the truck's weight."""
+    e, look = t["engine"], t["look"]
+    kw = e["maxEngineTorque"] * e["peakTorqueRpm"] * 2 * math.pi / 60 / 1000
+    pull = e["maxEngineTorque"] * e["gearRatios"][0] * e["finalDrive"] / look["wheelRadius"]
+    return {"Acceleration": kw / (t["mass"] / 1000),
+            "Top speed": e["maxSpeed"],
+            "Handling": math.tan(math.radians(e["maxSteerAngle"])) / look["wheelbase"],
+            "Pulling power": pull / (t["mass"] * 9.81)}
+
+
+def garage_bars():
+    """Per truck, each figure as a share of the best of the five: the fill of its bar."""
+    figures = [truck_figures(t) for t in trucks()]
+    best = {k: max(f[k] for f in figures) for k in figures[0]}
+    return [{k: round(f[k] / best[k], 3) for k in f} for f in figures]
+
+
+BAR_NAMES = {"Acceleration": "AccelerationBar", "Top speed": "TopSpeedBar", "Handling": "HandlingBar",
+             "Pulling power": "PullingPowerBar"}
 FLAGS = ["us", "gb", "de", "fr", "in", "pk", "br", "tr"]
 AVATARS = 6
 LOGOS = 6
@@ -179,6 +207,7 @@ def main_panel():
 
 def garage_panel():
     vehicles, details = [], []
+    bars = garage_bars()
     for i, (name, price, torque, speed, mass) in enumerate(VEHICLES):
         # The browser shows the chosen truck itself, turning slowly on the garage's turntable where
         # its picture would be; the picture stays in the data but is see-through.
@@ -190,11 +219,13 @@ def garage_panel():
                                    comp("VehicleProperty", {"Price": price})]))
         details.append(obj(f"{name}_Spec", oid=f"details{i}", active=(i == 0), comps=[rect(805, 90, 250, 330)],
                            children=[
-                               label("Name", 0, 110, 250, 70, name, size=40),
-                               label("Torque", 0, 20, 250, 60, f"Torque {torque}", size=28),
-                               label("Speed", 0, -60, 250, 60, f"Top speed {speed}", size=28),
-                               label("Mass", 0, -140, 250, 60, f"Mass {mass} kg", size=28),
-                           ]))
+                               label("Name", 0, 135, 250, 50, name, size=40),
+                               label("Spec", 0, 100, 250, 30, f"{torque} N·m, {mass} kg", size=20),
+                           ] + [row for r, (what, fill) in enumerate(bars[i].items()) for row in (
+                               label(f"{BAR_NAMES[what]}Label", 0, 62 - 62 * r, 250, 28,
+                                     f"{what} {round(speed * 3.6)} km/h" if what == "Top speed" else what, size=22),
+                               obj(BAR_NAMES[what], comps=[rect(0, 38 - 62 * r, 230, 16),
+                                                           comp("Image", {"sprite": "fuel", "fillAmount": fill})]))]))
     return page("Garage", "p9", "Choose Your Truck", [
         obj("Vehicles", children=vehicles),
         obj("VehicleDetails", children=details),
