@@ -103,7 +103,10 @@ def gameplay_scene(design):
         world.ground_object(),
         obj("RovoCamera", oid="rovo_camera", comps=[comp("OrbitCamera", {"distance": 14, "height": 7,
                                                                          "minOrbitY": -10, "maxOrbitY": 60,
-                                                                         "orbitY": 0})],
+                                                                         "orbitY": 0, "followRate": 4,
+                                                                         "reverseSpeed": 1.5,
+                                                                         "trailerDistance": 22,
+                                                                         "trailerHeight": 10})],
             children=[obj("MainCamera", tag="MainCamera", comps=[comp("Camera", {"fieldOfView": 60})])]),
         obj("Game_Manager", comps=[
             comp("Game_Manager", {

@@ -32,7 +32,9 @@ void GameFixture::TearDown() {
 
 app::GameRuntime& GameFixture::Start() {
     game_.reset();
-    game_ = std::make_unique<app::GameRuntime>(SessionOptions(dir_.path()));
+    app::RuntimeOptions options = SessionOptions(dir_.path());
+    options.fps = fps_;
+    game_ = std::make_unique<app::GameRuntime>(options);
     return *game_;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A whole game session for tests: the shipped data, a temporary player data folder, fake
-// platform services and a manual clock. Frames run at 60 per second of the session's clock.
+// platform services and a manual clock. Frames run at fps_ (60 unless set) of the session's clock.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -38,6 +38,7 @@ class GameFixture : public ::testing::Test {
     app::ScreenRect ScreenRectOf(const eng::GameObject& go, int width, int height);
 
     TempDir dir_;
+    double fps_ = 60;  // headless frame rate of the sessions started from now on
     std::unique_ptr<app::GameRuntime> game_;
 };
 

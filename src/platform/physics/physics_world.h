@@ -77,6 +77,10 @@ class PhysicsWorld {
     // as the world stood after the last step.
     bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit,
                  const Rigidbody* ignore = nullptr) const;
+    // The body `rb` is hitched behind (a trailer's truck), or nullptr.
+    const Rigidbody* TowerOf(const Rigidbody& rb) const;
+    // Whether anything is hitched behind `tower`.
+    bool IsTowing(const Rigidbody& tower) const;
 
     // Counts for tests and the debug overlay.
     int bodyCount() const;     // rigid bodies plus scenery objects

@@ -141,4 +141,17 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
     return true;
 }
 
+const Rigidbody* PhysicsWorld::TowerOf(const Rigidbody& rb) const {
+    auto it = impl_->bodyIndex.find(&rb);
+    if (it == impl_->bodyIndex.end() || !it->second->towedBy) return nullptr;
+    return it->second->towedBy->ref.get();
+}
+
+bool PhysicsWorld::IsTowing(const Rigidbody& tower) const {
+    for (const auto& b : impl_->bodies) {
+        if (b->registered && b->towedBy && b->towedBy->rb == &tower) return true;
+    }
+    return false;
+}
+
 }  // namespace eng

@@ -7,6 +7,8 @@
 #include "platform/engine/time.h"
 #include "platform/math/angles.h"
 #include "platform/math/quaternion.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace eng {
@@ -53,14 +55,72 @@ const Transform* OrbitCamera::Focus() const {
     return nullptr;
 }
 
+float OrbitCamera::WantedYaw(const Transform& t) const {
+    return YawOf(t) + orbitX + (reversing_ ? 180.0f : 0.0f);
+}
+
+Vector3 OrbitCamera::ArmEnd(const Transform& t, float yaw) const {
+    float dist = distance, up = height;
+    if (trailerDistance > 0 || trailerHeight > 0) {
+        const PhysicsWorld* world = PhysicsWorld::Current();
+        const Rigidbody* body = t.gameObject().GetComponentInParent<Rigidbody>();
+        if (world && body && world->IsTowing(*body)) {
+            dist = std::max(dist, trailerDistance);
+            up = std::max(up, trailerHeight);
+        }
+    }
+    const float pitch = Clamp(orbitY, minOrbitY, maxOrbitY);
+    const Vector3 look = Quaternion::Euler(pitch, yaw, 0) * Vector3::forward();
+    return t.position() - look * dist + Vector3::up() * up;
+}
+
+Vector3 OrbitCamera::LookPoint(const Transform& t) const {
+    return t.position() + Vector3::up() * lookHeight;
+}
+
 Vector3 OrbitCamera::DesiredPosition() const {
     const Transform* focus = Focus();
     if (!focus) return transform().position();
-    const Transform& t = *focus;
-    const float yaw = YawOf(t) + orbitX;
-    const float pitch = Clamp(orbitY, minOrbitY, maxOrbitY);
-    const Vector3 look = Quaternion::Euler(pitch, yaw, 0) * Vector3::forward();
-    return t.position() - look * distance + Vector3::up() * height;
+    return ArmEnd(*focus, WantedYaw(*focus));
+}
+
+Vector3 OrbitCamera::Unblocked(const Transform& t, Vector3 at) const {
+    const PhysicsWorld* world = PhysicsWorld::Current();
+    if (!world) return at;
+    const Vector3 from = LookPoint(t);
+    const Vector3 arm = at - from;
+    const float length = arm.magnitude();
+    if (length < 1e-4f) return at;
+    const Vector3 dir = arm / length;
+    // The truck and what it tows never block the view of themselves.
+    const Rigidbody* self = t.gameObject().GetComponentInParent<Rigidbody>();
+    float start = 0;
+    for (int tries = 0; tries < 6; ++tries) {
+        RaycastHit hit;
+        if (!world->Raycast(from + dir * start, dir, length + clearance - start, hit, self)) break;
+        const Rigidbody* rb = hit.rigidbody;
+        const bool ours = rb && self && (world->TowerOf(*rb) == self || world->TowerOf(*self) == rb);
+        // A hit right at the look point is the ground the truck stands on, not a view blocker.
+        const bool underfoot = start + hit.distance < 1.0f;
+        if (!ours && !underfoot) return from + dir * std::max(start + hit.distance - clearance, 0.0f);
+        start += hit.distance + 0.05f;
+    }
+    return at;
+}
+
+void OrbitCamera::UpdateReversing(const Transform& t) {
+    if (!(reverseSpeed > 0)) {
+        reversing_ = false;
+        return;
+    }
+    const Rigidbody* body = t.gameObject().GetComponentInParent<Rigidbody>();
+    if (!body) return;
+    const float along = Vector3::Dot(body->velocity(), t.forward());
+    // Turning round takes a clear reverse; turning back, any drive forward.
+    if (!reversing_ && along < -reverseSpeed)
+        reversing_ = true;
+    else if (reversing_ && along > 0.5f * reverseSpeed)
+        reversing_ = false;
 }
 
 void OrbitCamera::SnapToTarget() {
@@ -74,14 +134,27 @@ void OrbitCamera::LateUpdate() {
 void OrbitCamera::Place(bool snap) {
     // Orbit input can push the pitch past its limits; keep the stored value inside them too.
     orbitY = Clamp(orbitY, minOrbitY, maxOrbitY);
-    const Vector3 goal = DesiredPosition();
+    const Transform& t = *Focus();
+    UpdateReversing(t);
+    const float wanted = WantedYaw(t);
+    const float dt = Time::deltaTime();
+    if (snap || !haveYaw_ || !(followRate > 0)) {
+        followYaw_ = wanted;
+    } else {
+        // Exponential easing: the same path whatever the frame rate.
+        followYaw_ += DeltaAngle(followYaw_, wanted) * (1.0f - std::exp(-followRate * dt));
+    }
+    followYaw_ = std::remainder(followYaw_, 360.0f);
+    haveYaw_ = true;
+    const Vector3 goal = ArmEnd(t, followYaw_);
     Vector3 at = goal;
     if (!snap && smoothing > 0) {
-        const float follow = 1.0f - std::exp(-smoothing * Time::deltaTime());
+        const float follow = 1.0f - std::exp(-smoothing * dt);
         at = Vector3::LerpUnclamped(transform().position(), goal, follow);
     }
+    at = Unblocked(t, at);
     transform().SetPosition(at);
-    const Vector3 focus = Focus()->position();
+    const Vector3 focus = LookPoint(t);
     if ((focus - at).sqrMagnitude() > 1e-8f) transform().LookAt(focus);
 }
 
@@ -94,6 +167,12 @@ void OrbitCamera::Describe(TypeBuilder<OrbitCamera>& t) {
         .field("orbitX", &OrbitCamera::orbitX)
         .field("orbitY", &OrbitCamera::orbitY)
         .field("smoothing", &OrbitCamera::smoothing)
+        .field("followRate", &OrbitCamera::followRate)
+        .field("reverseSpeed", &OrbitCamera::reverseSpeed)
+        .field("trailerDistance", &OrbitCamera::trailerDistance)
+        .field("trailerHeight", &OrbitCamera::trailerHeight)
+        .field("lookHeight", &OrbitCamera::lookHeight)
+        .field("clearance", &OrbitCamera::clearance)
         .op("SnapToTarget", &OrbitCamera::SnapToTarget);
 }
 
