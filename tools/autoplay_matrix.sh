@@ -15,6 +15,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 run() {
     local fps=$1 truck=$2 keys=$3 dir
+    [[ $keys == pedals ]] && keys=""
     dir=$(mktemp -d)
     local name="fps $fps truck $truck ${keys:-pedals}"
     if "$game" --fps "$fps" --data-dir "$dir" autoplay --vehicle "$truck" --own-all-trucks $keys \
@@ -29,9 +30,10 @@ export -f run
 export game out
 for fps in "${rates[@]}"; do
     for truck in 0 1 2 3 4; do
-        for keys in "" --digital; do
+        # "pedals" stands for no flag: xargs joins a line that ends in a blank to the next one
+        for keys in pedals --digital; do
             echo "$fps $truck $keys"
         done
     done
-done | xargs -P "$jobs" -L 1 bash -c 'run "$0" "$1" "${2:-}"' | sort -k3n -k5n | tee "$out/summary"
+done | xargs -P "$jobs" -L 1 bash -c 'run "$0" "$1" "$2"' | sort -k3n -k5n | tee "$out/summary"
 ! grep -q '^FAIL' "$out/summary"
