@@ -220,7 +220,7 @@ def garage_panel():
         details.append(obj(f"{name}_Spec", oid=f"details{i}", active=(i == 0), comps=[rect(805, 90, 250, 330)],
                            children=[
                                label("Name", 0, 135, 250, 50, name, size=40),
-                               label("Spec", 0, 100, 250, 30, f"{torque} N·m, {mass} kg", size=20),
+                               label("Figures", 0, 100, 250, 30, f"{torque} N·m, {mass} kg", size=20),
                            ] + [row for r, (what, fill) in enumerate(bars[i].items()) for row in (
                                label(f"{BAR_NAMES[what]}Label", 0, 62 - 62 * r, 250, 28,
                                      f"{what} {round(speed * 3.6)} km/h" if what == "Top speed" else what, size=22),
