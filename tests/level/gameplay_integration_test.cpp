@@ -457,6 +457,7 @@ TEST_F(Gameplay, HomeFromPauseLoadsTheMenuAfterOneAndAHalfRealSeconds) {
     EnterLevel(0);
     Find("HUD/PauseButton").GetComponent<Button>()->Press();
     EXPECT_EQ(Time::timeScale(), 0.0f);
+    Frames(1);  // the pause panel takes taps once it has been seen
     Find("HUD/Pause_Panel/Home").GetComponent<Button>()->Press();
     EXPECT_FALSE(Game_Manager::_Instance->rovo_camera->activeSelf());
     Seconds(1.4);

@@ -219,6 +219,7 @@ TEST_F(Alert, YesAndNoRunTheirCallbacksThenClose) {
         "Quit?", "Really?", [&] { calls.push_back("yes"); }, [&] { calls.push_back("no"); });
     Get<Button>("Canvas/Dialog/Panel/Yes").Press();
     EXPECT_FALSE(Shown());
+    Frames(1);  // the next alert comes up in a later frame than the tap that closed this one
     alert->ShowAlert_YesNo(
         "Quit?", "Really?", [&] { calls.push_back("yes 2"); }, [&] { calls.push_back("no 2"); });
     Get<Button>("Canvas/Dialog/Panel/No").Press();
@@ -228,6 +229,7 @@ TEST_F(Alert, YesAndNoRunTheirCallbacksThenClose) {
     alert->OnClick_YesButton();
     EXPECT_EQ(calls, (std::vector<std::string>{"yes", "no 2", "yes 2"}));
 
+    Frames(1);
     alert->ShowAlert_YesNo("", "", {}, {});
     Get<Button>("Canvas/Dialog/Panel/Yes").Press();
     EXPECT_FALSE(Shown()) << "an empty callback is skipped and the button still closes";

@@ -183,6 +183,7 @@ TEST_F(MenuButtons, ThePrivacyButtonsOpenThePrivacyPage) {
     Main_Menu& menu = Menu();
     menu.ActivateMainMenuPanelsFun(0);
     PressPanel("PrivacyPolicy/PrivacyPolicyLink");
+    Frames(1);  // a panel opened after a tap takes taps from the next frame on
     menu.ActivateMainMenuPanelsFun(8);
     PressPanel("MainPanel/Privacy");
     Frames(1);  // a second tap: the panel takes one a frame
@@ -200,11 +201,13 @@ TEST_F(MenuButtons, ExitPromptBindings) {
     PressPanel("MainPanel/Exit");
     EXPECT_TRUE(Ui("ExitPrompt").activeSelf());
     EXPECT_EQ(TakeAds(), (std::vector<std::string>{"banners 2 3"}));
+    Frames(1);  // the prompt is seen before it is answered
     Press(Ui("ExitPrompt/No"));
     EXPECT_FALSE(Ui("ExitPrompt").activeSelf());
     EXPECT_EQ(TakeAds(), (std::vector<std::string>{"banners 0 1"}));
     Frames(1);  // the player's next tap: the main panel takes one a frame
     PressPanel("MainPanel/Exit");
+    Frames(1);  // the prompt is seen before its Yes is tapped
     Press(Ui("ExitPrompt/Yes"));
     EXPECT_EQ(fakes->app.quitCalls, 1);
     EXPECT_EQ(TakeEvents(),

@@ -99,3 +99,48 @@ TEST_F(ExitPrompt, TakesOneAnswerAFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tap that opens the next panel or a prompt, and a second tap of the same frame where that
+// panel's button now is: the new panel has not been seen, so the second tap does nothing there.
+struct NextPanelRow {
+    const char* name;
+    int panel;
+    const char* first;
+    const char* second;  // under Canvas/
+    int panelAfter;
+};
+void PrintTo(const NextPanelRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class TapsAcrossPanels : public menu_test::MenuSession, public ::testing::WithParamInterface<NextPanelRow> {};
+
+TEST_P(TapsAcrossPanels, APanelThatAppearedThisFrameTakesNoTapInIt) {
+    const NextPanelRow& row = GetParam();
+    PlatformFakes fakes = Platform::ResetToFakes();
+    WithAds();
+    Main_Menu& menu = EnterMenu();
+    menu.ActivateMainMenuPanelsFun(row.panel);
+    Seconds(2);
+    PressPanel(row.first);
+    Ui(row.second).GetComponent<Button>()->Press();  // same frame
+    EXPECT_EQ(ActivePanel(), row.panelAfter);
+    EXPECT_EQ(fakes.app.quitCalls, 0) << "nothing quits without the question seen";
+    Seconds(3);  // the step's overlay and ad settle; the next tap is the player's own
+    TakeEvents();
+    Ui(row.second).GetComponent<Button>()->Press();
+    EXPECT_FALSE(TakeEvents().empty()) << "a later frame takes the tap";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TapsAcrossPanels,
+    ::testing::Values(NextPanelRow{"NameThenAvatarStep", 2, "PlayerName/Next", "Panels/Avatar/Next", 3},
+                      NextPanelRow{"CompanyNameThenLogoStep", 4, "CompanyName/Next",
+                                   "Panels/CompanyLogo/Next", 5},
+                      NextPanelRow{"FlagThenSummarySave", 6, "Flag/Next", "Panels/Summary/Save", 7},
+                      NextPanelRow{"ExitThenYes", 8, "MainPanel/Exit", "ExitPrompt/Yes", 8}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -134,9 +134,11 @@ TEST_F(ProfileSteps, TheChoiceButtonsPassTheirIndex) {
     Menu().ActivateMainMenuPanelsFun(6);
     PressPanel("Flag/Flag_5");
     EXPECT_EQ(PlayerPrefs::GetInt(keys::kCountryFlag), 5);
+    Frames(1);
     Menu().ActivateMainMenuPanelsFun(3);
     PressPanel("Avatar/Avatar_2");
     EXPECT_EQ(PlayerPrefs::GetInt(keys::kPlayerAvatar), 2);
+    Frames(1);
     Menu().ActivateMainMenuPanelsFun(5);
     PressPanel("CompanyLogo/Logo_4");
     EXPECT_EQ(PlayerPrefs::GetInt(keys::kCompanyLogo), 4);

@@ -125,6 +125,8 @@ void Engine::BeginFrameTime() {
     time_.unscaledTime += raw;
     time_.realtimeSinceStartup = now - clockStart_;
     ++time_.frameCount;
+    static uint64_t framesOfEveryEngine = 0;
+    time_.frameSerial = ++framesOfEveryEngine;
 }
 
 void Engine::Step() {

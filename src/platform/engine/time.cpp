@@ -46,6 +46,10 @@ uint64_t Time::timeScaleSets() {
 float Time::fixedDeltaTime() {
     return T().fixedDeltaTime;
 }
+uint64_t Time::frameSerial() {
+    return T().frameSerial;
+}
+
 int64_t Time::frameCount() {
     return T().frameCount;
 }

@@ -17,6 +17,8 @@ struct TimeState {
     float maximumDeltaTime = 1.0f / 3.0f;
     double fixedTime = 0;  // game time of the last fixed step
     int64_t frameCount = 0;
+    // Unique across every engine of the process: tells frames of two engines (two tests) apart.
+    uint64_t frameSerial = 0;
     uint64_t timeScaleSets = 0;  // how many times the time scale was set, to tell who set it last
     bool inFixedStep = false;
     // The app is paused (a full-screen ad covers it, as on a phone): no game time passes while it
@@ -40,6 +42,7 @@ struct Time {
     static uint64_t timeScaleSets();
     static float fixedDeltaTime();
     static int64_t frameCount();
+    static uint64_t frameSerial();
 };
 
 }  // namespace eng

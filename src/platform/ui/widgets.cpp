@@ -131,10 +131,17 @@ void Button::Describe(TypeBuilder<Button>& t) {
         .op("Press", &Button::Press);
 }
 
+void Button::OnEnable() {
+    shownFrame_ = Time::frameSerial();
+    shownAfterATap_ = tapFrame_ != 0 && tapFrame_ == shownFrame_;
+}
+
 void Button::Press() {
     if (!interactable || !isActiveAndEnabled()) return;
+    if (shownAfterATap_ && shownFrame_ == Time::frameSerial()) return;
     OnePressPerFrame* panel = GetComponentInParent<OnePressPerFrame>();
     if (panel && panel->isActiveAndEnabled() && !GetComponent<PressesFreely>() && !panel->Take()) return;
+    tapFrame_ = Time::frameSerial();
     onClick.Invoke();
 }
 

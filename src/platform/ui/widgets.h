@@ -118,9 +118,19 @@ class Button : public Component {
     Event onClick;
 
     // A tap: runs onClick when the button is active, enabled and interactable, and no other button
-    // under the same OnePressPerFrame took a tap this frame; otherwise nothing.
+    // under the same OnePressPerFrame took a tap this frame; otherwise nothing. A button that
+    // appeared after a tap of this frame (the next step of a wizard, a prompt that tap opened)
+    // takes no tap in this frame: the player has not seen it yet.
     void Press();
     bool IsInteractable() const { return interactable; }
+    void OnEnable() override;
+
+  private:
+    // The frame this button last appeared in, and whether a tap had been taken in it by then.
+    uint64_t shownFrame_ = 0;
+    bool shownAfterATap_ = false;
+    // The frame (Time::frameSerial) of the last tap any button took.
+    inline static uint64_t tapFrame_ = 0;
 };
 
 // On a panel whose buttons each make a choice (load a scene, pay, ask for an ad, open another
