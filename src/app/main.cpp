@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -67,7 +66,7 @@ int Mistake(CLI::App& cli, const CLI::ParseError& e, int argc, char** argv) {
     }
     for (char& c : line)
         if (c == '\n') c = ' ';
-    std::fprintf(stderr, "truckgame: %s\n", line.c_str());
+    eng::Diagnostics::Get().Tell(line);
     return 2;
 }
 
@@ -167,14 +166,14 @@ int main(int argc, char** argv) {
         ~SessionFolder() {
             if (dir.empty()) return;
             if (keep) {
-                std::fprintf(stderr, "truckgame: kept the session's player data in %s\n", dir.c_str());
+                eng::Diagnostics::Get().Tell("kept the session's player data in " + dir.string());
                 return;
             }
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);
             if (ec)
-                std::fprintf(stderr, "truckgame: cannot remove the session's player data in %s: %s\n",
-                             dir.c_str(), ec.message().c_str());
+                eng::Diagnostics::Get().Error("cannot remove the session's player data in " + dir.string() +
+                                              ": " + ec.message());
         }
     } sessionFolder;
     sessionFolder.keep = keepData;
@@ -184,39 +183,39 @@ int main(int argc, char** argv) {
             // play unsaved: say so before the session starts.
             std::string why;
             if (eng::durable::EnsureFolder(options.dataDir, why)) return true;
-            std::fprintf(stderr, "truckgame: --data-dir: %s; give a folder that exists or can be made\n",
-                         eng::Diagnostics::Bounded(why).c_str());
+            eng::Diagnostics::Get().Error("--data-dir: " + eng::Diagnostics::Bounded(why) +
+                                          "; give a folder that exists or can be made");
             return false;
         }
         std::string why;
         options.dataDir = app::MakeSessionDataDir(why);
         if (options.dataDir.empty()) {
-            std::fprintf(stderr, "truckgame: %s\n", why.c_str());
+            eng::Diagnostics::Get().Error(why);
             return false;
         }
         sessionFolder.dir = options.dataDir;
-        std::fprintf(
-            stderr, "truckgame: player data in %s (a fresh folder, %s; --data-dir DIR to choose one)\n",
-            options.dataDir.c_str(), keepData ? "kept at the end" : "removed at the end unless --keep-data");
+        eng::Diagnostics::Get().Tell(
+            "player data in " + options.dataDir.string() + " (a fresh folder, " +
+            (keepData ? "kept at the end" : "removed at the end unless --keep-data") +
+            "; --data-dir DIR to choose one)");
         return true;
     };
     if (*play && !dataDirGiven && options.dataDir.empty()) {
-        std::fprintf(stderr,
-                     "truckgame: no home folder for the player's data ($XDG_DATA_HOME and $HOME are "
-                     "unset); give --data-dir DIR\n");
+        eng::Diagnostics::Get().Tell(
+            "no home folder for the player's data ($XDG_DATA_HOME and $HOME are unset); give --data-dir DIR");
         return 2;
     }
 
     std::string error;
     if (!app::ApplySettingList(device, app::ApplyDeviceSetting, error)) {
-        std::fprintf(stderr, "truckgame: --device: %s\n", error.c_str());
+        eng::Diagnostics::Get().Tell("--device: " + error);
         return 2;
     }
     try {
         if (*script) {
             // Settings of the command line first; the script's own lines come after them.
             if (!ads.empty() && !app::ApplySettingList(ads, app::ApplyAdsSetting, error)) {
-                std::fprintf(stderr, "truckgame: --ads: %s\n", error.c_str());
+                eng::Diagnostics::Get().Tell("--ads: " + error);
                 return 2;
             }
             if (!useSessionDataDir()) return dataDirGiven ? 2 : 1;
@@ -227,32 +226,30 @@ int main(int argc, char** argv) {
             return app::RunScriptFile(scriptFile, options, std::cout, std::cerr);
         }
         if (!app::ParseLevelList(levels, autoplay.levels, error)) {
-            std::fprintf(stderr, "truckgame: --levels: %s\n", error.c_str());
+            eng::Diagnostics::Get().Tell("--levels: " + error);
             return 2;
         }
         if (!ads.empty() && !app::ApplySettingList(ads, app::ApplyAdsSetting, error)) {
-            std::fprintf(stderr, "truckgame: --ads: %s\n", error.c_str());
+            eng::Diagnostics::Get().Tell("--ads: " + error);
             return 2;
         }
         if (*play) {
             std::string why;
             if (app::PlayInWindow(options, window, why) == app::WindowResult::Played) return 0;
-            std::fprintf(
-                stderr, "truckgame: no display to open a window on (%s); playing headless autoplay instead\n",
-                why.c_str());
+            eng::Diagnostics::Get().Tell("no display to open a window on (" + why +
+                                         "); playing headless autoplay instead");
             if (options.screenshots.empty())
-                std::fprintf(stderr, "truckgame: add --screenshots DIR to see pictures of the session\n");
+                eng::Diagnostics::Get().Tell("add --screenshots DIR to see pictures of the session");
             autoplay.quitAfter = window.quitAfter;
         }
         if (!useSessionDataDir()) return dataDirGiven ? 2 : 1;
         return Autoplay(options, autoplay);
     } catch (const app::DataFolderBusy& e) {
-        std::fprintf(stderr, "truckgame: %s; only one game at a time can use it\n", e.what());
+        eng::Diagnostics::Get().Error(std::string(e.what()) + "; only one game at a time can use it");
         return 3;
     } catch (const std::exception& e) {
         // The message may quote a game data file (a scene, the build list): escaped and bounded.
-        std::fprintf(stderr, "truckgame: %s\n",
-                     eng::Diagnostics::Bounded(e.what(), eng::Diagnostics::kMaxLineBytes).c_str());
+        eng::Diagnostics::Get().Error(e.what());
         return 1;
     }
 }

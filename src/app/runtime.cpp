@@ -108,7 +108,8 @@ class DiagnosticsFile {
     // Told once on stderr; the lines themselves reached it already.
     void Fail(const std::string& error) {
         failed_ = true;
-        std::fprintf(stderr, "truckgame: cannot keep %s: %s\n", file_.c_str(), error.c_str());
+        // Tell, not Error: an error line would come back to this file.
+        eng::Diagnostics::Get().Tell("cannot keep " + file_.string() + ": " + error);
     }
     std::mutex mutex_;
     std::filesystem::path file_;

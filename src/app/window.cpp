@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "frontend/pointer_router.h"
 #include "frontend/sound.h"
 #include "platform/ads_sdk/ad_network.h"
+#include "platform/device/diagnostics.h"
 #include "platform/device/platform.h"
 #include "platform/device/sdl_input.h"
 #include "platform/device/sdl_services.h"
@@ -94,7 +94,7 @@ class WindowSession {
         ConnectFocus(feeder_, game_,
                      [this] { router_.CancelAll(game_.engine(), painter_->width(), painter_->height()); });
         std::string soundError;
-        if (!sound_.Open(soundError)) std::fprintf(stderr, "truckgame: no sound: %s\n", soundError.c_str());
+        if (!sound_.Open(soundError)) eng::Diagnostics::Get().Tell("no sound: " + soundError);
 
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/ads_sdk/ad_network.h"
+#include "platform/device/diagnostics.h"
 #include "render/gl_context.h"
 
 namespace app {
@@ -92,7 +93,7 @@ PeriodicScreenshots::PeriodicScreenshots(std::filesystem::path folder, double ev
       capture_(std::move(capture)) {}
 
 void PeriodicScreenshots::Fail(const std::string& error) {
-    std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
+    eng::Diagnostics::Get().Tell("screenshots: " + error);
     failed_ = true;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "level/game_manager.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/analytics_sdk/analytics_service.h"
+#include "platform/device/diagnostics.h"
 #include "platform/device/log.h"
 #include "platform/device/platform.h"
 #include "platform/engine/engine.h"
@@ -291,7 +291,7 @@ class Session {
         std::string error;
         if (!Screenshotter::Available(error)) {
             // A machine that cannot draw still plays the script; it says so once.
-            if (!noPicturesTold_) std::fprintf(stderr, "truckgame: screenshots: %s\n", error.c_str());
+            if (!noPicturesTold_) eng::Diagnostics::Get().Tell("screenshots: " + error);
             noPicturesTold_ = true;
             return {};
         }

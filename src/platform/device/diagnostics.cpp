@@ -115,6 +115,16 @@ void Diagnostics::Error(std::string_view raw) {
     Log::Get().Error(text);
 }
 
+void Diagnostics::Tell(std::string_view raw) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stderr_) return;
+    }
+    const std::string line = Sanitized(raw, kMaxLineBytes);
+    std::fprintf(stderr, "truckgame: %.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stderr);
+}
+
 void Diagnostics::SetFile(FileSink sink) {
     std::lock_guard lock(mutex_);
     file_ = std::move(sink);

@@ -26,6 +26,11 @@ class Diagnostics {
     // Bytes that are not printable text (control bytes, ill-formed UTF-8) are written as \xNN and
     // a line longer than kMaxLineBytes is cut short, whatever the text quotes.
     void Error(std::string_view text);
+    // A line for whoever started the game (a mistake on the command line, where a session keeps its
+    // data, a machine that cannot draw pictures or play sound): to stderr only, in the same form and
+    // with the same escaping as Error, neither kept nor logged. Every line the game writes to stderr
+    // goes through one of the two.
+    void Tell(std::string_view text);
 
     static constexpr size_t kMaxLineBytes = 2000;
     static constexpr size_t kMaxQuoteBytes = 60;

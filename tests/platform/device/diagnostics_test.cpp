@@ -56,4 +56,19 @@ TEST_F(DiagnosticsLines, QuotedContentIsPrintableAsciiAndShort) {
     EXPECT_EQ(Diagnostics::Quote(std::string(100, 'k'), 4), "\"kkkk\"... (100 bytes)");
 }
 
+// A line for whoever started the game: on stderr in the same form and escaping as an error, but not
+// kept and not an error line of the log (the error-line watch would fail this test if it were).
+TEST_F(DiagnosticsLines, ATellingReachesOnlyStderrEscaped) {
+    Diagnostics::Get().SetStderr(true);
+    testing::internal::CaptureStderr();
+    Diagnostics::Get().Tell("--levels: \x1b[2J 3-x");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "truckgame: --levels: \\x1b[2J 3-x\n");
+    EXPECT_TRUE(Diagnostics::Get().Lines().empty());
+
+    Diagnostics::Get().SetStderr(false);
+    testing::internal::CaptureStderr();
+    Diagnostics::Get().Tell("kept quiet");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
