@@ -110,6 +110,17 @@ float VehicleController::TorqueAt(float rpm) const {
     return maxEngineTorque * share;
 }
 
+float VehicleController::LockShare(float speed) {
+    // Past walking pace it narrows as the speed grows, so the sideways pull of full lock grows
+    // with the speed rather than with its square.
+    const float v = std::fabs(speed);
+    return v <= kFullLockSpeed ? 1.0f : std::max(kFullLockSpeed / v, kLeastLockShare);
+}
+
+float VehicleController::LockAt(float speed) const {
+    return std::max(maxSteerAngle * LockShare(speed), std::min(steerAngleAtTopSpeed, maxSteerAngle));
+}
+
 float VehicleController::speedKmh() const {
     const Rigidbody* body = GetComponent<Rigidbody>();
     if (!body) return 0;
@@ -165,9 +176,7 @@ void VehicleController::FixedUpdate() {
     const float along = Vector3::Dot(body->velocity(), forward);
 
     // Steering: the lock narrows with speed; the wheels turn toward it at the steering rate.
-    float speedShare = Clamp(std::fabs(along) / std::max(maxSpeed, 1.0f), 0, 1);
-    float lock = maxSteerAngle + (steerAngleAtTopSpeed - maxSteerAngle) * speedShare;
-    steer_ = MoveTowards(steer_, steer * lock, std::max(steerRate, 0.0f) * dt);
+    steer_ = MoveTowards(steer_, steer * LockAt(along), std::max(steerRate, 0.0f) * dt);
 
     // Pedals: in a forward gear, pulling back brakes while rolling forward and backs up once stopped.
     float drive = 0, brakeShare = brake;

@@ -10,8 +10,9 @@
 // Off the pedal in gear, the engine brakes; the tyres roll against a small resistance.
 // Stopped with no pedal, no brake and no handbrake, the truck holds where it stands, on a grade
 // too (hill hold), as far as the brakes and the tyres' grip allow.
-// Steering turns the wheels toward the asked angle at steerRate; the lock narrows with speed, so a
-// tap of a key at speed is a small correction, not full lock.
+// Steering turns the wheels toward the asked angle at steerRate; the lock narrows with speed on
+// one curve for every truck (LockShare), so a tap of a key at speed is a small correction, not
+// full lock, and every truck parks on its full lock.
 // A trailer hitched behind brakes with the truck (an overrun brake): its wheels slow it as hard
 // as the truck's brakes slow the truck, short of locking, so it does not push the truck round in
 // a braked turn.
@@ -47,8 +48,8 @@ class VehicleController : public Component {
     float maxSpeed = 20;             // m/s, forward (the governor cuts the drive above it)
     float reverseSpeed = 6;          // m/s, backward
     float brakeTorque = 1500;        // newton-metres per wheel at full brake
-    float maxSteerAngle = 35;        // degrees of wheel lock when slow
-    float steerAngleAtTopSpeed = 8;  // degrees of lock at maxSpeed
+    float maxSteerAngle = 35;        // degrees of wheel lock at walking pace
+    float steerAngleAtTopSpeed = 8;  // degrees: the lock never narrows below this
     float steerRate = 90;            // degrees per second the wheels turn
     int currentGear = 0;             // -1 reverse, 0.. forward gears
     bool neutralGear = false;
@@ -72,6 +73,14 @@ class VehicleController : public Component {
     std::string gearLabel() const;  // "R", "N" or the forward gear from "1"
     // Engine torque at `rpm` with the pedal down (0 past maxRpm).
     float TorqueAt(float rpm) const;
+    // Share of the full lock the wheels may turn at `speed` metres per second: all of it up to
+    // kFullLockSpeed, then narrowing as the speed grows, never below kLeastLockShare (the same
+    // for every truck).
+    static float LockShare(float speed);
+    static constexpr float kFullLockSpeed = 10 / 3.6f;
+    static constexpr float kLeastLockShare = 0.28f;
+    // Degrees of lock at `speed` for this truck.
+    float LockAt(float speed) const;
 
     // The vehicle the driving input goes to: the player vehicle enabled last, or nullptr.
     static VehicleController* Player();
