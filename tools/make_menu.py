@@ -153,14 +153,20 @@ def profile_panels():
     return panels, flag_markers, avatar_markers, logo_markers
 
 
+# The card's names shrink to show whole, never below this (the smallest size still read at arm's length).
+CARD_MIN_TEXT = 18
+
+
 def main_panel():
     return page("MainPanel", "p8", "Truck Driver", [
         obj("Profile", comps=[rect(RIGHT_X, 140, 560, 240), comp("Image", {"sprite": "profile_card"})], children=[
             image("Avatar", -190, 25, 140, 140, "avatar_1", oid="main_avatar"),
             image("Country", -190, -85, 100, 60, "flag_us", oid="main_country"),
             image("Company", 190, -70, 90, 90, "logo_1", oid="main_company"),
-            label("PlayerName", 70, 70, 320, 60, "Driver", oid="main_name", size=34),
-            label("CompanyName", 40, 10, 260, 50, "Company", oid="main_company_name", size=28),
+            label("PlayerName", 70, 70, 320, 60, "Driver", oid="main_name", size=34,
+                  min_size=CARD_MIN_TEXT),
+            label("CompanyName", 40, 10, 260, 50, "Company", oid="main_company_name", size=28,
+                  min_size=CARD_MIN_TEXT),
         ]),
         button("Play", RIGHT_X, -90, 480, 130, "PLAY", [menu_button("PLAY"), panel_switch(P_GARAGE)]),
         button("Settings", -705, STRIP_Y, 300, 110, "Settings", [show("settings", True),

@@ -76,10 +76,13 @@ def rect(x, y, w, h, anchor=(0.5, 0.5), stretch=False):
 
 
 def label(name, x, y, w, h, text, oid=None, size=32, align="MiddleCenter", anchor=(0.5, 0.5), extra=None,
-          active=None, cid=None):
+          active=None, cid=None, min_size=None):
+    """`min_size` lets a text too big for its box shrink down to that size (it then shows whole)."""
+    fields = {"text": text, "fontSize": size, "alignment": align}
+    if min_size:
+        fields["minFontSize"] = min_size
     return obj(name, oid=oid, active=active,
-               comps=[rect(x, y, w, h, anchor), comp("Text", {"text": text, "fontSize": size, "alignment": align},
-                                                     cid=cid)] + (extra or []))
+               comps=[rect(x, y, w, h, anchor), comp("Text", fields, cid=cid)] + (extra or []))
 
 
 def button(name, x, y, w, h, text, calls, oid=None, active=None, interactable=True, anchor=(0.5, 0.5),

@@ -335,7 +335,7 @@ void UiView::DrawSlider(Painter& p, const LaidOutWidget& w, const eng::Slider& s
 
 void UiView::DrawText(Painter& p, const LaidOutWidget& w, const eng::Text& text, bool dimmed,
                       bool overWorld) {
-    const int px = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * w.scale));
+    const int px = static_cast<int>(std::lround(static_cast<float>(text.shownFontSize()) * w.scale));
     if (px < 1) return;
     eng::Color c = text.color;
     if (dimmed) c.a *= 0.45f;

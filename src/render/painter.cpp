@@ -204,6 +204,9 @@ void Painter::SetSamples(int samples) {
 Painter::~Painter() {
     for (auto& [size, font] : fonts_)
         TTF_CloseFont(font);
+    for (auto& [size, faces] : fallbacks_)
+        for (const Face& f : faces)
+            TTF_CloseFont(f.font);
     if (ttfStarted_) TTF_Quit();
     ReleaseTarget();
     glDeleteTextures(1, &atlas_);
@@ -397,6 +400,58 @@ const std::vector<std::filesystem::path>& FontFiles() {
     return paths;
 }
 
+namespace {
+
+// A bitmap-only font (colour emoji) keeps its one strike whatever size it is opened at.
+bool IsBitmapOnly(const std::filesystem::path& path, TTF_Font* opened, int pixelSize) {
+    TTF_Font* twice = TTF_OpenFont(path.c_str(), pixelSize * 2);
+    if (!twice) return false;
+    const bool same = TTF_FontHeight(twice) == TTF_FontHeight(opened);
+    TTF_CloseFont(twice);
+    return same;
+}
+
+}  // namespace
+
+const std::vector<std::filesystem::path>& FallbackFontFiles() {
+    static const std::vector<std::filesystem::path> paths = {
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf",
+    };
+    return paths;
+}
+
+Painter::Face Painter::FaceFor(int pixelSize, uint32_t codepoint) {
+    TTF_Font* main = Font(pixelSize);
+    if (!main || TTF_GlyphIsProvided32(main, codepoint)) return {main, 1, 0};
+    auto it = fallbacks_.find(pixelSize);
+    if (it == fallbacks_.end()) {
+        std::vector<Face> faces;
+        for (const auto& path : FallbackFontFiles()) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(path, ec)) continue;
+            // A bitmap-only font takes its strike index for a size: open its first and scale it.
+            TTF_Font* probe = TTF_OpenFont(path.c_str(), pixelSize);
+            if (!probe) continue;
+            Face f{probe, 1, 0};
+            if (IsBitmapOnly(path, probe, pixelSize)) {
+                TTF_CloseFont(probe);
+                f.font = TTF_OpenFont(path.c_str(), 0);
+                if (!f.font) continue;
+                f.scale =
+                    static_cast<float>(TTF_FontHeight(main)) / static_cast<float>(TTF_FontHeight(f.font));
+            }
+            f.offsetY = static_cast<int>(std::lround(static_cast<float>(TTF_FontAscent(main)) -
+                                                     static_cast<float>(TTF_FontAscent(f.font)) * f.scale));
+            faces.push_back(f);
+        }
+        it = fallbacks_.emplace(pixelSize, std::move(faces)).first;
+    }
+    for (const Face& f : it->second)
+        if (TTF_GlyphIsProvided32(f.font, codepoint)) return f;
+    return {main, 1, 0};
+}
+
 float FallbackTextWidth(std::string_view utf8, int pixelSize) {
     // Code points as the interface counts them: a stray or cut-short byte is one.
     size_t points = 0;
@@ -421,9 +476,28 @@ float FallbackLineHeight(int pixelSize) {
 float Painter::TextWidth(std::string_view utf8, int pixelSize) {
     TTF_Font* font = Font(pixelSize);
     if (!font || utf8.empty()) return FallbackTextWidth(utf8, pixelSize);
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(font, std::string(utf8).c_str(), &w, &h) != 0) return 0;
-    return static_cast<float>(w);
+    bool mainOnly = true;
+    for (size_t i = 0; i < utf8.size() && mainOnly;)
+        mainOnly = TTF_GlyphIsProvided32(font, NextCodepoint(utf8, i)) != 0;
+    if (mainOnly) {
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(font, std::string(utf8).c_str(), &w, &h) != 0) return 0;
+        return static_cast<float>(w);
+    }
+    // Mixed faces: the pen advances as DrawText moves it.
+    float pen = 0;
+    uint32_t previous = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const uint32_t cp = NextCodepoint(utf8, i);
+        const Face f = FaceFor(pixelSize, cp);
+        if (previous && f.font == font && TTF_GlyphIsProvided32(font, previous))
+            pen += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font, previous, cp));
+        previous = cp;
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(f.font, cp, &minx, &maxx, &miny, &maxy, &advance) == 0)
+            pen += std::round(static_cast<float>(advance) * f.scale);
+    }
+    return pen;
 }
 
 float Painter::LineHeight(int pixelSize) {
@@ -432,19 +506,38 @@ float Painter::LineHeight(int pixelSize) {
     return static_cast<float>(TTF_FontLineSkip(font));
 }
 
-const Painter::Glyph* Painter::GlyphFor(TTF_Font* font, int pixelSize, uint32_t codepoint) {
+const Painter::Glyph* Painter::GlyphFor(const Face& face, int pixelSize, uint32_t codepoint) {
+    TTF_Font* font = face.font;
     const auto key = std::make_pair(pixelSize, codepoint);
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
     Glyph g;
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
     if (TTF_GlyphMetrics32(font, codepoint, &minx, &maxx, &miny, &maxy, &advance) != 0) return nullptr;
-    g.advance = advance;
+    const auto scaled = [&face](int v) {
+        return static_cast<int>(std::lround(static_cast<float>(v) * face.scale));
+    };
+    g.advance = scaled(advance);
     // SDL_ttf lays a single glyph out from the pen or from its left overhang, whichever is further left.
-    g.offsetX = std::min(0, minx);
+    g.offsetX = scaled(std::min(0, minx));
+    g.offsetY = face.offsetY;
     if (maxx > minx) {
         SDL_Surface* raw = TTF_RenderGlyph32_Blended(font, codepoint, SDL_Color{255, 255, 255, 255});
         SDL_Surface* rgba = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
         if (raw) SDL_FreeSurface(raw);
+        if (rgba && face.scale != 1) {
+            // A bitmap strike drawn at the line's size.
+            SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(
+                0, std::max(1, scaled(rgba->w)), std::max(1, scaled(rgba->h)), 32, SDL_PIXELFORMAT_RGBA32);
+            if (small) {
+                SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_NONE);
+                if (SDL_BlitScaled(rgba, nullptr, small, nullptr) != 0) {
+                    SDL_FreeSurface(small);
+                    small = nullptr;
+                }
+            }
+            SDL_FreeSurface(rgba);
+            rgba = small;
+        }
         if (rgba) {
             int x = 0, y = 0;
             if (!Reserve(rgba->w, rgba->h, x, y)) {
@@ -496,13 +589,15 @@ void Painter::DrawText(std::string_view utf8, const ScreenRect& box, int pixelSi
     uint32_t previous = 0;
     for (size_t i = 0; i < utf8.size();) {
         const uint32_t cp = NextCodepoint(utf8, i);
-        if (previous) pen += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font, previous, cp));
+        const Face face = FaceFor(pixelSize, cp);
+        if (previous && face.font == font && TTF_GlyphIsProvided32(font, previous))
+            pen += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font, previous, cp));
         previous = cp;
-        const Glyph* g = GlyphFor(font, pixelSize, cp);
+        const Glyph* g = GlyphFor(face, pixelSize, cp);
         if (!g) continue;
         if (g->drawn) {
             const float x0 = pen + static_cast<float>(g->offsetX), x1 = x0 + static_cast<float>(g->w);
-            const float y0 = y, y1 = y + static_cast<float>(g->h);
+            const float y0 = y + static_cast<float>(g->offsetY), y1 = y0 + static_cast<float>(g->h);
             Vertex(x0, y0, g->u0, g->v0, c);
             Vertex(x1, y0, g->u1, g->v0, c);
             Vertex(x1, y1, g->u1, g->v1, c);

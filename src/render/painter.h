@@ -36,6 +36,9 @@ enum class VAlign { Top, Middle, Bottom };
 
 // Where the painter finds its font, in order (the interface measures text with the same font).
 const std::vector<std::filesystem::path>& FontFiles();
+// Fonts asked, in order, for a character the main font lacks (Japanese, emoji). A missing file is
+// skipped: text then draws with the main font alone.
+const std::vector<std::filesystem::path>& FallbackFontFiles();
 // Text measured without a font: every code point half the pixel size wide, lines 1.25 sizes
 // apart, as the interface's own fallback measures it.
 float FallbackTextWidth(std::string_view utf8, int pixelSize);
@@ -111,14 +114,23 @@ class Painter {
     bool MakeTarget(std::string& error);
     void ReleaseTarget();
     TTF_Font* Font(int pixelSize);
+    // The face that draws `codepoint` at that size: the main font when it has the character, else the
+    // first fallback that has it, else the main font (its missing-character box).
+    struct Face {
+        TTF_Font* font = nullptr;
+        float scale = 1;  // a bitmap-only face (colour emoji) is drawn at one strike and scaled
+        int offsetY = 0;  // lines its baseline up with the main font's
+    };
+    Face FaceFor(int pixelSize, uint32_t codepoint);
     struct Glyph {
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
         int w = 0, h = 0;  // pixels of the rasterised glyph
         int offsetX = 0;   // where the glyph image starts from the pen
+        int offsetY = 0;   // where it starts below the line's top
         int advance = 0;
         bool drawn = false;  // has pixels in the atlas
     };
-    const Glyph* GlyphFor(TTF_Font* font, int pixelSize, uint32_t codepoint);
+    const Glyph* GlyphFor(const Face& face, int pixelSize, uint32_t codepoint);
     // Room in the atlas; false when full (the atlas is then emptied and glyphs are made again).
     bool Reserve(int w, int h, int& x, int& y);
     void ResetAtlas();
@@ -145,6 +157,7 @@ class Painter {
     bool ttfStarted_ = false;
     bool fontMissing_ = false;
     std::map<int, TTF_Font*> fonts_;
+    std::map<int, std::vector<Face>> fallbacks_;  // per pixel size, in FallbackFontFiles order
     std::map<std::pair<int, uint32_t>, Glyph> glyphs_;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
 };

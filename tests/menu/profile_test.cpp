@@ -1,6 +1,9 @@
 // The profile steps: each step's panel, routine and event, the choice groups with their stored
 // pre-selection, and the summary and main-panel profile.
+#include <algorithm>
+
 #include "menu_rig.h"
+#include "platform/ui/text_metrics.h"
 
 using namespace eng;
 
@@ -190,6 +193,46 @@ TEST_F(ProfileSteps, TheMainPanelShowsTheSavedProfileAfterHome) {
     EXPECT_EQ(menu.NameOfPlayer->GetComponent<Text>()->text, "Maximilian Alexander");
     EXPECT_EQ(menu.NameOfCompany->GetComponent<Text>()->text, "Long Haul Logistics");
     EXPECT_EQ(SpriteOf(menu.CountryMain), "flag_de");
+}
+
+// Whatever the name boxes take (20 characters for the driver, 24 for the company) shows whole on
+// the card: smaller when it must, never below the card's smallest size, never cut at the box.
+TEST_F(ProfileSteps, TheCardShowsLongNamesWhole) {
+    struct Case {
+        const char* player;
+        const char* company;
+    };
+    const Case cases[] = {
+        {"Maximilian Alexander", "Long Haul Logistics Intl"},
+        {"WWWWWWWWWWWWWWWWWWWW", "MMMMMMMMMMMMMMMMMMMMMMMM"},
+        {"Maximilian-Alexander", "Transportunternehmen Ost"},
+    };
+    for (const Case& c : cases) {
+        PlayerPrefs::SetString(keys::kName, c.player);
+        PlayerPrefs::SetString(keys::kCompany, c.company);
+        PlayerPrefs::SetInt(keys::kSplash, 0);
+        EnterMenu();
+        ASSERT_EQ(ActivePanel(), 8);
+        for (GameObject* label : {Menu().NameOfPlayer.get(), Menu().NameOfCompany.get()}) {
+            const Text& t = *label->GetComponent<Text>();
+            const Rect box = label->GetComponent<RectTransform>()->rect();
+            const int size = t.shownFontSize();
+            EXPECT_GE(size, 18) << t.text;
+            const std::vector<std::string> lines = t.VisibleLines();
+            std::string shown, whole;
+            for (const std::string& line : lines) {
+                EXPECT_LE(TextMetrics::Get().Width(line, size), box.width) << t.text << ": " << line;
+                shown += line;
+            }
+            for (char ch : t.text)
+                if (ch != ' ') whole += ch;
+            shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+            EXPECT_EQ(shown, whole) << "cut on the card";
+            EXPECT_LE(static_cast<float>(lines.size()) * TextMetrics::Get().LineHeight(size) * t.lineSpacing,
+                      box.height + 1e-3f)
+                << t.text << " at " << size;
+        }
+    }
 }
 
 TEST_F(ProfileSteps, AFirstLaunchKeepsTheCardsDefaults) {

@@ -7,7 +7,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,44 @@ TEST_F(PainterTest, AFullGlyphAtlasStartsAgainAndTextStillShows) {
     painter_->Clear(bg);
     painter_->DrawText("Level 7", {10, 120, 300, 60}, 44, Color(0, 0, 0, 1));
     EXPECT_GT(Inked({10, 120, 300, 60}, bg), 150);
+}
+
+// Japanese text and emoji come from the fallback fonts: each character draws its own shape, not
+// the main font's missing-character box (which every missing character shares).
+TEST_F(PainterTest, JapaneseAndEmojiDrawTheirOwnGlyphs) {
+    for (const auto& f : render::FallbackFontFiles())
+        if (!std::filesystem::exists(f)) GTEST_SKIP() << f << " is not installed here";
+    const Color bg(1, 1, 1, 1);
+    // The ink of one character drawn alone at the top left, pixel by pixel.
+    auto ink = [&](const std::string& text) {
+        painter_->Clear(bg);
+        painter_->DrawText(text, {0, 0, 100, 100}, 64, Color(0, 0, 0, 1));
+        std::vector<uint8_t> px;
+        EXPECT_TRUE(painter_->ReadRgba(0, 0, 100, 100, px));
+        std::vector<bool> on;
+        for (size_t i = 0; i < px.size(); i += 4)
+            on.push_back(px[i] < 128);
+        return on;
+    };
+    auto count = [](const std::vector<bool>& v) { return std::count(v.begin(), v.end(), true); };
+    auto differ = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+        long n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            n += a[i] != b[i];
+        return n;
+    };
+    const auto box = ink("\U0010FFFD");  // a private character no font has: the missing box
+    const auto ni = ink("\u65E5"), hon = ink("\u672C"), truck = ink("\U0001F69A");
+    for (const auto* glyph : {&ni, &hon, &truck}) {
+        EXPECT_GT(count(*glyph), 150);
+        EXPECT_GT(differ(*glyph, box), 150) << "drawn as the missing-character box";
+    }
+    EXPECT_GT(differ(ni, hon), 150) << "two characters drew the same shape";
+    EXPECT_GT(differ(truck, ni), 150);
+    // Measured as drawn: an ideograph is about a square wide, an emoji about as wide as it is tall.
+    EXPECT_NEAR(painter_->TextWidth("\u65E5\u672C", 64), 128, 8);
+    EXPECT_GT(painter_->TextWidth("\U0001F69A", 64), 40);
+    EXPECT_LT(painter_->TextWidth("\U0001F69A", 64), 100);
 }
 
 TEST_F(PainterTest, SavedPictureIsTheRightWayUp) {

@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/device/log.h"
@@ -19,13 +20,37 @@ int ClampSize(int fontSize) {
     return std::clamp(fontSize, kMinFontSize, kMaxFontSize);
 }
 
+// The code point starting at `utf8[at]` (a stray byte reads as U+FFFD).
+uint32_t CodePointAt(std::string_view utf8, size_t at) {
+    const size_t n = CodePointLength(utf8, at);
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    if (n == 1) return lead < 0x80 ? lead : 0xFFFDu;
+    uint32_t cp = lead & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
+    for (size_t k = 1; k < n; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(utf8[at + k]) & 0x3Fu);
+    return cp;
+}
+
+// A bitmap-only font (colour emoji) keeps its one strike whatever size it is opened at.
+bool IsBitmapOnly(const std::filesystem::path& path, TTF_Font* opened, int pixelSize) {
+    TTF_Font* twice = TTF_OpenFont(path.c_str(), pixelSize * 2);
+    if (!twice) return false;
+    const bool same = TTF_FontHeight(twice) == TTF_FontHeight(opened);
+    TTF_CloseFont(twice);
+    return same;
+}
+
 // DejaVu Sans through SDL2_ttf, one opened font per pixel size.
 class FontMetrics final : public TextMetrics {
   public:
-    explicit FontMetrics(std::filesystem::path file) : file_(std::move(file)) {}
+    FontMetrics(std::filesystem::path file, std::vector<std::filesystem::path> fallbacks)
+        : file_(std::move(file)), fallbackFiles_(std::move(fallbacks)) {}
     ~FontMetrics() override {
         for (auto& [size, font] : fonts_)
             TTF_CloseFont(font);
+        for (auto& [size, faces] : faces_)
+            for (const Face& f : faces)
+                TTF_CloseFont(f.font);
         TTF_Quit();
     }
     FontMetrics(const FontMetrics&) = delete;
@@ -35,10 +60,29 @@ class FontMetrics final : public TextMetrics {
         if (utf8.empty()) return 0;
         TTF_Font* font = Font(fontSize);
         if (!font) return fallback_.Width(utf8, fontSize);
-        int w = 0, h = 0;
-        const std::string text(utf8);
-        if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return fallback_.Width(utf8, fontSize);
-        return static_cast<float>(w);
+        bool mainOnly = true;
+        for (size_t at = 0; at < utf8.size() && mainOnly; at += CodePointLength(utf8, at))
+            mainOnly = TTF_GlyphIsProvided32(font, CodePointAt(utf8, at)) != 0;
+        if (mainOnly) {
+            int w = 0, h = 0;
+            const std::string text(utf8);
+            if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return fallback_.Width(utf8, fontSize);
+            return static_cast<float>(w);
+        }
+        // Mixed faces: the pen advances as the painter moves it.
+        float pen = 0;
+        uint32_t previous = 0;
+        for (size_t at = 0; at < utf8.size(); at += CodePointLength(utf8, at)) {
+            const uint32_t cp = CodePointAt(utf8, at);
+            const Face f = FaceFor(font, fontSize, cp);
+            if (previous && f.font == font && TTF_GlyphIsProvided32(font, previous))
+                pen += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(font, previous, cp));
+            previous = cp;
+            int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+            if (TTF_GlyphMetrics32(f.font, cp, &minx, &maxx, &miny, &maxy, &advance) == 0)
+                pen += std::round(static_cast<float>(advance) * f.scale);
+        }
+        return pen;
     }
     float LineHeight(int fontSize) override {
         TTF_Font* font = Font(fontSize);
@@ -60,14 +104,49 @@ class FontMetrics final : public TextMetrics {
         return font;
     }
 
+    struct Face {
+        TTF_Font* font = nullptr;
+        float scale = 1;  // a bitmap-only face (colour emoji) has one strike, scaled to the line
+    };
+    // Same choice as the painter's: the main font when it has the character, else the first
+    // fallback that has it, else the main font's missing-character box.
+    Face FaceFor(TTF_Font* main, int fontSize, uint32_t cp) {
+        const int size = ClampSize(fontSize);
+        auto it = faces_.find(size);
+        if (it == faces_.end()) {
+            std::vector<Face> faces;
+            for (const auto& path : fallbackFiles_) {
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(path, ec)) continue;
+                TTF_Font* probe = TTF_OpenFont(path.c_str(), size);
+                if (!probe) continue;
+                Face f{probe, 1};
+                if (IsBitmapOnly(path, probe, size)) {
+                    TTF_CloseFont(probe);
+                    f.font = TTF_OpenFont(path.c_str(), 0);
+                    if (!f.font) continue;
+                    f.scale =
+                        static_cast<float>(TTF_FontHeight(main)) / static_cast<float>(TTF_FontHeight(f.font));
+                }
+                faces.push_back(f);
+            }
+            it = faces_.emplace(size, std::move(faces)).first;
+        }
+        for (const Face& f : it->second)
+            if (TTF_GlyphIsProvided32(f.font, cp)) return f;
+        return {main, 1};
+    }
+
     std::filesystem::path file_;
+    std::vector<std::filesystem::path> fallbackFiles_;
     std::map<int, TTF_Font*> fonts_;
+    std::map<int, std::vector<Face>> faces_;
     FallbackTextMetrics fallback_;
 };
 
 std::unique_ptr<TextMetrics> ChooseDefault() {
     for (const auto& path : DejaVuSansPaths()) {
-        if (auto m = OpenFontMetrics(path)) return m;
+        if (auto m = OpenFontMetrics(path, FallbackFontPaths())) return m;
     }
     Log::Get().Info("Text is measured with the fallback metric: DejaVu Sans was not found");
     return std::make_unique<FallbackTextMetrics>();
@@ -107,12 +186,21 @@ const std::vector<std::filesystem::path>& DejaVuSansPaths() {
     return paths;
 }
 
-std::unique_ptr<TextMetrics> OpenFontMetrics(const std::filesystem::path& fontFile) {
+const std::vector<std::filesystem::path>& FallbackFontPaths() {
+    static const std::vector<std::filesystem::path> paths = {
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf",
+    };
+    return paths;
+}
+
+std::unique_ptr<TextMetrics> OpenFontMetrics(const std::filesystem::path& fontFile,
+                                             const std::vector<std::filesystem::path>& fallbacks) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fontFile, ec)) return nullptr;
     if (TTF_Init() != 0) return nullptr;
     // From here the metrics own one TTF_Init and give it back when they go.
-    auto metrics = std::make_unique<FontMetrics>(fontFile);
+    auto metrics = std::make_unique<FontMetrics>(fontFile, fallbacks);
     if (!metrics->Ready()) return nullptr;
     return metrics;
 }

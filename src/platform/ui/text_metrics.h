@@ -2,6 +2,7 @@
 // How wide a line of text is and how tall a line is, for wrapping labels and sizing boxes to
 // their text. The game measures with DejaVu Sans through SDL2_ttf; where that font cannot be
 // opened (a bare build machine) it falls back to a fixed metric, so layout stays deterministic.
+// Characters DejaVu lacks are measured with the fonts the painter draws them with.
 // Main thread only.
 #include <filesystem>
 #include <memory>
@@ -41,8 +42,12 @@ class FallbackTextMetrics final : public TextMetrics {
 
 // Where the game looks for DejaVu Sans, in order.
 const std::vector<std::filesystem::path>& DejaVuSansPaths();
+// Fonts asked, in order, for a character DejaVu Sans lacks (Japanese, emoji); missing ones are skipped.
+const std::vector<std::filesystem::path>& FallbackFontPaths();
 // Metrics from a TrueType font file; null when SDL2_ttf cannot start or the file does not open.
-std::unique_ptr<TextMetrics> OpenFontMetrics(const std::filesystem::path& fontFile);
+// `fallbacks` are asked for characters the font lacks (files that do not open are skipped).
+std::unique_ptr<TextMetrics> OpenFontMetrics(const std::filesystem::path& fontFile,
+                                             const std::vector<std::filesystem::path>& fallbacks = {});
 
 // Number of UTF-8 code points (a stray byte counts as one).
 size_t CodePointCount(std::string_view utf8);

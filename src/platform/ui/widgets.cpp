@@ -78,7 +78,8 @@ void Text::Describe(TypeBuilder<Text>& t) {
         .field("alignment", &Text::alignment)
         .field("wrap", &Text::wrap)
         .field("overflow", &Text::overflow)
-        .field("lineSpacing", &Text::lineSpacing);
+        .field("lineSpacing", &Text::lineSpacing)
+        .field("minFontSize", &Text::minFontSize);
 }
 
 float Text::BoxWidth() const {
@@ -86,17 +87,45 @@ float Text::BoxWidth() const {
     return r ? r->rect().width : 0.0f;
 }
 
+int Text::shownFontSize() const {
+    if (minFontSize <= 0 || minFontSize >= fontSize || text.empty()) return fontSize;
+    const RectTransform* r = GetComponent<RectTransform>();
+    if (!r) return fontSize;
+    const float width = r->rect().width, height = r->rect().height;
+    TextMetrics& metrics = TextMetrics::Get();
+    for (int size = fontSize; size > minFontSize; --size) {
+        // Fits: every word on a line of its own at most (no word broken), every line inside the box.
+        bool fits = true;
+        const auto lines = WrapText(text, wrap ? width : 0.0f, size, metrics);
+        for (const std::string& line : lines)
+            fits = fits && (width <= 0 || metrics.Width(line, size) <= width);
+        if (fits && wrap && width > 0) {
+            for (const std::string& word : WrapText(text, 0, size, metrics)) {
+                size_t from = 0;
+                while (fits && from <= word.size()) {
+                    const size_t to = std::min(word.find(' ', from), word.size());
+                    fits = metrics.Width(std::string_view(word).substr(from, to - from), size) <= width;
+                    from = to + 1;
+                }
+            }
+        }
+        const float step = metrics.LineHeight(size) * lineSpacing;
+        if (fits && static_cast<float>(lines.size()) * step <= height + 1e-3f) return size;
+    }
+    return minFontSize;
+}
+
 float Text::LineStep() const {
-    return TextMetrics::Get().LineHeight(fontSize) * lineSpacing;
+    return TextMetrics::Get().LineHeight(shownFontSize()) * lineSpacing;
 }
 
 std::vector<std::string> Text::Lines() const {
-    return WrapText(text, wrap ? BoxWidth() : 0.0f, fontSize, TextMetrics::Get());
+    return WrapText(text, wrap ? BoxWidth() : 0.0f, shownFontSize(), TextMetrics::Get());
 }
 
 std::vector<std::string> Text::VisibleLines() const {
     std::vector<std::string> lines = Lines();
-    if (overflow) return lines;
+    if (overflow || minFontSize > 0) return lines;
     const RectTransform* r = GetComponent<RectTransform>();
     if (!r) return lines;
     const float step = LineStep();
@@ -113,8 +142,9 @@ float Text::preferredHeight() const {
 
 float Text::preferredWidth() const {
     float widest = 0;
-    for (const std::string& line : WrapText(text, 0, fontSize, TextMetrics::Get()))
-        widest = std::fmax(widest, TextMetrics::Get().Width(line, fontSize));
+    const int size = shownFontSize();
+    for (const std::string& line : WrapText(text, 0, size, TextMetrics::Get()))
+        widest = std::fmax(widest, TextMetrics::Get().Width(line, size));
     return widest;
 }
 

@@ -80,7 +80,12 @@ class Text : public Component {
     bool wrap = true;
     bool overflow = false;  // lines below the rectangle still show (otherwise they are cut)
     float lineSpacing = 1;  // multiple of the font's line height
+    // Above 0, a text too big for the rectangle is drawn smaller, down to this size, so it shows
+    // whole (a player's name on the profile card); below that it still shows whole, past the box.
+    int minFontSize = 0;
 
+    // The size the text is laid out and drawn at: `fontSize`, or smaller by `minFontSize`.
+    int shownFontSize() const;
     // The lines as laid out now: wrapped at the rectangle's width when `wrap` is on.
     std::vector<std::string> Lines() const;
     // Lines() without the ones cut at the rectangle's bottom (all of them with `overflow`).

@@ -2,6 +2,7 @@
 // with the fixed fallback metric and with the game's font.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/ui/text_metrics.h"
@@ -151,6 +152,29 @@ TEST(FontMetrics, AFileThatIsNoFontGivesNoMetrics) {
     EXPECT_EQ(OpenFontMetrics(dir.path() / "missing.ttf"), nullptr);
     std::ofstream(dir.path() / "bad.ttf") << "not a font";
     EXPECT_EQ(OpenFontMetrics(dir.path() / "bad.ttf"), nullptr);
+}
+
+// Characters DejaVu lacks are measured with the fallback fonts the painter draws them with; without
+// those fonts (or with broken ones) text still measures with DejaVu alone.
+TEST_F(GameFont, JapaneseIsMeasuredWithTheFallbackFonts) {
+    std::filesystem::path dejavu;
+    for (const auto& p : DejaVuSansPaths())
+        if (std::filesystem::exists(p) && dejavu.empty()) dejavu = p;
+    for (const auto& f : FallbackFontPaths())
+        if (!std::filesystem::exists(f)) GTEST_SKIP() << f << " is not installed here";
+    const std::string japan = "\u65E5\u672C";  // two ideographs, each a square wide
+    auto chain = OpenFontMetrics(dejavu, FallbackFontPaths());
+    auto bare = OpenFontMetrics(dejavu);
+    ASSERT_TRUE(chain && bare);
+    EXPECT_NEAR(chain->Width(japan, 40), 80, 4);
+    EXPECT_NE(chain->Width(japan, 40), bare->Width(japan, 40));
+    EXPECT_EQ(chain->Width("Truck 42", 40), bare->Width("Truck 42", 40)) << "latin text measures as before";
+
+    testing_support::TempDir dir;
+    std::ofstream(dir.path() / "bad.ttc") << "not a font";
+    auto missing = OpenFontMetrics(dejavu, {dir.path() / "missing.ttc", dir.path() / "bad.ttc"});
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->Width(japan + "\U0001F69A", 40), bare->Width(japan + "\U0001F69A", 40));
 }
 
 }  // namespace
